@@ -1,0 +1,50 @@
+// AppError display and JSON forms, and io_error_at.
+#include "core/app_error.h"
+
+#include <fmt/format.h>
+
+namespace varno {
+
+namespace {
+std::string_view prefix(AppError::Kind k) {
+  switch (k) {
+    case AppError::Kind::Database: return "Database error: ";
+    case AppError::Kind::NotFound: return "Not found: ";
+    case AppError::Kind::Validation: return "Validation error: ";
+    case AppError::Kind::Internal: return "Internal error: ";
+    case AppError::Kind::Unauthorized: return "Unauthorized: ";
+  }
+  return "";
+}
+}  // namespace
+
+AppError::AppError(Kind kind, std::string message)
+    : kind_(kind), message_(std::move(message)), display_(std::string(prefix(kind)) + message_) {}
+
+std::string_view AppError::type_name() const noexcept {
+  switch (kind_) {
+    case Kind::Database: return "Database";
+    case Kind::NotFound: return "NotFound";
+    case Kind::Validation: return "Validation";
+    case Kind::Internal: return "Internal";
+    case Kind::Unauthorized: return "Unauthorized";
+  }
+  return "Internal";
+}
+
+nlohmann::json AppError::to_json() const {
+  // nlohmann::json keeps object members sorted, so "message" precedes "type".
+  return nlohmann::json{{"type", std::string(type_name())}, {"message", message_}};
+}
+
+std::string os_error_text(const std::error_code& ec) {
+  if (ec.category() == std::system_category() || ec.category() == std::generic_category())
+    return fmt::format("{} (os error {})", ec.message(), ec.value());
+  return ec.message();
+}
+
+AppError io_error_at(std::string_view context, const std::filesystem::path& path, const std::error_code& ec) {
+  return AppError::internal(fmt::format("{}: {} ({})", context, path.string(), os_error_text(ec)));
+}
+
+}  // namespace varno

@@ -1,0 +1,239 @@
+// Argument reading with the dispatcher's error texts.
+#include "core/args.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <set>
+
+namespace varno::cmd {
+
+namespace {
+// Hidden member that marks an object which repeated a key; its value is the first repeated key.
+constexpr const char* kDupMarker = "\x01duplicate";
+
+std::string format_float(double d) {
+  std::string s = fmt::format("{}", d);
+  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+  return s;
+}
+
+const json* find_member(const json& obj, std::string_view key) {
+  auto it = obj.find(std::string(key));
+  return it == obj.end() ? nullptr : &*it;
+}
+
+void check_duplicate(const json& obj) {
+  if (const json* dup = find_member(obj, kDupMarker))
+    throw ValueError(fmt::format("duplicate field `{}`", dup->get<std::string>()));
+}
+}  // namespace
+
+json parse_payload(std::string_view text) {
+  std::vector<std::set<std::string>> keys;
+  std::vector<std::string> dup;
+  json::parser_callback_t cb = [&](int depth, json::parse_event_t ev, json& parsed) {
+    (void)depth;
+    switch (ev) {
+      case json::parse_event_t::object_start:
+        keys.emplace_back();
+        dup.emplace_back();
+        break;
+      case json::parse_event_t::key: {
+        auto k = parsed.get<std::string>();
+        if (!keys.back().insert(k).second && dup.back().empty()) dup.back() = k;
+        break;
+      }
+      case json::parse_event_t::object_end:
+        if (!dup.back().empty()) parsed[kDupMarker] = dup.back();
+        keys.pop_back();
+        dup.pop_back();
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  return json::parse(text.begin(), text.end(), cb);
+}
+
+std::string describe_unexpected(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>() ? "true" : "false");
+    case json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
+    case json::value_t::number_float: return fmt::format("floating point `{}`", format_float(v.get<double>()));
+    case json::value_t::string: return fmt::format("string {}", v.dump());
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "unit value";
+  }
+}
+
+std::string read_text(const json& v) {
+  if (!v.is_string()) throw ValueError("invalid type: " + describe_unexpected(v) + ", expected a string");
+  return v.get<std::string>();
+}
+
+bool read_flag(const json& v) {
+  if (!v.is_boolean()) throw ValueError("invalid type: " + describe_unexpected(v) + ", expected a boolean");
+  return v.get<bool>();
+}
+
+std::uint8_t read_u8(const json& v) {
+  if (v.is_number_unsigned() || v.is_number_integer()) {
+    bool neg = v.is_number_integer() && v.get<std::int64_t>() < 0;
+    if (neg || v.get<std::uint64_t>() > 255)
+      throw ValueError("invalid value: " + describe_unexpected(v) + ", expected u8");
+    return static_cast<std::uint8_t>(v.get<std::uint64_t>());
+  }
+  throw ValueError("invalid type: " + describe_unexpected(v) + ", expected u8");
+}
+
+std::int64_t read_i64(const json& v) {
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  if (v.is_number_unsigned()) {
+    if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      throw ValueError("invalid value: " + describe_unexpected(v) + ", expected i64");
+    return static_cast<std::int64_t>(v.get<std::uint64_t>());
+  }
+  throw ValueError("invalid type: " + describe_unexpected(v) + ", expected i64");
+}
+
+namespace {
+bool is_optional(FieldKind k) {
+  return k == FieldKind::OptText || k == FieldKind::OptFlag || k == FieldKind::OptU8 || k == FieldKind::OptI64 ||
+         k == FieldKind::OptAny;
+}
+
+void check_kind(const json& v, FieldKind k) {
+  if (is_optional(k) && v.is_null()) return;
+  switch (k) {
+    case FieldKind::Text:
+    case FieldKind::OptText: (void)read_text(v); break;
+    case FieldKind::Flag:
+    case FieldKind::OptFlag: (void)read_flag(v); break;
+    case FieldKind::U8:
+    case FieldKind::OptU8: (void)read_u8(v); break;
+    case FieldKind::I64:
+    case FieldKind::OptI64: (void)read_i64(v); break;
+    case FieldKind::Any:
+    case FieldKind::OptAny: break;
+  }
+}
+}  // namespace
+
+RecordReader::RecordReader(const json& value, std::string_view struct_name, std::initializer_list<FieldSpec> fields)
+    : specs_(fields), values_(fields.size(), nullptr) {
+  if (value.is_object()) {
+    check_duplicate(value);
+    // Members are met in key order; unknown members are ignored.
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      for (size_t i = 0; i < specs_.size(); ++i) {
+        if (it.key() == specs_[i].name) {
+          check_kind(*it, specs_[i].kind);
+          values_[i] = &*it;
+        }
+      }
+    }
+    for (size_t i = 0; i < specs_.size(); ++i)
+      if (!values_[i] && !is_optional(specs_[i].kind))
+        throw ValueError(fmt::format("missing field `{}`", specs_[i].name));
+  } else if (value.is_array()) {
+    for (size_t i = 0; i < specs_.size(); ++i) {
+      if (i >= value.size()) {
+        if (is_optional(specs_[i].kind)) continue;
+        throw ValueError(fmt::format("invalid length {}, expected struct {} with {} elements", value.size(),
+                                     struct_name, specs_.size()));
+      }
+      check_kind(value[i], specs_[i].kind);
+      values_[i] = &value[i];
+    }
+    if (value.size() > specs_.size())
+      throw ValueError(fmt::format("invalid length {}, expected struct {} with {} elements", value.size(),
+                                   struct_name, specs_.size()));
+  } else {
+    throw ValueError(fmt::format("invalid type: {}, expected struct {}", describe_unexpected(value), struct_name));
+  }
+}
+
+std::string RecordReader::text(size_t i) const { return read_text(*values_[i]); }
+std::optional<std::string> RecordReader::opt_text(size_t i) const {
+  if (!values_[i] || values_[i]->is_null()) return std::nullopt;
+  return read_text(*values_[i]);
+}
+bool RecordReader::flag(size_t i) const { return read_flag(*values_[i]); }
+std::optional<bool> RecordReader::opt_flag(size_t i) const {
+  if (!values_[i] || values_[i]->is_null()) return std::nullopt;
+  return read_flag(*values_[i]);
+}
+std::uint8_t RecordReader::u8(size_t i) const { return read_u8(*values_[i]); }
+std::optional<std::uint8_t> RecordReader::opt_u8(size_t i) const {
+  if (!values_[i] || values_[i]->is_null()) return std::nullopt;
+  return read_u8(*values_[i]);
+}
+std::int64_t RecordReader::i64(size_t i) const { return read_i64(*values_[i]); }
+std::optional<std::int64_t> RecordReader::opt_i64(size_t i) const {
+  if (!values_[i] || values_[i]->is_null()) return std::nullopt;
+  return read_i64(*values_[i]);
+}
+const json& RecordReader::value(size_t i) const {
+  static const json kNull = nullptr;
+  return values_[i] ? *values_[i] : kNull;
+}
+
+ArgError Args::frame(std::string_view key, std::string_view reason) const {
+  return ArgError(fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason));
+}
+
+const json& Args::required(std::string_view key) const {
+  if (payload_.is_bytes)
+    throw frame(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                 command_, key));
+  const json* v = payload_.value.is_object() ? find_member(payload_.value, key) : nullptr;
+  if (!v) throw frame(key, fmt::format("command {} missing required key {}", command_, key));
+  return *v;
+}
+
+const json* Args::optional(std::string_view key) const {
+  if (payload_.is_bytes)
+    throw frame(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                 command_, key));
+  const json* v = payload_.value.is_object() ? find_member(payload_.value, key) : nullptr;
+  return (v && !v->is_null()) ? v : nullptr;
+}
+
+std::string Args::text(std::string_view key) const {
+  return get<std::string>(key, [](const json& v) { return read_text(v); });
+}
+
+std::optional<std::string> Args::opt_text(std::string_view key) const {
+  const json* v = optional(key);
+  if (!v) return std::nullopt;
+  try {
+    return read_text(*v);
+  } catch (const ValueError& e) {
+    throw frame(key, e.what());
+  }
+}
+
+bool Args::flag(std::string_view key) const {
+  return get<bool>(key, [](const json& v) { return read_flag(v); });
+}
+
+std::uint8_t Args::u8(std::string_view key) const {
+  return get<std::uint8_t>(key, [](const json& v) { return read_u8(v); });
+}
+
+std::optional<std::uint8_t> Args::opt_u8(std::string_view key) const {
+  const json* v = optional(key);
+  if (!v) return std::nullopt;
+  try {
+    return read_u8(*v);
+  } catch (const ValueError& e) {
+    throw frame(key, e.what());
+  }
+}
+
+}  // namespace varno::cmd

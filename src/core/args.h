@@ -1,0 +1,133 @@
+// Reading a command's arguments from its JSON payload, with the exact texts the front end and tests
+// expect for a missing key or a value of the wrong kind. Records come as an object by field name or as an
+// array of fields in declaration order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace varno::cmd {
+
+using json = nlohmann::json;
+
+// A call's payload: a JSON value, or raw bytes (which no command with keys accepts).
+struct Payload {
+  bool is_bytes = false;
+  json value = json::object();
+  std::string bytes;
+
+  static Payload from_json(json v) { return Payload{false, std::move(v), {}}; }
+  static Payload from_bytes(std::string b) { return Payload{true, nullptr, std::move(b)}; }
+};
+
+// Parse payload text. An object that repeats a key is marked so that a record read from it fails with
+// "duplicate field `x`" (nlohmann would silently keep the last one). Throws json::parse_error.
+json parse_payload(std::string_view text);
+
+// An argument error: answered to the caller as a plain JSON string, never as an AppError.
+class ArgError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A wrong value inside an argument (the reader's text, without the "invalid args" frame).
+class ValueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How a value is described in "invalid type: {}, expected {}": integer `7`, string "x", null, ...
+std::string describe_unexpected(const json& v);
+
+// Typed reads of one JSON value; throw ValueError with the reader's text.
+std::string read_text(const json& v);
+bool read_flag(const json& v);
+std::uint8_t read_u8(const json& v);
+std::int64_t read_i64(const json& v);
+
+// Kinds of record fields, checked when the record is opened.
+enum class FieldKind { Text, OptText, Flag, OptFlag, U8, OptU8, I64, OptI64, Any, OptAny };
+
+struct FieldSpec {
+  std::string_view name;
+  FieldKind kind;
+};
+
+// Opens a record value; every check (shape, duplicates, field kinds, missing fields) happens in the
+// constructor, in the order the reader meets them, so the accessors cannot fail.
+class RecordReader {
+ public:
+  RecordReader(const json& value, std::string_view struct_name, std::initializer_list<FieldSpec> fields);
+
+  std::string text(size_t i) const;
+  std::optional<std::string> opt_text(size_t i) const;
+  bool flag(size_t i) const;
+  std::optional<bool> opt_flag(size_t i) const;
+  std::uint8_t u8(size_t i) const;
+  std::optional<std::uint8_t> opt_u8(size_t i) const;
+  std::int64_t i64(size_t i) const;
+  std::optional<std::int64_t> opt_i64(size_t i) const;
+  // Any / OptAny fields: the raw value (nullptr json for an absent optional).
+  const json& value(size_t i) const;
+
+ private:
+  std::vector<FieldSpec> specs_;
+  std::vector<const json*> values_;
+};
+
+// Reads a list of records; `read_one` opens one element (normally with a RecordReader).
+template <class T>
+std::vector<T> read_list(const json& v, const std::function<T(const json&)>& read_one) {
+  if (!v.is_array()) throw ValueError("invalid type: " + describe_unexpected(v) + ", expected a sequence");
+  std::vector<T> out;
+  out.reserve(v.size());
+  for (const auto& e : v) out.push_back(read_one(e));
+  return out;
+}
+
+// The payload keys of one call, read in the command's order. The first failure throws ArgError.
+class Args {
+ public:
+  Args(std::string_view command, const Payload& payload) : command_(command), payload_(payload) {}
+
+  std::string text(std::string_view key) const;
+  std::optional<std::string> opt_text(std::string_view key) const;
+  bool flag(std::string_view key) const;
+  std::uint8_t u8(std::string_view key) const;
+  std::optional<std::uint8_t> opt_u8(std::string_view key) const;
+
+  // A record or list argument: `read` turns the JSON value into T and may throw ValueError.
+  template <class T>
+  T get(std::string_view key, const std::function<T(const json&)>& read) const {
+    const json& v = required(key);
+    try {
+      return read(v);
+    } catch (const ValueError& e) {
+      throw frame(key, e.what());
+    }
+  }
+  template <class T>
+  std::vector<T> list(std::string_view key, const std::function<T(const json&)>& read_one) const {
+    return get<std::vector<T>>(key, [&](const json& v) { return read_list<T>(v, read_one); });
+  }
+
+  std::string_view command() const { return command_; }
+
+ private:
+  const json& required(std::string_view key) const;
+  const json* optional(std::string_view key) const;  // nullptr when absent or null
+  ArgError frame(std::string_view key, std::string_view reason) const;
+
+  std::string command_;
+  const Payload& payload_;
+};
+
+}  // namespace varno::cmd

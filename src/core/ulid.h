@@ -1,0 +1,14 @@
+// Row identifiers: 26-character ULIDs (48-bit milliseconds + 80 random bits, Crockford base32), monotonic
+// within a millisecond so that ids sort in the order they were made.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace varno {
+
+std::string new_ulid();
+// For tests: the id a given millisecond and 80-bit random part spell.
+std::string ulid_text(std::uint64_t millis, std::uint16_t rand_hi, std::uint64_t rand_lo);
+
+}  // namespace varno

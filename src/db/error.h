@@ -1,0 +1,42 @@
+// The SQL layer's error and its conversion into AppError. Only src/db and modules' queries see SQLite;
+// everyone else sees DbError or, after from_db_error, AppError.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "core/app_error.h"
+
+namespace varno::db {
+
+class DbError : public std::runtime_error {
+ public:
+  enum class Kind { Sqlite, NoRow, PoolTimedOut, PoolClosed, Decode, Other };
+
+  // An error SQLite reported: "error returned from database: (code: N) <sqlite message>".
+  static DbError sqlite(int extended_code, const std::string& sqlite_message);
+  // A statement that had to return a row returned none.
+  static DbError no_row();
+  static DbError pool_timed_out();
+  static DbError pool_closed();
+  // A column that does not hold what the reader expects.
+  static DbError decode(const std::string& what);
+  static DbError other(const std::string& what);
+
+  Kind kind() const noexcept { return kind_; }
+  int code() const noexcept { return code_; }  // SQLite's extended result code, 0 if none
+  bool is_no_row() const noexcept { return kind_ == Kind::NoRow; }
+  bool is_unique_violation() const noexcept { return code_ == 2067 || code_ == 1555; }
+  bool is_foreign_key_violation() const noexcept { return code_ == 787; }
+  bool is_busy() const noexcept { return (code_ & 0xff) == 5 || (code_ & 0xff) == 6; }
+
+ private:
+  DbError(Kind kind, int code, const std::string& text) : std::runtime_error(text), kind_(kind), code_(code) {}
+  Kind kind_;
+  int code_;
+};
+
+// No-row becomes NotFound "Record not found"; every other failure becomes Database with the layer's text.
+AppError from_db_error(const DbError& e);
+
+}  // namespace varno::db

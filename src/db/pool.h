@@ -1,0 +1,106 @@
+// The connection pool: at most 10 connections, 30 s to acquire, idle ones closed after 600 s, each retired
+// after 1800 s, waiters served first come first served, a connection tested before it is handed out.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "db/sqlite.h"
+
+namespace varno::db {
+
+struct PoolOptions {
+  std::size_t max_connections = 10;
+  std::chrono::milliseconds acquire_timeout = std::chrono::seconds(30);
+  std::chrono::milliseconds idle_timeout = std::chrono::seconds(600);
+  std::chrono::milliseconds max_lifetime = std::chrono::seconds(1800);
+  std::chrono::milliseconds slow_acquire = std::chrono::seconds(2);
+  bool create_if_missing = true;
+};
+
+class Pool;
+
+// A connection on loan; goes back to the pool (or is dropped) when this goes away.
+class PooledConnection {
+ public:
+  PooledConnection(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn);
+  PooledConnection(PooledConnection&&) noexcept = default;
+  PooledConnection& operator=(PooledConnection&&) noexcept = default;
+  ~PooledConnection();
+
+  Connection& operator*() const { return *conn_; }
+  Connection* operator->() const { return conn_.get(); }
+  Connection& get() const { return *conn_; }
+  // Never hand this connection out again (its state is unknown).
+  void discard() { broken_ = true; }
+
+ private:
+  std::shared_ptr<Pool> pool_;
+  std::unique_ptr<Connection> conn_;
+  bool broken_ = false;
+};
+
+class Pool : public std::enable_shared_from_this<Pool> {
+ public:
+  // Opens the first connection at once (creating the file if allowed) and keeps it idle. Throws DbError.
+  static std::shared_ptr<Pool> open(const std::string& path, PoolOptions options = {});
+  ~Pool();
+
+  PooledConnection acquire();
+  // Closes idle connections now and the lent ones when they come back; acquire fails afterwards.
+  void close();
+  bool is_closed() const;
+  const std::string& path() const { return path_; }
+  std::size_t open_connections() const;  // lent + idle, for tests
+  std::size_t idle_connections() const;
+
+ private:
+  Pool(std::string path, PoolOptions options);
+  friend class PooledConnection;
+  void give_back(std::unique_ptr<Connection> conn, bool broken);
+  bool healthy(Connection& c) const;
+
+  struct Idle {
+    std::unique_ptr<Connection> conn;
+    std::chrono::steady_clock::time_point since;
+  };
+
+  std::string path_;
+  PoolOptions options_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Idle> idle_;
+  std::size_t open_ = 0;
+  bool closed_ = false;
+  std::uint64_t next_ticket_ = 0;
+  std::uint64_t serving_ = 0;  // tickets are served strictly in order
+  std::deque<std::uint64_t> waiting_;
+};
+
+// A transaction on one connection: BEGIN (DEFERRED or IMMEDIATE) now, ROLLBACK on destruction unless
+// committed. A failed COMMIT (SQLite leaves the transaction open on BUSY) is rolled back at once; if even
+// that fails, the connection is discarded from the pool.
+class Transaction {
+ public:
+  enum class Mode { Deferred, Immediate };
+  Transaction(PooledConnection& conn, Mode mode = Mode::Deferred);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void commit();
+  Connection& conn() const { return *conn_; }
+
+ private:
+  void rollback_quietly();
+  PooledConnection& conn_;
+  bool active_ = true;
+};
+
+}  // namespace varno::db

@@ -1,0 +1,117 @@
+// Dispatcher implementation.
+#include "lib/dispatcher.h"
+
+#include <future>
+
+#include <asio/post.hpp>
+#include <fmt/format.h>
+
+#include "core/app_error.h"
+#include "core/runtime.h"
+#include "db/error.h"
+
+namespace varno {
+
+std::string command_not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
+
+namespace {
+std::string json_string(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+
+std::string state_not_managed(std::string_view field, std::string_view command) {
+  return fmt::format("state not managed for field `{}` on command `{}`", field, command);
+}
+
+Reply reject_error(const AppError& e) {
+  try {
+    return {false, e.to_json().dump()};
+  } catch (const std::exception& w) {
+    return {false, json_string(w.what())};
+  }
+}
+}  // namespace
+
+Dispatcher::Dispatcher(const cmd::Registry& registry) : registry_(registry) {}
+
+void Dispatcher::manage_session(std::shared_ptr<users::SessionState> session) {
+  std::lock_guard lk(mu_);
+  if (!session_) session_ = std::move(session);
+}
+
+bool Dispatcher::manage_app_state(std::shared_ptr<AppState> state) {
+  std::lock_guard lk(mu_);
+  if (app_) return false;
+  app_ = std::move(state);
+  return true;
+}
+
+void Dispatcher::set_app_handle(platform::AppHandle* handle) {
+  std::lock_guard lk(mu_);
+  handle_ = handle;
+}
+
+std::shared_ptr<AppState> Dispatcher::app_state() const {
+  std::lock_guard lk(mu_);
+  return app_;
+}
+
+std::shared_ptr<users::SessionState> Dispatcher::session() const {
+  std::lock_guard lk(mu_);
+  return session_;
+}
+
+Reply Dispatcher::run(const cmd::Command& command, const cmd::Payload& payload) {
+  std::shared_ptr<AppState> app;
+  std::shared_ptr<users::SessionState> session;
+  platform::AppHandle* handle;
+  {
+    std::lock_guard lk(mu_);
+    app = app_;
+    session = session_;
+    handle = handle_;
+  }
+  cmd::Context ctx{command.name, handle, app.get(), session.get()};
+  if ((command.needs & cmd::kApp) && !app) return {false, json_string(state_not_managed("state", command.name))};
+  if ((command.needs & cmd::kSession) && !session)
+    return {false, json_string(state_not_managed("session", command.name))};
+  try {
+    cmd::Args args(command.name, payload);
+    cmd::Result result = command.handler(ctx, args);
+    try {
+      return {true, result.dump()};
+    } catch (const std::exception& w) {
+      return {false, json_string(w.what())};
+    }
+  } catch (const cmd::ArgError& e) {
+    return {false, json_string(e.what())};
+  } catch (const AppError& e) {
+    return reject_error(e);
+  } catch (const db::DbError& e) {
+    return reject_error(db::from_db_error(e));
+  } catch (const std::exception& e) {
+    // Our own invariant broke: answer it rather than leave the call hanging.
+    return reject_error(AppError::internal(e.what()));
+  }
+}
+
+bool Dispatcher::invoke(std::string name, cmd::Payload payload, ReplyFn reply) {
+  const cmd::Command* command = registry_.find(name);
+  if (!command) return false;
+  asio::post(runtime(), [this, command, payload = std::move(payload), reply = std::move(reply)]() mutable {
+    reply(run(*command, payload));
+  });
+  return true;
+}
+
+Reply Dispatcher::call_payload(std::string_view name, cmd::Payload payload) {
+  auto done = std::make_shared<std::promise<Reply>>();
+  auto fut = done->get_future();
+  if (!invoke(std::string(name), std::move(payload), [done](Reply r) { done->set_value(std::move(r)); }))
+    return {false, json_string(command_not_found_text(name))};
+  return fut.get();
+}
+
+Reply Dispatcher::call(std::string_view name, const nlohmann::json& args) {
+  return call_payload(name, cmd::Payload::from_json(args));
+}
+
+}  // namespace varno

@@ -1,0 +1,10 @@
+// The backup module's entry for the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::backup {
+
+void register_commands(cmd::Registry& registry);
+
+}  // namespace varno::backup

@@ -1,0 +1,10 @@
+// The catalog module's entry for the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::catalog {
+
+void register_commands(cmd::Registry& registry);
+
+}  // namespace varno::catalog

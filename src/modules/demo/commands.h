@@ -1,0 +1,10 @@
+// The demo module's entry for the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::demo {
+
+void register_commands(cmd::Registry& registry);
+
+}  // namespace varno::demo

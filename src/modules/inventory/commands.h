@@ -1,0 +1,10 @@
+// The inventory module's entry for the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::inventory {
+
+void register_commands(cmd::Registry& registry);
+
+}  // namespace varno::inventory

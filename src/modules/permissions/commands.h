@@ -1,0 +1,10 @@
+// The permissions module's entry for the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::permissions {
+
+void register_commands(cmd::Registry& registry);
+
+}  // namespace varno::permissions

@@ -1,0 +1,10 @@
+// The print module's entry for the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::print {
+
+void register_commands(cmd::Registry& registry);
+
+}  // namespace varno::print

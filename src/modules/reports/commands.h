@@ -1,0 +1,10 @@
+// The reports module's entry for the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::reports {
+
+void register_commands(cmd::Registry& registry);
+
+}  // namespace varno::reports

@@ -1,0 +1,10 @@
+// The sales module's entry for the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::sales {
+
+void register_commands(cmd::Registry& registry);
+
+}  // namespace varno::sales

@@ -1,0 +1,10 @@
+// The shifts module's entry for the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::shifts {
+
+void register_commands(cmd::Registry& registry);
+
+}  // namespace varno::shifts

@@ -1,0 +1,10 @@
+// The users module's entry for the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::users {
+
+void register_commands(cmd::Registry& registry);
+
+}  // namespace varno::users
