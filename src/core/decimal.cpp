@@ -1,0 +1,373 @@
+// Arithmetic, rounding, parsing and text form of Decimal. Intermediate results (aligned sums,
+// full products) are held in a small 192-bit integer and brought back into 96 bits by one
+// rounding step, so no operation ever wraps or rounds twice.
+#include "core/decimal.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace varno {
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr u128 kMax96 = (u128{1} << 96) - 1;
+constexpr int kScaleLimit = static_cast<int>(Decimal::kMaxScale);
+
+// Unsigned 192-bit integer, just the operations the decimal needs. Limbs are little-endian.
+struct U192 {
+  std::array<std::uint64_t, 3> limb{};
+
+  static U192 of(u128 v) {
+    return U192{{static_cast<std::uint64_t>(v), static_cast<std::uint64_t>(v >> 64), 0}};
+  }
+  bool is_zero() const { return (limb[0] | limb[1] | limb[2]) == 0; }
+  bool fits96() const { return limb[2] == 0 && (limb[1] >> 32) == 0; }
+  u128 low128() const { return (u128{limb[1]} << 64) | limb[0]; }
+
+  // Callers keep the product below 2^192 (a 96-bit value times at most 10^28, or 96 x 96 bits).
+  void mul_small(std::uint64_t m) {
+    u128 carry = 0;
+    for (auto& l : limb) {
+      u128 t = u128{l} * m + carry;
+      l = static_cast<std::uint64_t>(t);
+      carry = t >> 64;
+    }
+  }
+  void add(const U192& o) {
+    u128 carry = 0;
+    for (std::size_t i = 0; i < limb.size(); ++i) {
+      u128 t = u128{limb[i]} + o.limb[i] + carry;
+      limb[i] = static_cast<std::uint64_t>(t);
+      carry = t >> 64;
+    }
+  }
+  void sub(const U192& o) {  // requires *this >= o
+    std::uint64_t borrow = 0;
+    for (std::size_t i = 0; i < limb.size(); ++i) {
+      u128 t = u128{limb[i]} - o.limb[i] - borrow;
+      limb[i] = static_cast<std::uint64_t>(t);
+      borrow = (t >> 64) != 0 ? 1 : 0;
+    }
+  }
+  // Divides by d and answers the remainder.
+  std::uint32_t divmod_small(std::uint32_t d) {
+    u128 rem = 0;
+    for (std::size_t i = limb.size(); i-- > 0;) {
+      u128 cur = (rem << 64) | limb[i];
+      limb[i] = static_cast<std::uint64_t>(cur / d);
+      rem = cur % d;
+    }
+    return static_cast<std::uint32_t>(rem);
+  }
+  friend std::strong_ordering operator<=>(const U192& a, const U192& b) {
+    for (std::size_t i = a.limb.size(); i-- > 0;) {
+      if (a.limb[i] != b.limb[i]) return a.limb[i] <=> b.limb[i];
+    }
+    return std::strong_ordering::equal;
+  }
+};
+
+U192 times_pow10(u128 v, int exp) {
+  U192 r = U192::of(v);
+  for (; exp >= 19; exp -= 19) r.mul_small(10'000'000'000'000'000'000ULL);
+  std::uint64_t p = 1;
+  for (; exp > 0; --exp) p *= 10;
+  r.mul_small(p);
+  return r;
+}
+
+// What was dropped below the last kept digit, relative to one unit of that digit.
+enum class Dropped { Nothing, BelowHalf, Half, AboveHalf };
+
+Dropped classify(int first_dropped_digit, bool rest_nonzero) {
+  if (first_dropped_digit == 0 && !rest_nonzero) return Dropped::Nothing;
+  if (first_dropped_digit < 5) return Dropped::BelowHalf;
+  if (first_dropped_digit == 5 && !rest_nonzero) return Dropped::Half;
+  return Dropped::AboveHalf;
+}
+
+// Whether the truncated magnitude moves up by one unit.
+bool rounds_up(RoundingMode mode, bool negative, bool odd, Dropped d) {
+  if (d == Dropped::Nothing) return false;
+  switch (mode) {
+    case RoundingMode::MidpointNearestEven:
+      return d == Dropped::AboveHalf || (d == Dropped::Half && odd);
+    case RoundingMode::MidpointAwayFromZero:
+      return d != Dropped::BelowHalf;
+    case RoundingMode::MidpointTowardZero:
+      return d == Dropped::AboveHalf;
+    case RoundingMode::ToZero:
+      return false;
+    case RoundingMode::AwayFromZero:
+      return true;
+    case RoundingMode::ToNegativeInfinity:
+      return negative;
+    case RoundingMode::ToPositiveInfinity:
+      return !negative;
+  }
+  return false;
+}
+
+// Drops the last k digits of v and rounds; the result has 96 bits or nothing is returned.
+std::optional<u128> drop_digits(U192 v, int k, RoundingMode mode, bool negative) {
+  int first = 0;
+  bool rest = false;
+  for (int i = 0; i < k; ++i) {
+    rest = rest || first != 0;
+    first = static_cast<int>(v.divmod_small(10));
+  }
+  if (!v.fits96()) return std::nullopt;
+  u128 m = v.low128();
+  if (rounds_up(mode, negative, (m & 1) != 0, classify(first, rest))) ++m;
+  if (m > kMax96) return std::nullopt;
+  return m;
+}
+
+// The one place a Decimal is built from a wide result: as few places dropped as needed for
+// 96 bits and 28 places, rounding once; nullopt when even the integer part does not fit.
+std::optional<Decimal> fit(const U192& v, int scale, bool negative, RoundingMode mode) {
+  for (int k = std::max(0, scale - kScaleLimit); k <= scale; ++k) {
+    if (auto m = drop_digits(v, k, mode, negative)) {
+      return Decimal::from_parts(*m, negative, static_cast<std::uint32_t>(scale - k));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Decimal::Decimal(u128 magnitude, bool negative, std::uint32_t scale)
+    : lo_(static_cast<std::uint64_t>(magnitude)),
+      hi_(static_cast<std::uint32_t>(magnitude >> 64)),
+      scale_(static_cast<std::uint8_t>(scale)),
+      negative_(negative && magnitude != 0) {}
+
+u128 Decimal::magnitude() const { return (u128{hi_} << 64) | lo_; }
+
+Decimal Decimal::from_int(std::int64_t value) {
+  auto mag = static_cast<std::uint64_t>(value);
+  if (value < 0) mag = ~mag + 1;  // also right for the most negative value
+  return Decimal(mag, value < 0, 0);
+}
+
+std::optional<Decimal> Decimal::from_parts(u128 magnitude, bool negative, std::uint32_t scale) {
+  if (magnitude > kMax96 || scale > kMaxScale) return std::nullopt;
+  return Decimal(magnitude, negative, scale);
+}
+
+Decimal Decimal::max_value() { return Decimal(kMax96, false, 0); }
+
+std::optional<Decimal> Decimal::parse(std::string_view text) {
+  std::string ignored;
+  return parse(text, ignored);
+}
+
+std::optional<Decimal> Decimal::parse(std::string_view text, std::string& error) {
+  auto fail = [&error](const char* why) -> std::optional<Decimal> {
+    error = std::string("Invalid decimal: ") + why;
+    return std::nullopt;
+  };
+  if (text.empty()) return fail("empty");
+  std::size_t i = 0;
+  bool negative = false;
+  if (text[0] == '+' || text[0] == '-') {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  std::string digits;  // significant digits, leading zeros left out
+  std::size_t fraction_digits = 0;
+  bool point = false;
+  bool any_digit = false;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      any_digit = true;
+      if (!digits.empty() || c != '0') digits.push_back(c);
+      if (point) ++fraction_digits;
+    } else if (c == '.') {
+      if (point) return fail("two decimal points");
+      point = true;
+    } else if (c != '_' || !any_digit) {
+      return fail("unknown character");
+    }
+  }
+  if (!any_digit) return fail("no digits");
+
+  // value = digits / 10^fraction_digits; drop trailing digits until 28 places and 96 bits hold.
+  const std::size_t n = digits.size();
+  constexpr std::size_t kPlaces = Decimal::kMaxScale;
+  std::size_t drop = fraction_digits > kPlaces ? fraction_digits - kPlaces : 0;
+  for (;;) {
+    if (drop > fraction_digits) return fail("overflow from too many digits");
+    const std::size_t keep = n > drop ? n - drop : 0;
+    if (keep > 29) {  // 30 digits never fit in 96 bits
+      drop += keep - 29;
+      continue;
+    }
+    u128 m = 0;
+    for (std::size_t d = 0; d < keep; ++d) m = m * 10 + static_cast<unsigned>(digits[d] - '0');
+    if (m > kMax96) {
+      ++drop;
+      continue;
+    }
+    int first = 0;
+    bool rest = false;
+    if (drop > 0) {
+      if (n >= drop) {  // the first dropped digit is digits[keep]
+        first = digits[keep] - '0';
+        rest = digits.find_first_not_of('0', keep + 1) != std::string::npos;
+      } else {  // the dropped part starts with zeros the text had before its first digit
+        rest = n > 0;
+      }
+    }
+    if (rounds_up(RoundingMode::MidpointAwayFromZero, negative, (m & 1) != 0,
+                  classify(first, rest))) {
+      ++m;
+    }
+    if (m > kMax96) {
+      ++drop;
+      continue;
+    }
+    return Decimal(m, negative, static_cast<std::uint32_t>(fraction_digits - drop));
+  }
+}
+
+std::string Decimal::to_string() const {
+  std::string digits;
+  for (u128 m = magnitude(); m != 0; m /= 10) digits.push_back(static_cast<char>('0' + m % 10));
+  digits.resize(std::max<std::size_t>(digits.size(), scale_ + 1u), '0');
+  std::reverse(digits.begin(), digits.end());
+  if (scale_ > 0) digits.insert(digits.end() - scale_, '.');
+  if (negative_) digits.insert(digits.begin(), '-');
+  return digits;
+}
+
+std::string Decimal::to_fixed_string(std::uint32_t dp, RoundingMode mode) const {
+  Decimal r = round_dp(dp, mode);
+  std::string s = r.to_string();
+  if (r.scale_ < dp) {
+    if (r.scale_ == 0) s.push_back('.');
+    s.append(dp - r.scale_, '0');
+  }
+  return s;
+}
+
+std::optional<Decimal> Decimal::checked_add(const Decimal& other) const {
+  // A zero term leaves the other exactly as it is, its scale included.
+  if (is_zero()) return other;
+  if (other.is_zero()) return *this;
+  const int scale = std::max(scale_, other.scale_);
+  U192 a = times_pow10(magnitude(), scale - scale_);
+  U192 b = times_pow10(other.magnitude(), scale - other.scale_);
+  bool negative = negative_;
+  if (negative_ == other.negative_) {
+    a.add(b);
+  } else if (a >= b) {
+    a.sub(b);
+  } else {
+    b.sub(a);
+    a = b;
+    negative = other.negative_;
+  }
+  return fit(a, scale, negative, RoundingMode::MidpointAwayFromZero);
+}
+
+std::optional<Decimal> Decimal::checked_sub(const Decimal& other) const {
+  return checked_add(other.negated());
+}
+
+std::optional<Decimal> Decimal::checked_mul(const Decimal& other) const {
+  if (is_zero() || other.is_zero()) return Decimal();
+  // a * b = a * b_lo + (a * b_hi) << 64, with b_hi below 2^32 so a * b_hi fits in 128 bits.
+  const u128 a = magnitude();
+  U192 product = U192::of(a);
+  product.mul_small(other.lo_);
+  const u128 high = a * other.hi_;
+  product.add(U192{{0, static_cast<std::uint64_t>(high), static_cast<std::uint64_t>(high >> 64)}});
+  return fit(product, scale_ + other.scale_, negative_ != other.negative_,
+             RoundingMode::MidpointAwayFromZero);
+}
+
+std::optional<Decimal> Decimal::checked_div(const Decimal& other) const {
+  if (other.is_zero()) return std::nullopt;
+  if (is_zero()) return Decimal();
+  const bool negative = negative_ != other.negative_;
+  const u128 b = other.magnitude();
+  u128 q = magnitude() / b;
+  u128 r = magnitude() % b;
+  int scale = static_cast<int>(scale_) - static_cast<int>(other.scale_);
+  // Long division one digit at a time: up to scale 0 at least, then while a remainder is left,
+  // the magnitude stays in 96 bits and the scale within 28. r < b < 2^96, so r * 10 fits.
+  while (scale < 0 || (r != 0 && scale < kScaleLimit)) {
+    const u128 r10 = r * 10;
+    const u128 digit = r10 / b;
+    if (q > (kMax96 - digit) / 10) {
+      if (scale < 0) return std::nullopt;  // the integer part does not fit
+      break;
+    }
+    q = q * 10 + digit;
+    r = r10 % b;
+    ++scale;
+  }
+  if (r != 0) {
+    const u128 twice = r * 2;
+    const Dropped d = twice < b ? Dropped::BelowHalf
+                      : twice == b ? Dropped::Half
+                                   : Dropped::AboveHalf;
+    if (rounds_up(RoundingMode::MidpointNearestEven, negative, (q & 1) != 0, d)) ++q;
+    if (q > kMax96) {
+      // q was 2^96 - 1 with more than half a unit left: one place less, which rounds up.
+      if (scale == 0) return std::nullopt;
+      q = q / 10 + 1;
+      --scale;
+    }
+  }
+  return Decimal(q, negative, static_cast<std::uint32_t>(scale));
+}
+
+Decimal Decimal::round_dp(std::uint32_t dp, RoundingMode mode) const {
+  if (dp >= scale_) return *this;
+  // Dropping at least one digit always leaves room for the rounding step.
+  u128 m = *drop_digits(U192::of(magnitude()), static_cast<int>(scale_ - dp), mode, negative_);
+  return Decimal(m, negative_, dp);
+}
+
+Decimal Decimal::normalize() const {
+  u128 m = magnitude();
+  std::uint32_t s = scale_;
+  while (s > 0 && m % 10 == 0) {
+    m /= 10;
+    --s;
+  }
+  return Decimal(m, negative_, s);
+}
+
+Decimal Decimal::abs() const { return Decimal(magnitude(), false, scale_); }
+
+Decimal Decimal::negated() const { return Decimal(magnitude(), !negative_, scale_); }
+
+std::optional<std::int64_t> Decimal::to_i64() const {
+  const Decimal whole = normalize();
+  if (whole.scale_ != 0) return std::nullopt;
+  const u128 m = whole.magnitude();
+  constexpr auto kMaxPositive = static_cast<u128>(std::numeric_limits<std::int64_t>::max());
+  if (m > kMaxPositive + (negative_ ? 1 : 0)) return std::nullopt;
+  const auto bits = static_cast<std::uint64_t>(m);
+  return static_cast<std::int64_t>(negative_ ? ~bits + 1 : bits);
+}
+
+std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
+  if (a.negative_ != b.negative_) {
+    return a.negative_ ? std::strong_ordering::less : std::strong_ordering::greater;
+  }
+  const int scale = std::max(a.scale_, b.scale_);
+  const auto by_magnitude = times_pow10(a.magnitude(), scale - a.scale_) <=>
+                            times_pow10(b.magnitude(), scale - b.scale_);
+  return a.negative_ ? 0 <=> by_magnitude : by_magnitude;
+}
+
+bool operator==(const Decimal& a, const Decimal& b) { return (a <=> b) == 0; }
+
+}  // namespace varno
