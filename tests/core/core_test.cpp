@@ -1,0 +1,103 @@
+// AppError forms, io_error_at, ULID order, the log filter and line format.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "core/ulid.h"
+
+namespace varno {
+namespace {
+
+TEST(AppErrorTest, JsonAndDisplayForms) {
+  struct Case {
+    AppError err;
+    const char* json;
+    const char* display;
+  } cases[] = {
+      {AppError::not_found("Record not found"), R"({"message":"Record not found","type":"NotFound"})",
+       "Not found: Record not found"},
+      {AppError::validation(""), R"({"message":"","type":"Validation"})", "Validation error: "},
+      {AppError::unauthorized("errors.access_denied"), R"({"message":"errors.access_denied","type":"Unauthorized"})",
+       "Unauthorized: errors.access_denied"},
+      {AppError::database("x"), R"({"message":"x","type":"Database"})", "Database error: x"},
+      {AppError::internal("Data directory must be absolute"),
+       R"({"message":"Data directory must be absolute","type":"Internal"})",
+       "Internal error: Data directory must be absolute"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.err.to_json().dump(), c.json);
+    EXPECT_EQ(c.err.display(), c.display);
+  }
+}
+
+TEST(AppErrorTest, IoErrorAtEndsWithOsErrorCode) {
+  std::error_code ec(ENOENT, std::system_category());
+  auto e = io_error_at("Apply restore", "/no/such/file", ec);
+  EXPECT_EQ(e.kind(), AppError::Kind::Internal);
+  EXPECT_EQ(e.message(), "Apply restore: /no/such/file (No such file or directory (os error 2))");
+}
+
+TEST(UlidTest, SortsInCreationOrderWithinOneMillisecond) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5000; ++i) ids.push_back(new_ulid());
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+  for (const auto& id : ids) {
+    ASSERT_EQ(id.size(), 26u);
+    EXPECT_EQ(id.find_first_not_of("0123456789ABCDEFGHJKMNPQRSTVWXYZ"), std::string::npos);
+  }
+  EXPECT_EQ(ulid_text(0, 0, 0), "00000000000000000000000000");
+  EXPECT_EQ(ulid_text(1, 0, 0).substr(0, 10), "0000000001");
+}
+
+TEST(LogTest, FilterDirectives) {
+  struct Case {
+    const char* filter;
+    bool parses;
+    log::Level level;
+    const char* target;
+    bool passes;
+  } cases[] = {
+      {"info", true, log::Level::Info, "varno_lib", true},
+      {"info", true, log::Level::Debug, "varno_lib", false},
+      {"debug", true, log::Level::Debug, "varno_lib::db", true},
+      {"warn,varno_lib::db=debug", true, log::Level::Debug, "varno_lib::db::sql", true},
+      {"warn,varno_lib::db=debug", true, log::Level::Info, "varno_lib", false},
+      {"varno_lib::dbx=debug", true, log::Level::Error, "varno_lib::db", false},
+      {"", true, log::Level::Error, "varno_lib", false},
+      {"varno_lib=loud", false, log::Level::Info, "", false},
+      {"in fo", false, log::Level::Info, "", false},
+      {"a=b=c", false, log::Level::Info, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    log::set_filter("info");
+    ASSERT_EQ(log::set_filter(c.filter), c.parses);
+    if (c.parses) EXPECT_EQ(log::enabled(c.level, c.target), c.passes);
+  }
+  log::set_filter("info");
+}
+
+TEST(LogTest, LineHoldsSpansTargetMessageFieldsAndEscapesControls) {
+  std::vector<std::string> lines;
+  log::set_line_writer([&](std::string_view l) { lines.emplace_back(l); });
+  log::set_color(false);
+  {
+    log::Span span("sale", {{"shift_id", "S1"}});
+    log::info("varno_lib::modules::sales::service", "done\nforged", {{"sale_id", "A\r\nB"}, {"n", 3}});
+  }
+  log::set_line_writer(nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string& l = lines[0];
+  EXPECT_EQ(l.substr(4, 1), "-");
+  EXPECT_EQ(l.find('\n'), std::string::npos);
+  EXPECT_NE(l.find("Z  INFO sale{shift_id=S1}: varno_lib::modules::sales::service: done\\nforged sale_id=A\\r\\nB n=3"),
+            std::string::npos)
+      << l;
+}
+
+}  // namespace
+}  // namespace varno
