@@ -1,0 +1,47 @@
+// The permissions statements, with their DEBUG events.
+#include "modules/permissions/queries.h"
+
+#include <fmt/format.h>
+
+#include "core/app_error.h"
+#include "core/log.h"
+
+namespace varno::permissions::queries {
+
+namespace {
+constexpr std::string_view kTarget = "varno_lib::modules::permissions::queries";
+}
+
+std::vector<std::pair<std::string, bool>> get_permissions(db::Pool& pool, const std::string& role) {
+  log::debug(kTarget, "[permissions::queries] get_permissions", {{"role", role}});
+  std::vector<std::pair<std::string, bool>> rows;
+  {
+    auto conn = pool.acquire();
+    auto st = conn->prepare("SELECT permission, enabled FROM role_permissions WHERE role = ?");
+    st.bind(1, role);
+    while (st.step()) rows.emplace_back(st.text(0), st.flag(1));
+  }
+  log::debug(kTarget, "[permissions::queries] get_permissions done", {{"role", role}, {"count", rows.size()}});
+  return rows;
+}
+
+void upsert_permission(db::Pool& pool, const std::string& role, const std::string& permission, bool enabled) {
+  log::debug(kTarget, "[permissions::queries] upsert_permission",
+             {{"role", role}, {"permission", permission}, {"enabled", enabled}});
+  auto conn = pool.acquire();
+  conn->execute(
+      "INSERT INTO role_permissions (role, permission, enabled) VALUES (?, ?, ?) ON CONFLICT(role, permission) "
+      "DO UPDATE SET enabled = excluded.enabled",
+      role, permission, enabled);
+}
+
+std::string get_user_role(db::Pool& pool, const std::string& user_id) {
+  log::debug(kTarget, "[permissions::queries] get_user_role", {{"user_id", user_id}});
+  auto conn = pool.acquire();
+  auto st = conn->prepare("SELECT role FROM users WHERE id = ?");
+  st.bind(1, user_id);
+  if (!st.step()) throw AppError::not_found(fmt::format("user {}", user_id));
+  return st.text(0);
+}
+
+}  // namespace varno::permissions::queries
