@@ -1,0 +1,52 @@
+// The four settings commands. Reading the requisites and the policy is open to any logged-in user;
+// changing them is the owner's.
+#include "modules/settings/handler.h"
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "modules/settings/queries.h"
+#include "modules/settings/service.h"
+#include "modules/users/session/checks.h"
+
+namespace varno::settings::handler {
+
+namespace {
+constexpr std::string_view kTarget = "varno_lib::modules::settings::handler";
+namespace session = users::session;
+}  // namespace
+
+cmd::Result get_store_settings(const cmd::Context& ctx, const cmd::Args&) {
+  session::require_session_user(ctx.sess(), ctx.pool());
+  log::debug(kTarget, "[settings::handler] get_store_settings called");
+  StoreSettings s = service::get_store_settings(ctx.pool());
+  log::debug(kTarget, fmt::format("[settings::handler] get_store_settings done name={}", s.store_name));
+  return s.to_json();
+}
+
+cmd::Result update_store_settings(const cmd::Context& ctx, const cmd::Args& args) {
+  std::string caller_id = args.text("callerId");
+  StoreSettings s = args.get<StoreSettings>("settings", &StoreSettings::from_json);
+  session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
+  log::debug(kTarget, fmt::format("[settings::handler] update_store_settings called name={}", s.store_name),
+             {{"caller_id", caller_id}});
+  service::update_store_settings(ctx.pool(), s);
+  log::info(kTarget, "[settings::handler] update_store_settings done");
+  return nullptr;
+}
+
+cmd::Result get_pos_settings(const cmd::Context& ctx, const cmd::Args&) {
+  session::require_session_user(ctx.sess(), ctx.pool());
+  return PosSettings{queries::get_block_zero_stock(ctx.pool())}.to_json();
+}
+
+cmd::Result update_pos_settings(const cmd::Context& ctx, const cmd::Args& args) {
+  bool block = args.flag("blockZeroStock");
+  session::require_session_owner(ctx.sess(), ctx.pool());
+  log::debug(kTarget, "[FIX:stock-policy] saving backend policy", {{"block_zero_stock", block}});
+  queries::set_block_zero_stock(ctx.pool(), block);
+  log::info(kTarget, "[FIX:stock-policy] policy saved", {{"block_zero_stock", block}});
+  return nullptr;
+}
+
+}  // namespace varno::settings::handler
