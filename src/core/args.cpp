@@ -107,7 +107,8 @@ bool is_optional(FieldKind k) {
          k == FieldKind::OptAny;
 }
 
-void check_kind(const json& v, FieldKind k) {
+void check_kind(const json& v, const FieldSpec& spec) {
+  FieldKind k = spec.kind;
   if (is_optional(k) && v.is_null()) return;
   switch (k) {
     case FieldKind::Text:
@@ -121,6 +122,7 @@ void check_kind(const json& v, FieldKind k) {
     case FieldKind::Any:
     case FieldKind::OptAny: break;
   }
+  if (spec.check) spec.check(v);
 }
 }  // namespace
 
@@ -132,7 +134,7 @@ RecordReader::RecordReader(const json& value, std::string_view struct_name, std:
     for (auto it = value.begin(); it != value.end(); ++it) {
       for (size_t i = 0; i < specs_.size(); ++i) {
         if (it.key() == specs_[i].name) {
-          check_kind(*it, specs_[i].kind);
+          check_kind(*it, specs_[i]);
           values_[i] = &*it;
         }
       }
@@ -141,18 +143,17 @@ RecordReader::RecordReader(const json& value, std::string_view struct_name, std:
       if (!values_[i] && !is_optional(specs_[i].kind))
         throw ValueError(fmt::format("missing field `{}`", specs_[i].name));
   } else if (value.is_array()) {
+    // By position: every field is due, optional ones too (null stands for none); extra elements are
+    // refused only once all fields were read.
     for (size_t i = 0; i < specs_.size(); ++i) {
-      if (i >= value.size()) {
-        if (is_optional(specs_[i].kind)) continue;
+      if (i >= value.size())
         throw ValueError(fmt::format("invalid length {}, expected struct {} with {} elements", value.size(),
                                      struct_name, specs_.size()));
-      }
-      check_kind(value[i], specs_[i].kind);
+      check_kind(value[i], specs_[i]);
       values_[i] = &value[i];
     }
     if (value.size() > specs_.size())
-      throw ValueError(fmt::format("invalid length {}, expected struct {} with {} elements", value.size(),
-                                   struct_name, specs_.size()));
+      throw ValueError(fmt::format("invalid length {}, expected fewer elements in array", value.size()));
   } else {
     throw ValueError(fmt::format("invalid type: {}, expected struct {}", describe_unexpected(value), struct_name));
   }

@@ -59,6 +59,9 @@ enum class FieldKind { Text, OptText, Flag, OptFlag, U8, OptU8, I64, OptI64, Any
 struct FieldSpec {
   std::string_view name;
   FieldKind kind;
+  // Optional deeper check of a present, non-null value (a nested record), run where the reader meets the
+  // field, so that its failure comes before any missing field. Throws ValueError.
+  void (*check)(const json&) = nullptr;
 };
 
 // Opens a record value; every check (shape, duplicates, field kinds, missing fields) happens in the
