@@ -1,0 +1,97 @@
+// Report foundations.
+#include "modules/reports/foundations.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "core/time.h"
+
+namespace varno::reports {
+
+namespace {
+// The calendar's limits for comparison periods: far beyond any date a shop will ask for.
+constexpr std::int64_t kMinDay = -95'746'000;  // about year -260000
+}  // namespace
+
+void validate_date_range(std::string_view from, std::string_view to) {
+  auto f = timeutil::days_from_date(from);
+  if (!f) throw AppError::validation("Date must use YYYY-MM-DD format");
+  auto t = timeutil::days_from_date(to);
+  if (!t) throw AppError::validation("Date must use YYYY-MM-DD format");
+  if (*t < *f) throw AppError::validation("to must be after from");
+}
+
+std::pair<std::string, std::string> previous_period(std::string_view from, std::string_view to) {
+  validate_date_range(from, to);
+  std::int64_t f = *timeutil::days_from_date(from);
+  std::int64_t t = *timeutil::days_from_date(to);
+  std::int64_t prev_to = f - 1;
+  std::int64_t prev_from = prev_to - (t - f);
+  if (prev_from < kMinDay) throw AppError::validation("Date range is too large");
+  return {timeutil::date_from_days(prev_from), timeutil::date_from_days(prev_to)};
+}
+
+AppError report_amount_overflow() {
+  log::warn(kServiceTarget, "[FIX:reports] Decimal arithmetic exceeded supported range");
+  return AppError::validation("errors.amount_too_large");
+}
+
+Decimal add(const Decimal& a, const Decimal& b) {
+  auto r = a.checked_add(b);
+  if (!r) throw report_amount_overflow();
+  return *r;
+}
+
+Decimal sub(const Decimal& a, const Decimal& b) {
+  auto r = a.checked_sub(b);
+  if (!r) throw report_amount_overflow();
+  return *r;
+}
+
+Decimal mul(const Decimal& a, const Decimal& b) {
+  auto r = a.checked_mul(b);
+  if (!r) throw report_amount_overflow();
+  return *r;
+}
+
+void add_revenue_event(RevenueTotals& totals, const Decimal& amount, bool is_return) {
+  auto bump = [](std::int64_t& n) {
+    if (n == INT64_MAX) throw report_amount_overflow();
+    ++n;
+  };
+  if (is_return) {
+    totals.returns = add(totals.returns, amount);
+    bump(totals.returns_count);
+  } else {
+    totals.gross = add(totals.gross, amount);
+    bump(totals.sales_count);
+  }
+}
+
+Decimal net_of_returns(const RevenueTotals& totals) { return sub(totals.gross, totals.returns); }
+
+Decimal parse_report_decimal(std::string_view text) {
+  std::string error;
+  auto d = Decimal::parse(text, error);
+  if (!d) {
+    log::error(kServiceTarget, "[FIX:reports] Invalid stored decimal", {{"error", error}});
+    throw AppError::database("Invalid stored decimal");
+  }
+  return *d;
+}
+
+std::string percent_of(const Decimal& part, const Decimal& total) {
+  if (total.is_zero()) return "0";
+  auto q = part.checked_div(total);
+  if (!q) throw report_amount_overflow();
+  return mul(*q, Decimal::from_int(100)).to_string();
+}
+
+std::string debug_optional(const std::optional<std::string>& v) {
+  if (!v) return "None";
+  return fmt::format("Some({})", nlohmann::json(*v).dump());
+}
+
+}  // namespace varno::reports

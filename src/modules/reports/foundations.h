@@ -1,0 +1,51 @@
+// Rules every report shares: the period and its comparison period, exact sums whose overflow the user sees,
+// the reading of stored decimal text, percentages, and the debug form of optional ids in handler logs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/app_error.h"
+#include "core/decimal.h"
+
+namespace varno::reports {
+
+inline constexpr const char* kHandlerTarget = "varno_lib::modules::reports::handler";
+inline constexpr const char* kServiceTarget = "varno_lib::modules::reports::service";
+
+// Running totals of one period, or of one shift within a period.
+struct RevenueTotals {
+  Decimal gross;
+  Decimal returns;
+  std::int64_t sales_count = 0;
+  std::int64_t returns_count = 0;
+};
+
+// Both texts must be "YYYY-MM-DD" dates and `to` must not be earlier than `from`. Throws Validation.
+void validate_date_range(std::string_view from, std::string_view to);
+// The period of as many days that ends the day before `from`.
+std::pair<std::string, std::string> previous_period(std::string_view from, std::string_view to);
+// Logs the overflow WARN and answers Validation "errors.amount_too_large".
+AppError report_amount_overflow();
+void add_revenue_event(RevenueTotals& totals, const Decimal& amount, bool is_return);
+Decimal net_of_returns(const RevenueTotals& totals);
+// Stored decimal text; failure logs ERROR and throws Database "Invalid stored decimal".
+Decimal parse_report_decimal(std::string_view text);
+// part / total * 100, unrounded; "0" when total is zero.
+std::string percent_of(const Decimal& part, const Decimal& total);
+
+// Checked arithmetic that ends the report on overflow.
+Decimal add(const Decimal& a, const Decimal& b);
+Decimal sub(const Decimal& a, const Decimal& b);
+Decimal mul(const Decimal& a, const Decimal& b);
+
+// Byte-wise order of UTF-8 text (std::string compares as unsigned char).
+inline bool text_less(const std::string& a, const std::string& b) { return a < b; }
+
+// `None` or `Some("id")`, the form the handler lines show an optional id in.
+std::string debug_optional(const std::optional<std::string>& v);
+
+}  // namespace varno::reports
