@@ -1,0 +1,180 @@
+// The users service. No transactions: each step is one statement; login's read-then-write of the counters
+// is serialised by the session's login mutex, which the caller holds.
+#include "modules/users/service.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "core/ulid.h"
+#include "modules/settings/service.h"
+#include "modules/users/pin.h"
+#include "modules/users/queries.h"
+
+namespace varno::users::service {
+
+namespace {
+
+constexpr std::string_view kTarget = "varno_lib::modules::users::service";
+
+AppError user_not_found(const std::string& id) { return AppError::not_found(fmt::format("user {}", id)); }
+
+void require_valid_role(const std::string& role) {
+  if (role != "owner" && role != "cashier") throw AppError::validation(fmt::format("invalid role: {}", role));
+}
+
+void require_valid_new_pin(const std::string& pin) {
+  if (!is_valid_new_pin(pin)) throw AppError::validation("PIN-код должен содержать от 1 до 6 цифр");
+}
+
+// The shop must always keep someone who can manage users: the last owner is neither demoted nor deleted.
+void require_not_last_owner(db::Pool& pool, const std::string& id, const char* sentence) {
+  auto user = queries::find_user_by_id(pool, id);
+  if (user && user->role == "owner" && queries::count_owners(pool) <= 1) throw AppError::validation(sentence);
+}
+
+}  // namespace
+
+std::int64_t lockout_secs_after(std::int64_t failures) {
+  if (failures <= 0 || failures % kAttemptsPerLockout != 0) return 0;
+  std::int64_t exponent = std::min<std::int64_t>(failures / kAttemptsPerLockout - 1, 4);
+  return std::min<std::int64_t>(30 << exponent, 300);
+}
+
+User authenticate(db::Pool& pool, const std::string& user_id, const std::string& pin) {
+  log::debug(kTarget, "service::authenticate — verifying PIN", {{"user_id", user_id}});
+  auto stored = queries::find_pin_hash(pool, user_id);
+  if (!stored) throw user_not_found(user_id);
+  if (stored->empty()) {
+    log::warn(kTarget, "service::authenticate — PIN not set, setup required", {{"user_id", user_id}});
+    throw AppError::validation("PIN_SETUP_REQUIRED");
+  }
+  auto lockout = queries::get_pin_lockout(pool, user_id);
+  if (lockout.locked_until) {
+    std::int64_t remaining = *lockout.locked_until - unix_now_secs();
+    if (remaining > 0) {
+      log::warn(kTarget, "[FIX:security] authenticate blocked — account locked out (persisted)",
+                {{"user_id", user_id}, {"total_failures", lockout.failed_count}, {"remaining_secs", remaining}});
+      throw AppError::validation(fmt::format("TOO_MANY_ATTEMPTS:{}", remaining));
+    }
+  }
+  PinCheck check = verify_pin(user_id, pin, *stored);
+  if (!check.matched) {
+    std::int64_t failures = lockout.failed_count + 1;
+    std::optional<std::int64_t> until = lockout.locked_until;
+    if (std::int64_t secs = lockout_secs_after(failures); secs > 0) {
+      until = unix_now_secs() + secs;
+      log::warn(kTarget, "[FIX:security] PIN threshold reached — lockout started",
+                {{"user_id", user_id}, {"total_failures", failures}, {"lockout_secs", secs}});
+    }
+    queries::set_pin_lockout(pool, user_id, failures, until);
+    log::warn(kTarget, "[FIX:security] wrong PIN attempt", {{"user_id", user_id}, {"total_failures", failures}});
+    throw AppError::validation("Неверный PIN-код");
+  }
+  queries::clear_pin_lockout(pool, user_id);
+  if (check.needs_upgrade) {
+    log::info(kTarget, "[FIX:security] upgrading legacy PIN hash to salted format", {{"user_id", user_id}});
+    try {
+      queries::change_pin(pool, hash_pin(user_id, pin), user_id);
+      log::info(kTarget, "[FIX:security] PIN hash upgraded successfully", {{"user_id", user_id}});
+    } catch (const AppError& e) {
+      log::warn(kTarget, "[FIX:security] PIN hash upgrade failed (non-fatal)",
+                {{"user_id", user_id}, {"error", e.display()}});
+    } catch (const db::DbError& e) {
+      log::warn(kTarget, "[FIX:security] PIN hash upgrade failed (non-fatal)",
+                {{"user_id", user_id}, {"error", db::from_db_error(e).display()}});
+    }
+  }
+  auto user = queries::find_user_by_id(pool, user_id);
+  if (!user) throw user_not_found(user_id);
+  log::info(kTarget, "service::authenticate — success", {{"user_id", user_id}, {"role", user->role}});
+  return *user;
+}
+
+std::int64_t pin_lockout_remaining(db::Pool& pool, const std::string& user_id) {
+  auto lockout = queries::get_pin_lockout(pool, user_id);
+  if (!lockout.locked_until) return 0;
+  return std::max<std::int64_t>(0, *lockout.locked_until - unix_now_secs());
+}
+
+User setup_initial_pin(db::Pool& pool, const std::string& user_id, const std::string& new_pin) {
+  log::debug(kTarget, "service::setup_initial_pin", {{"user_id", user_id}});
+  auto stored = queries::find_pin_hash(pool, user_id);
+  if (!stored) throw user_not_found(user_id);
+  if (!stored->empty()) {
+    log::warn(kTarget, "service::setup_initial_pin — PIN already set", {{"user_id", user_id}});
+    throw AppError::validation("PIN уже установлен — используйте смену PIN");
+  }
+  require_valid_new_pin(new_pin);
+  queries::change_pin(pool, hash_pin(user_id, new_pin), user_id);
+  auto user = queries::find_user_by_id(pool, user_id);
+  if (!user) throw user_not_found(user_id);
+  log::info(kTarget, "service::setup_initial_pin — PIN set successfully", {{"user_id", user_id}});
+  return *user;
+}
+
+std::vector<User> list_users(db::Pool& pool) {
+  log::debug(kTarget, "service::list_users");
+  return queries::get_all_users(pool);
+}
+
+LoginInfo login_info(db::Pool& pool) {
+  settings::StoreSettings store = settings::service::get_store_settings(pool);
+  return LoginInfo{store.store_name, store.store_address, queries::get_open_shift_user_ids(pool)};
+}
+
+User create_user(db::Pool& pool, const std::string& name, const std::string& role, const std::string& pin) {
+  std::string id = new_ulid();
+  log::debug(kTarget, "service::create_user", {{"user_id", id}, {"name", name}, {"role", role}});
+  require_valid_role(role);
+  require_valid_new_pin(pin);
+  queries::create_user(pool, id, name, role, hash_pin(id, pin));
+  auto user = queries::find_user_by_id(pool, id);
+  if (!user) throw AppError::internal("user not found after insert");
+  log::info(kTarget, "service::create_user — created", {{"user_id", id}});
+  return *user;
+}
+
+User update_user(db::Pool& pool, const std::string& id, const std::string& name, const std::string& role) {
+  log::debug(kTarget, "service::update_user", {{"user_id", id}});
+  require_valid_role(role);
+  if (role != "owner") require_not_last_owner(pool, id, "Нельзя снять роль владельца с последнего владельца");
+  queries::update_user(pool, name, role, id);
+  auto user = queries::find_user_by_id(pool, id);
+  if (!user) throw user_not_found(id);
+  log::info(kTarget, "service::update_user — updated", {{"user_id", id}});
+  return *user;
+}
+
+void delete_user(db::Pool& pool, const std::string& id) {
+  log::debug(kTarget, "service::delete_user", {{"user_id", id}});
+  require_not_last_owner(pool, id, "Нельзя удалить последнего владельца");
+  queries::delete_user(pool, id);
+  log::info(kTarget, "service::delete_user — deleted", {{"user_id", id}});
+}
+
+void change_pin(db::Pool& pool, const std::string& id, const std::string& new_pin) {
+  log::debug(kTarget, "service::change_pin", {{"user_id", id}});
+  if (!queries::find_pin_hash(pool, id)) {
+    log::warn(kTarget, "service::change_pin — user not found", {{"user_id", id}});
+    throw user_not_found(id);
+  }
+  require_valid_new_pin(new_pin);
+  queries::change_pin(pool, hash_pin(id, new_pin), id);
+  queries::clear_pin_lockout(pool, id);
+  log::info(kTarget, "service::change_pin — PIN updated", {{"user_id", id}});
+}
+
+void seed_default_owner(db::Pool& pool) {
+  if (queries::count_users(pool) > 0) {
+    log::debug(kTarget, "service::seed_default_owner — skipped, users already exist");
+    return;
+  }
+  log::info(kTarget, "service::seed_default_owner — first launch detected, seeding owner without PIN");
+  queries::create_user(pool, new_ulid(), "Владелец", "owner", "");
+  log::info(kTarget, "service::seed_default_owner — owner seeded, PIN setup required");
+}
+
+}  // namespace varno::users::service

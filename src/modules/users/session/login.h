@@ -1,0 +1,20 @@
+// The only writers of the session: login, first PIN set-up and logout. Each holds login_mutex for its whole
+// run and takes the write lock only for the instant of storing or clearing the id.
+#pragma once
+
+#include <string>
+
+#include "db/pool.h"
+#include "modules/users/records.h"
+#include "modules/users/session/session_state.h"
+
+namespace varno::users::session {
+
+// Logs out whoever was logged in, then logs the user in when the PIN is right.
+User set_session_user(SessionState& session, db::Pool& pool, const std::string& user_id, const std::string& pin);
+// Stores the first PIN and logs the user in; on failure the session stays as it was.
+User set_session_user_after_pin_setup(SessionState& session, db::Pool& pool, const std::string& user_id,
+                                      const std::string& new_pin);
+void clear_session(SessionState& session);
+
+}  // namespace varno::users::session
