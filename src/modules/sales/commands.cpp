@@ -1,8 +1,15 @@
 // Registers the sales module's commands with the dispatcher.
 #include "modules/sales/commands.h"
 
+#include "modules/sales/sales_handler.h"
+
 namespace varno::sales {
 
-void register_commands(cmd::Registry& registry) { (void)registry; }
+void register_commands(cmd::Registry& registry) {
+  registry.add("create_sale", cmd::kAppSession, &handler::create_sale);
+  registry.add("get_sale_detail", cmd::kAppSession, &handler::get_sale_detail);
+  registry.add("list_shift_sales", cmd::kAppSession, &handler::list_shift_sales);
+  registry.add("cancel_sale", cmd::kAppSession, &handler::cancel_sale);
+}
 
 }  // namespace varno::sales

@@ -1,0 +1,28 @@
+// The sales service: recording a sale and cancelling one, each as one "BEGIN IMMEDIATE" transaction that
+// commits whole or leaves nothing. Throws AppError (and db::DbError from the SQL layer before the first
+// check, which the caller converts).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/decimal.h"
+#include "db/pool.h"
+#include "modules/sales/records.h"
+
+namespace varno::sales::service {
+
+// Checks the cart and records the sale with its lines, one 'sale' stock movement per line and its
+// payments. `allow_negative_stock` skips the stock check.
+CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const std::vector<CreateSaleLine>& lines,
+                             const std::vector<CreateSalePayment>& payments, bool allow_negative_stock);
+
+// Marks a completed sale of an open shift cancelled, records the cancellation and puts every line's
+// quantity back into stock.
+CancelSaleResult cancel_sale(db::Pool& pool, const std::string& sale_id, const std::optional<std::string>& reason);
+
+// Exact sum from zero; Validation "Сумма слишком велика" on overflow.
+Decimal sum_amounts(const std::vector<Decimal>& amounts);
+
+}  // namespace varno::sales::service
