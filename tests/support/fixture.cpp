@@ -1,6 +1,7 @@
 // Implementation of the shared fixtures.
 #include "support/fixture.h"
 
+#include <cstdlib>
 #include <random>
 
 #include "core/ulid.h"
@@ -9,6 +10,16 @@
 namespace varno::test {
 
 namespace fs = std::filesystem;
+
+namespace {
+// Test databases live in memory-backed /dev/shm when there is one: SQLite's fsyncs on a real disk would
+// make every fresh database cost most of a second. An explicit TMPDIR wins.
+const bool kTmpChosen = [] {
+  std::error_code ec;
+  if (!std::getenv("TMPDIR") && fs::is_directory("/dev/shm", ec)) setenv("TMPDIR", "/dev/shm", 0);
+  return true;
+}();
+}  // namespace
 
 TempDir::TempDir() {
   std::random_device rd;
