@@ -1,0 +1,157 @@
+// Who may call what, through the real dispatcher: one row per command and caller, answering either the
+// command's data or Unauthorized "errors.access_denied" with exactly one WARN "[FIX:session] access denied".
+// To cover a new command, add one line per caller to kRows (and any ids it needs to the fixture below).
+#include <map>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "support/fixture.h"
+
+namespace varno::test {
+namespace {
+
+// The callers. Cashier has both screen switches off; CashierInventory and CashierReports have one each on.
+// OwnerWrongCaller is the logged-in owner sending another owner's id as "callerId".
+enum class Who { Nobody, Cashier, CashierInventory, CashierReports, Owner, OwnerWrongCaller };
+enum class Access { Data, Denied };
+
+struct Row {
+  const char* command;
+  // JSON arguments; "$name" is replaced by the fixture's id of that name ("$caller" by the caller's own id,
+  // "$victim" by a fresh cashier made for this row).
+  const char* args;
+  Who who;
+  Access expect;
+};
+
+using W = Who;
+constexpr Access DATA = Access::Data, DENIED = Access::Denied;
+
+const Row kRows[] = {
+    // No session check: the login screen calls these before anyone is logged in.
+    {"get_login_info", "{}", W::Nobody, DATA},
+    {"get_users", "{}", W::Nobody, DATA},
+    {"get_pin_lockout_remaining", R"({"userId":"$cashier"})", W::Nobody, DATA},
+    {"logout", "{}", W::Nobody, DATA},
+    {"get_users", "{}", W::Cashier, DATA},
+    // require_session_user
+    {"get_cashier_permissions", "{}", W::Nobody, DENIED},
+    {"get_cashier_permissions", "{}", W::Cashier, DATA},
+    {"get_cashier_permissions", "{}", W::CashierInventory, DATA},
+    {"get_cashier_permissions", "{}", W::CashierReports, DATA},
+    {"get_cashier_permissions", "{}", W::Owner, DATA},
+    // require_owner_caller
+    {"update_cashier_permissions", R"({"callerId":"$caller","permissions":[true,false]})", W::Nobody, DENIED},
+    {"update_cashier_permissions", R"({"callerId":"$caller","permissions":[true,false]})", W::Cashier, DENIED},
+    {"update_cashier_permissions", R"({"callerId":"$caller","permissions":[true,false]})", W::CashierInventory, DENIED},
+    {"update_cashier_permissions", R"({"callerId":"$caller","permissions":[true,false]})", W::CashierReports, DENIED},
+    {"update_cashier_permissions", R"({"callerId":"$caller","permissions":[true,false]})", W::Owner, DATA},
+    {"update_cashier_permissions", R"({"callerId":"$caller","permissions":[true,false]})", W::OwnerWrongCaller, DENIED},
+    {"create_user", R"({"callerId":"$caller","name":"N","role":"cashier","pin":"12"})", W::Nobody, DENIED},
+    {"create_user", R"({"callerId":"$caller","name":"N","role":"cashier","pin":"12"})", W::Cashier, DENIED},
+    {"create_user", R"({"callerId":"$caller","name":"N","role":"cashier","pin":"12"})", W::CashierReports, DENIED},
+    {"create_user", R"({"callerId":"$caller","name":"N","role":"cashier","pin":"12"})", W::Owner, DATA},
+    {"create_user", R"({"callerId":"$caller","name":"N","role":"cashier","pin":"12"})", W::OwnerWrongCaller, DENIED},
+    {"update_user", R"({"callerId":"$caller","id":"$victim","name":"N","role":"cashier"})", W::Nobody, DENIED},
+    {"update_user", R"({"callerId":"$caller","id":"$victim","name":"N","role":"cashier"})", W::Cashier, DENIED},
+    {"update_user", R"({"callerId":"$caller","id":"$victim","name":"N","role":"cashier"})", W::Owner, DATA},
+    {"update_user", R"({"callerId":"$caller","id":"$victim","name":"N","role":"cashier"})", W::OwnerWrongCaller, DENIED},
+    {"delete_user", R"({"callerId":"$caller","id":"$victim"})", W::Nobody, DENIED},
+    {"delete_user", R"({"callerId":"$caller","id":"$victim"})", W::CashierInventory, DENIED},
+    {"delete_user", R"({"callerId":"$caller","id":"$victim"})", W::Owner, DATA},
+    {"delete_user", R"({"callerId":"$caller","id":"$victim"})", W::OwnerWrongCaller, DENIED},
+    {"change_pin", R"({"callerId":"$caller","id":"$victim","newPin":"1"})", W::Nobody, DENIED},
+    {"change_pin", R"({"callerId":"$caller","id":"$victim","newPin":"1"})", W::Cashier, DENIED},
+    {"change_pin", R"({"callerId":"$caller","id":"$victim","newPin":"1"})", W::Owner, DATA},
+    {"change_pin", R"({"callerId":"$caller","id":"$victim","newPin":"1"})", W::OwnerWrongCaller, DENIED},
+};
+
+const char* who_name(Who w) {
+  switch (w) {
+    case Who::Nobody: return "nobody";
+    case Who::Cashier: return "cashier";
+    case Who::CashierInventory: return "cashier+inventory";
+    case Who::CashierReports: return "cashier+reports";
+    case Who::Owner: return "owner";
+    case Who::OwnerWrongCaller: return "owner/wrong-caller";
+  }
+  return "?";
+}
+
+class AccessMatrix : public DbFixture {
+ protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    ids_["owner"] = add_user("Owner", "owner", "x");
+    ids_["owner2"] = add_user("Owner Two", "owner", "x");
+    ids_["cashier"] = add_user("Cashier", "cashier", "x");
+    // A shift and a sale of the cashier, for commands that name one.
+    ids_["shift"] = "01ACCESSSHIFT0000000000000";
+    ids_["sale"] = "01ACCESSSALE00000000000000";
+    sql("INSERT INTO shifts (id, user_id, status) VALUES ('" + ids_["shift"] + "', '" + ids_["cashier"] + "', 'open');"
+        "INSERT INTO sales (id, shift_id, total) VALUES ('" + ids_["sale"] + "', '" + ids_["shift"] + "', '100');");
+  }
+
+  void set_switches(bool inventory, bool reports) {
+    sql("UPDATE role_permissions SET enabled = " + std::to_string(inventory) +
+        " WHERE role = 'cashier' AND permission = 'screen.inventory';"
+        "UPDATE role_permissions SET enabled = " + std::to_string(reports) +
+        " WHERE role = 'cashier' AND permission = 'screen.reports';");
+  }
+
+  // Logs the caller in and answers the id that "$caller" stands for.
+  std::string become(Who who) {
+    set_switches(who == Who::CashierInventory, who == Who::CashierReports);
+    switch (who) {
+      case Who::Nobody: login_as(std::nullopt); return ids_["owner"];
+      case Who::Owner: login_as(ids_["owner"]); return ids_["owner"];
+      case Who::OwnerWrongCaller: login_as(ids_["owner"]); return ids_["owner2"];
+      default: login_as(ids_["cashier"]); return ids_["cashier"];
+    }
+  }
+
+  nlohmann::json resolve(const std::string& args, const std::string& caller) {
+    auto ids = ids_;
+    ids["caller"] = caller;
+    ids["victim"] = add_user("Victim", "cashier", "x");
+    std::string out;
+    std::regex ph(R"(\$([a-z_0-9]+))");
+    auto last = args.cbegin();
+    for (std::sregex_iterator it(args.begin(), args.end(), ph), end; it != end; ++it) {
+      out.append(last, (*it)[0].first);
+      auto found = ids.find((*it)[1].str());
+      if (found == ids.end()) ADD_FAILURE() << "no fixture id for " << (*it)[0].str();
+      out += found == ids.end() ? (*it)[0].str() : found->second;
+      last = (*it)[0].second;
+    }
+    out.append(last, args.cend());
+    return nlohmann::json::parse(out);
+  }
+
+  std::map<std::string, std::string> ids_;
+};
+
+TEST_F(AccessMatrix, EveryRow) {
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(std::string(row.command) + " as " + who_name(row.who));
+    std::string caller = become(row.who);
+    nlohmann::json args = resolve(row.args, caller);
+    log::Capture cap;
+    Answer a = call(row.command, args);
+    size_t warns = cap.find("[FIX:session] access denied").size();
+    if (row.expect == Access::Data) {
+      EXPECT_TRUE(a.ok) << a.value;
+      EXPECT_EQ(warns, 0u);
+    } else {
+      EXPECT_FALSE(a.ok);
+      EXPECT_EQ(a.error_type(), "Unauthorized") << a.value;
+      EXPECT_EQ(a.error_message(), "errors.access_denied");
+      EXPECT_EQ(warns, 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varno::test
