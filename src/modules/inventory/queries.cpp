@@ -2,6 +2,8 @@
 // Amounts are summed here with exact decimals, never with the database's SUM.
 #include "modules/inventory/queries.h"
 
+#include <unordered_map>
+
 #include <fmt/format.h>
 
 #include "core/app_error.h"
@@ -42,13 +44,18 @@ StockMovement insert_movement(db::Connection& conn, const std::string& id, const
   return StockMovement{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.opt_text(5), st.text(6)};
 }
 
+namespace {
+// Adds one stored quantity to a running stock total.
+void add_stored_quantity(Decimal& total, std::string_view text) {
+  auto sum = total.checked_add(read_stored_decimal(text));
+  if (!sum) throw AppError::internal("Stock overflow");
+  total = *sum;
+}
+}  // namespace
+
 Decimal sum_stock_quantities(const std::vector<std::string>& quantities) {
   Decimal total;
-  for (const auto& text : quantities) {
-    auto sum = total.checked_add(read_stored_decimal(text));
-    if (!sum) throw AppError::internal("Stock overflow");
-    total = *sum;
-  }
+  for (const auto& text : quantities) add_stored_quantity(total, text);
   return total;
 }
 
@@ -88,6 +95,157 @@ Decimal get_product_avg_cost(db::Connection& conn, const std::string& product_id
   log::debug(kTarget,
              fmt::format("[inventory::queries] get_product_avg_cost product_id={} -> {}", product_id, cost.to_string()));
   return cost;
+}
+
+namespace {
+
+// The receipt header as the list and the detail read it; the detail appends its WHERE.
+constexpr std::string_view kReceiptHeaderSelect =
+    "SELECT r.id, r.supplier_id, s.name AS supplier_name, r.notes, r.created_at "
+    "FROM receipts r LEFT JOIN suppliers s ON s.id = r.supplier_id";
+constexpr std::string_view kReceiptLineSelect =
+    "SELECT rl.id, rl.receipt_id, rl.product_id, p.name AS product_name, rl.quantity, rl.cost_per_unit "
+    "FROM receipt_lines rl JOIN products p ON p.id = rl.product_id";
+constexpr std::string_view kWriteoffLineSelect =
+    "SELECT wl.id, wl.writeoff_id, wl.product_id, p.name AS product_name, wl.quantity "
+    "FROM writeoff_lines wl JOIN products p ON p.id = wl.product_id";
+
+std::string sql(std::string_view head, std::string_view tail) { return fmt::format("{} {}", head, tail); }
+
+GoodsReceipt receipt_row(const db::Statement& st) {
+  return {st.text(0), st.opt_text(1), st.opt_text(2), st.opt_text(3), st.text(4)};
+}
+GoodsReceiptLine receipt_line_row(const db::Statement& st) {
+  return {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5)};
+}
+WriteOff writeoff_row(const db::Statement& st) { return {st.text(0), st.opt_text(1), st.text(2)}; }
+WriteOffLineRecord writeoff_line_row(const db::Statement& st) {
+  return {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)};
+}
+
+// Runs a one-row read; no row is the SQL layer's no-row error (NotFound "Record not found").
+template <class Row>
+auto one_row(db::Connection& conn, const std::string& query, const std::string& id, Row row) {
+  auto st = conn.prepare(query);
+  st.bind(1, id);
+  if (!st.step()) throw db::DbError::no_row();
+  return row(st);
+}
+
+template <class Row>
+auto all_rows(db::Connection& conn, const std::string& query, const std::optional<std::string>& id, Row row) {
+  auto st = conn.prepare(query);
+  if (id) st.bind(1, *id);
+  std::vector<decltype(row(st))> out;
+  while (st.step()) out.push_back(row(st));
+  return out;
+}
+
+}  // namespace
+
+// ---- goods receipts ----
+
+GoodsReceipt create_receipt(db::Connection& conn, const std::string& id, const std::optional<std::string>& supplier_id,
+                            const std::optional<std::string>& notes) {
+  log::debug(kTarget, fmt::format("[inventory::queries] create_receipt id={} supplier_id={}", id, debug_form(supplier_id)));
+  conn.execute("INSERT INTO receipts (id, supplier_id, notes) VALUES (?, ?, ?)", id, supplier_id, notes);
+  return one_row(conn, sql(kReceiptHeaderSelect, "WHERE r.id = ?"), id, receipt_row);
+}
+
+GoodsReceiptLine insert_receipt_line(db::Connection& conn, const std::string& id, const std::string& receipt_id,
+                                     const std::string& product_id, const Decimal& quantity,
+                                     const Decimal& cost_per_unit) {
+  log::debug(kTarget, fmt::format("[inventory::queries] insert_receipt_line id={} receipt_id={} product_id={}", id,
+                                  receipt_id, product_id));
+  conn.execute("INSERT INTO receipt_lines (id, receipt_id, product_id, quantity, cost_per_unit) VALUES (?, ?, ?, ?, ?)",
+               id, receipt_id, product_id, quantity.to_string(), cost_per_unit.to_string());
+  return one_row(conn, sql(kReceiptLineSelect, "WHERE rl.id = ?"), id, receipt_line_row);
+}
+
+void update_product_avg_cost(db::Connection& conn, const std::string& product_id, const Decimal& avg_cost) {
+  log::debug(kTarget, fmt::format("[inventory::queries] update_product_avg_cost product_id={} new_avg_cost={}",
+                                  product_id, avg_cost.to_string()));
+  conn.execute("UPDATE products SET avg_cost = ? WHERE id = ?", avg_cost.to_string(), product_id);
+}
+
+GoodsReceiptDetail get_receipt_with_lines(db::Connection& conn, const std::string& receipt_id) {
+  log::debug(kTarget, fmt::format("[inventory::queries] get_receipt_with_lines receipt_id={}", receipt_id));
+  auto headers = all_rows(conn, sql(kReceiptHeaderSelect, "WHERE r.id = ?"), receipt_id, receipt_row);
+  if (headers.empty()) throw AppError::not_found(fmt::format("receipt {}", receipt_id));
+  GoodsReceiptDetail detail{std::move(headers.front()),
+                            all_rows(conn, sql(kReceiptLineSelect, "WHERE rl.receipt_id = ? ORDER BY rl.id"),
+                                     receipt_id, receipt_line_row)};
+  log::debug(kTarget, fmt::format("[inventory::queries] get_receipt_with_lines -> {} lines", detail.lines.size()));
+  return detail;
+}
+
+std::vector<GoodsReceipt> list_receipts(db::Connection& conn) {
+  log::debug(kTarget, "[inventory::queries] list_receipts");
+  auto rows = all_rows(conn, sql(kReceiptHeaderSelect, "ORDER BY r.created_at DESC"), std::nullopt, receipt_row);
+  log::debug(kTarget, fmt::format("[inventory::queries] list_receipts -> {} rows", rows.size()));
+  return rows;
+}
+
+// ---- write-offs ----
+
+WriteOff create_writeoff(db::Connection& conn, const std::string& id, const std::optional<std::string>& reason) {
+  log::debug(kTarget, fmt::format("[inventory::queries] create_writeoff id={}", id));
+  conn.execute("INSERT INTO writeoffs (id, reason) VALUES (?, ?)", id, reason);
+  return one_row(conn, "SELECT id, reason, created_at FROM writeoffs WHERE id = ?", id, writeoff_row);
+}
+
+WriteOffLineRecord insert_writeoff_line(db::Connection& conn, const std::string& id, const std::string& writeoff_id,
+                                        const std::string& product_id, const Decimal& quantity) {
+  log::debug(kTarget, fmt::format("[inventory::queries] insert_writeoff_line id={} writeoff_id={} product_id={}", id,
+                                  writeoff_id, product_id));
+  conn.execute("INSERT INTO writeoff_lines (id, writeoff_id, product_id, quantity) VALUES (?, ?, ?, ?)", id,
+               writeoff_id, product_id, quantity.to_string());
+  return one_row(conn, sql(kWriteoffLineSelect, "WHERE wl.id = ?"), id, writeoff_line_row);
+}
+
+WriteOffDetail get_writeoff_with_lines(db::Connection& conn, const std::string& writeoff_id) {
+  log::debug(kTarget, fmt::format("[inventory::queries] get_writeoff_with_lines writeoff_id={}", writeoff_id));
+  auto headers = all_rows(conn, "SELECT id, reason, created_at FROM writeoffs WHERE id = ?", writeoff_id, writeoff_row);
+  if (headers.empty()) throw AppError::not_found(fmt::format("writeoff {}", writeoff_id));
+  WriteOffDetail detail{std::move(headers.front()),
+                        all_rows(conn, sql(kWriteoffLineSelect, "WHERE wl.writeoff_id = ? ORDER BY wl.id"),
+                                 writeoff_id, writeoff_line_row)};
+  log::debug(kTarget, fmt::format("[inventory::queries] get_writeoff_with_lines -> {} lines", detail.lines.size()));
+  return detail;
+}
+
+std::vector<WriteOff> list_writeoffs(db::Connection& conn) {
+  log::debug(kTarget, "[inventory::queries] list_writeoffs");
+  auto rows = all_rows(conn, "SELECT id, reason, created_at FROM writeoffs ORDER BY created_at DESC", std::nullopt,
+                       writeoff_row);
+  log::debug(kTarget, fmt::format("[inventory::queries] list_writeoffs -> {} rows", rows.size()));
+  return rows;
+}
+
+// ---- stock levels ----
+
+std::vector<StockLevel> get_stock_levels(db::Connection& conn) {
+  log::debug(kTarget, "[inventory::queries] get_stock_levels");
+  auto levels = all_rows(conn,
+                         "SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, "
+                         "'0' AS current_stock, p.avg_cost FROM products p JOIN units u ON u.id = p.unit_id "
+                         "WHERE p.is_active = 1 ORDER BY p.name",
+                         std::nullopt, [](const db::Statement& st) {
+                           return StockLevel{st.text(0), st.text(1), st.opt_text(2),
+                                             st.text(3), st.text(4), st.text(5)};
+                         });
+  // Every movement counts, inactive products' included, so a bad row anywhere fails the whole list.
+  std::unordered_map<std::string, Decimal> totals;
+  {
+    auto st = conn.prepare("SELECT product_id, quantity FROM stock_movements");
+    while (st.step()) add_stored_quantity(totals[st.text(0)], st.text(1));
+  }
+  for (auto& level : levels) {
+    auto it = totals.find(level.product_id);
+    level.current_stock = it == totals.end() ? "0" : it->second.normalize().to_string();
+  }
+  log::debug(kTarget, fmt::format("[FIX:stock-decimal] get_stock_levels -> {} rows", levels.size()));
+  return levels;
 }
 
 }  // namespace varno::inventory::queries

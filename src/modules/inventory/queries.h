@@ -37,4 +37,33 @@ void ensure_product_active(db::Connection& conn, const std::string& product_id);
 // The product's stored avg_cost with its stored scale; NotFound "Record not found" for an unknown id.
 Decimal get_product_avg_cost(db::Connection& conn, const std::string& product_id);
 
+// ---- goods receipts ----
+
+// Inserts the header (none binds NULL) and reads it back with its supplier's name.
+GoodsReceipt create_receipt(db::Connection& conn, const std::string& id, const std::optional<std::string>& supplier_id,
+                            const std::optional<std::string>& notes);
+GoodsReceiptLine insert_receipt_line(db::Connection& conn, const std::string& id, const std::string& receipt_id,
+                                     const std::string& product_id, const Decimal& quantity,
+                                     const Decimal& cost_per_unit);
+void update_product_avg_cost(db::Connection& conn, const std::string& product_id, const Decimal& avg_cost);
+// The receipt and its lines ordered by line id; NotFound "receipt <id>" when there is none.
+GoodsReceiptDetail get_receipt_with_lines(db::Connection& conn, const std::string& receipt_id);
+// Every receipt, newest first.
+std::vector<GoodsReceipt> list_receipts(db::Connection& conn);
+
+// ---- write-offs ----
+
+WriteOff create_writeoff(db::Connection& conn, const std::string& id, const std::optional<std::string>& reason);
+WriteOffLineRecord insert_writeoff_line(db::Connection& conn, const std::string& id, const std::string& writeoff_id,
+                                        const std::string& product_id, const Decimal& quantity);
+// The write-off and its lines ordered by line id; NotFound "writeoff <id>" when there is none.
+WriteOffDetail get_writeoff_with_lines(db::Connection& conn, const std::string& writeoff_id);
+// Every write-off, newest first.
+std::vector<WriteOff> list_writeoffs(db::Connection& conn);
+
+// ---- stock levels ----
+
+// Every active product by name with its stock summed over the whole journal (normalised text).
+std::vector<StockLevel> get_stock_levels(db::Connection& conn);
+
 }  // namespace varno::inventory::queries

@@ -50,6 +50,10 @@ nlohmann::ordered_json WriteOffDetail::to_json() const {
   return {{"writeoff", writeoff.to_json()}, {"lines", std::move(out)}};
 }
 
+std::string debug_form(const std::optional<std::string>& value) {
+  return value ? "Some(" + nlohmann::json(*value).dump() + ")" : "None";
+}
+
 nlohmann::ordered_json StockLevel::to_json() const {
   return {{"product_id", product_id},     {"product_name", product_name},   {"barcode", opt(barcode)},
           {"unit_name", unit_name},       {"current_stock", current_stock}, {"avg_cost", avg_cost}};

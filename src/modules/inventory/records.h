@@ -94,4 +94,7 @@ struct StockLevel {
   nlohmann::ordered_json to_json() const;
 };
 
+// How an optional text shows in log lines: None, or Some("text") with the text quoted.
+std::string debug_form(const std::optional<std::string>& value);
+
 }  // namespace varno::inventory

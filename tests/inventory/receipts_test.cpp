@@ -1,0 +1,209 @@
+// Goods receipts through the real dispatcher: the weighted average cost, line validation, what a receipt
+// stores and answers, and that a failure at the last insert leaves nothing of the receipt.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "inventory_fixture.h"
+
+namespace varno::test {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kMax = "79228162514264337593543950335";  // 2^96 - 1
+
+class Receipts : public InventoryFixture {
+ protected:
+  Answer receive(const std::vector<json>& lines, const json& extra = json::object()) {
+    json args = extra;
+    args["lines"] = json(lines);
+    return call("receive_goods", args);
+  }
+};
+
+json line(const std::string& product, const std::string& qty, const std::string& cost) {
+  return {{"productId", product}, {"quantity", qty}, {"costPerUnit", cost}};
+}
+
+struct AvgCase {
+  const char* name;
+  std::vector<const char*> stock;  // quantities already in the journal
+  const char* old_avg;
+  std::vector<std::pair<const char*, const char*>> lines;  // quantity, cost
+  std::vector<const char*> movement_costs;                 // expected, in line order; empty when refused
+  const char* final_avg;                                   // expected avg_cost afterwards
+  const char* error = nullptr;                             // expected Validation message
+};
+
+TEST_F(Receipts, WeightedAverageCost) {
+  const std::vector<AvgCase> cases = {
+      {"stock and average blend", {"10"}, "100", {{"5", "120"}}, {"106.6667"}, "106.6667"},
+      {"exact quotient keeps its scale", {"4"}, "10.50", {{"4", "11.50"}}, {"11.00"}, "11.00"},
+      {"first receipt keeps the entered cost", {}, "0", {{"3", "120.5"}}, {"120.5"}, "120.5"},
+      {"first receipt is rounded to four places", {}, "0", {{"1", "99.99999"}}, {"100.0000"}, "100.0000"},
+      {"half goes to the even digit (down)", {"1"}, "0.0001", {{"1", "0"}}, {"0.0000"}, "0.0000"},
+      {"half goes to the even digit (up)", {"1"}, "0.0003", {{"1", "0"}}, {"0.0002"}, "0.0002"},
+      {"stock below zero takes the entered cost", {"-3"}, "50", {{"2", "70"}}, {"70"}, "70"},
+      {"one product twice in one receipt", {}, "0", {{"2", "10"}, {"2", "20"}}, {"10", "15"}, "15"},
+      {"overflow is refused", {"1"}, "1", {{kMax, "1"}}, {}, "1", "Количество или стоимость слишком велики"},
+      {"the largest quantity on zero stock", {}, "0", {{kMax, "1"}}, {"1"}, "1"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string p = "avg" + std::to_string(++n);
+    product(p, p, c.old_avg);
+    for (const char* q : c.stock) movement(p, q, q[0] == '-' ? "sale" : "receipt");
+    std::vector<json> lines;
+    for (const auto& [q, cost] : c.lines) lines.push_back(line(p, q, cost));
+    const auto before = document_rows();
+
+    auto a = receive(lines);
+
+    EXPECT_EQ(avg_cost(p), c.final_avg);
+    if (c.error) {
+      EXPECT_EQ(a.error_type(), "Validation");
+      EXPECT_EQ(a.error_message(), c.error);
+      EXPECT_EQ(document_rows(), before);
+      continue;
+    }
+    ASSERT_TRUE(a.ok) << a.value.dump();
+    const std::string rid = a.value["receipt"]["id"];
+    std::vector<std::string> costs;
+    auto conn = state_->pool->acquire();
+    auto st = conn->prepare("SELECT cost_per_unit FROM stock_movements WHERE document_id = ? ORDER BY id");
+    st.bind(1, rid);
+    while (st.step()) costs.push_back(st.text(0));
+    EXPECT_EQ(costs, std::vector<std::string>(c.movement_costs.begin(), c.movement_costs.end()));
+    // Lines keep the entered cost, not the average.
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(a.value["lines"][i]["cost_per_unit"], c.lines[i].second);
+  }
+}
+
+TEST_F(Receipts, LineChecksRefuseBeforeWriting) {
+  product("p1");
+  const struct {
+    const char* name;
+    std::vector<json> lines;
+    const char* message;
+  } cases[] = {
+      {"no lines", {}, "Добавьте хотя бы одну строку"},
+      {"quantity not a number", {line("p1", "abc", "1")}, "Некорректное количество: abc"},
+      {"empty quantity", {line("p1", "", "1")}, "Некорректное количество: "},
+      {"cost checked before the sign", {line("p1", "0", "x")}, "Некорректная цена поступления: x"},
+      {"quantity sign before cost sign", {line("p1", "-1", "-5")}, "Количество должно быть больше нуля"},
+      {"negative cost", {line("p1", "1", "-0.01")}, "Цена поступления не может быть отрицательной"},
+      {"a bad second line", {line("p1", "1", "1"), line("p1", "0", "1")}, "Количество должно быть больше нуля"},
+      {"unknown product", {line("nope", "1", "1")}, "Товар недоступен"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = receive(c.lines);
+    EXPECT_EQ(a.error_type(), "Validation");
+    EXPECT_EQ(a.error_message(), c.message);
+  }
+  EXPECT_EQ(document_rows(), 0);
+  EXPECT_EQ(avg_cost("p1"), "0");
+
+  auto fk = receive({line("p1", "1", "1")}, {{"supplierId", "missing"}});
+  EXPECT_EQ(fk.error_type(), "Database") << fk.value.dump();
+  EXPECT_TRUE(fk.error_message().ends_with("FOREIGN KEY constraint failed")) << fk.error_message();
+  EXPECT_EQ(document_rows(), 0);
+}
+
+TEST_F(Receipts, StoresAndAnswersTheReceipt) {
+  product("p1", "Молоко");
+  log::Capture cap;
+  auto a = receive({line("p1", "007.50", "120.00"), json::array({"p1", "2.500", "0"})},
+                   {{"supplierId", "  s1\t"}, {"notes", "  партия 5 \u00a0"}});
+  ASSERT_TRUE(a.ok) << a.value.dump();
+
+  const auto& r = a.value["receipt"];
+  EXPECT_EQ(r["supplier_id"], "s1");
+  EXPECT_EQ(r["supplier_name"], "ТОО Поставщик");
+  EXPECT_EQ(r["notes"], "партия 5");
+  ASSERT_EQ(a.value["lines"].size(), 2u);
+  EXPECT_EQ(a.value["lines"][0]["quantity"], "7.50");
+  EXPECT_EQ(a.value["lines"][0]["product_name"], "Молоко");
+  EXPECT_EQ(a.value["lines"][1]["quantity"], "2.500");
+  EXPECT_EQ(scalar("SELECT group_concat(quantity || '@' || cost_per_unit || ':' || movement_type, ' ') "
+                   "FROM (SELECT * FROM stock_movements ORDER BY id)"),
+            "7.50@120.00:receipt 2.500@90.0:receipt");
+  EXPECT_EQ(avg_cost("p1"), "90.0");
+
+  // The detail and the list show the same document.
+  auto detail = call("get_receipt_detail", {{"id", r["id"]}});
+  ASSERT_TRUE(detail.ok);
+  EXPECT_EQ(detail.value, a.value);
+  auto list = call("list_receipts");
+  ASSERT_EQ(list.value.size(), 1u);
+  EXPECT_EQ(list.value[0], r);
+
+  // At the default level a good receipt leaves exactly its four INFO lines, inside its span.
+  int infos = 0;
+  for (const auto& e : cap.events())
+    if (e.level == log::Level::Info) {
+      ++infos;
+      EXPECT_EQ(e.spans, std::vector<std::string>{"[FIX:receipt-atomic]"}) << e.message;
+    }
+  EXPECT_EQ(infos, 4);
+  EXPECT_TRUE(cap.has("[inventory::service] receive_goods: 2 lines, supplier=Some(\"  s1\\t\")"));
+  EXPECT_TRUE(cap.has("[FIX:inventory-atomic] document committed"));
+
+  auto blank = receive({line("p1", "1", "1")}, {{"supplierId", "   "}, {"notes", nullptr}});
+  ASSERT_TRUE(blank.ok) << blank.value.dump();
+  EXPECT_TRUE(blank.value["receipt"]["supplier_id"].is_null());
+  EXPECT_TRUE(blank.value["receipt"]["supplier_name"].is_null());
+  EXPECT_TRUE(blank.value["receipt"]["notes"].is_null());
+}
+
+TEST_F(Receipts, FailureAtTheLastInsertLeavesNothing) {
+  product("p1", "Первый", "10");
+  product("p2", "Второй", "20");
+  movement("p1", "5");
+  sql("CREATE TRIGGER fail_last BEFORE INSERT ON stock_movements WHEN NEW.product_id = 'p2' "
+      "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+  const auto before = document_rows();
+  log::Capture cap;
+
+  auto a = receive({line("p1", "5", "30"), line("p2", "1", "40")}, {{"supplierId", "s1"}});
+
+  EXPECT_EQ(a.error_type(), "Database");
+  EXPECT_TRUE(a.error_message().ends_with("injected failure")) << a.error_message();
+  EXPECT_EQ(document_rows(), before);
+  EXPECT_EQ(count("receipts"), 0);
+  EXPECT_EQ(avg_cost("p1"), "10");
+  EXPECT_EQ(avg_cost("p2"), "20");
+  // The first line had been written before the failure, inside the transaction.
+  EXPECT_TRUE(cap.has("[inventory::queries] update_product_avg_cost product_id=p1 new_avg_cost=20"));
+  auto errors = cap.find("");
+  bool logged = false;
+  for (const auto& e : errors)
+    if (e.level == log::Level::Error && e.field("error") &&
+        *e.field("error") == "Database error: " + a.error_message() &&
+        e.spans == std::vector<std::string>{"[FIX:receipt-atomic]"})
+      logged = true;
+  EXPECT_TRUE(logged);
+
+  // The connection went back clean: the next receipt works.
+  sql("DROP TRIGGER fail_last");
+  auto again = receive({line("p2", "1", "40")});
+  EXPECT_TRUE(again.ok) << again.value.dump();
+  EXPECT_EQ(avg_cost("p2"), "40");
+}
+
+TEST_F(Receipts, InactiveProductOnTheLastLineUndoesTheEarlierLines) {
+  product("p1");
+  product("p2");
+  product("off", "Снят", "0", false);
+  auto a = receive({line("p1", "1", "5"), line("p2", "1", "6"), line("off", "1", "7")});
+  EXPECT_EQ(a.error_message(), "Товар недоступен");
+  EXPECT_EQ(document_rows(), 0);
+  EXPECT_EQ(avg_cost("p1"), "0");
+}
+
+}  // namespace
+}  // namespace varno::test
