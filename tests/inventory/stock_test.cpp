@@ -1,0 +1,191 @@
+// The stock journal's shared queries called directly, stock levels, the document lists and details, and
+// who may call each inventory command.
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "inventory_fixture.h"
+#include "modules/inventory/queries.h"
+
+namespace varno::test {
+namespace {
+
+using nlohmann::json;
+namespace q = inventory::queries;
+
+class Stock : public InventoryFixture {};
+
+TEST_F(Stock, StoredDecimalsAndCurrentStock) {
+  EXPECT_EQ(q::read_stored_decimal("12.50").to_string(), "12.50");
+  for (const char* bad : {"", "abc"}) {
+    log::Capture cap;
+    try {
+      q::read_stored_decimal(bad);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const AppError& e) {
+      EXPECT_EQ(e, AppError::internal("Invalid decimal in database"));
+    }
+    auto events = cap.find("[FIX:stock-decimal] invalid stored decimal");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].level, log::Level::Error);
+    EXPECT_EQ(events[0].target, "varno_lib::modules::inventory::queries");
+    EXPECT_TRUE(events[0].fields.empty());
+  }
+
+  product("p1");
+  product("big");
+  product("bad");
+  movement("p1", "10");
+  movement("p1", "-2.5", "sale");
+  movement("p1", "-0.50", "writeoff");
+  const std::string max = "79228162514264337593543950335";
+  movement("big", max);
+  movement("big", max);
+  movement("bad", "x");
+  auto conn = state_->pool->acquire();
+  EXPECT_EQ(q::get_current_stock(*conn, "p1").to_string(), "7.00");
+  EXPECT_EQ(q::get_current_stock(*conn, "no such product").to_string(), "0");
+  EXPECT_THROW(
+      try { q::get_current_stock(*conn, "big"); } catch (const AppError& e) {
+        EXPECT_EQ(e, AppError::internal("Stock overflow"));
+        throw;
+      },
+      AppError);
+  EXPECT_THROW(q::get_current_stock(*conn, "bad"), AppError);
+}
+
+TEST_F(Stock, ActiveCheckAndMovementInsert) {
+  product("p1", "Товар", "1250.5000");
+  product("off", "Снят", "0", false);
+  auto conn = state_->pool->acquire();
+  EXPECT_NO_THROW(q::ensure_product_active(*conn, "p1"));
+  for (const char* id : {"off", "missing"}) {
+    log::Capture cap;
+    try {
+      q::ensure_product_active(*conn, id);
+      ADD_FAILURE() << id;
+    } catch (const AppError& e) {
+      EXPECT_EQ(e, AppError::validation("Товар недоступен"));
+    }
+    auto w = cap.find("[FIX:document-validation] product unavailable");
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(*w[0].field("product_id"), id);
+  }
+  EXPECT_EQ(q::get_product_avg_cost(*conn, "p1").to_string(), "1250.5000");
+  try {
+    q::get_product_avg_cost(*conn, "missing");
+    ADD_FAILURE();
+  } catch (const db::DbError& e) {
+    EXPECT_EQ(db::from_db_error(e), AppError::not_found("Record not found"));
+  }
+
+  auto m = q::insert_movement(*conn, "mv1", "p1", *Decimal::parse("-2.500"), *Decimal::parse("7"), "sale", std::nullopt);
+  EXPECT_EQ(m.quantity, "-2.500");
+  EXPECT_FALSE(m.document_id.has_value());
+  EXPECT_THROW(q::insert_movement(*conn, "mv2", "p1", Decimal::from_int(1), Decimal(), "gift", "d"), db::DbError);
+  EXPECT_EQ(count("stock_movements"), 1);
+}
+
+TEST_F(Stock, StockLevels) {
+  EXPECT_EQ(call("get_stock_levels").value, json::array());
+  product("b", "Яблоко", "1250.5000");
+  product("a", "Апельсин");
+  product("c", "апельсин");
+  product("off", "Снят", "0", false);
+  sql("UPDATE products SET barcode = '4870001' WHERE id = 'a'");
+  movement("a", "10");
+  movement("a", "-2.50", "sale");
+  movement("b", "5");
+  movement("b", "-5", "sale");
+  movement("c", "-2", "sale");
+  movement("off", "3");
+
+  auto a = call("get_stock_levels");
+  ASSERT_TRUE(a.ok) << a.value.dump();
+  EXPECT_EQ(a.value, json::parse(R"([
+    {"product_id":"a","product_name":"Апельсин","barcode":"4870001","unit_name":"шт","current_stock":"7.5","avg_cost":"0"},
+    {"product_id":"b","product_name":"Яблоко","barcode":null,"unit_name":"шт","current_stock":"0","avg_cost":"1250.5000"},
+    {"product_id":"c","product_name":"апельсин","barcode":null,"unit_name":"шт","current_stock":"-2","avg_cost":"0"}])"));
+
+  // A bad row of an unlisted product still fails the whole list.
+  movement("off", "oops");
+  auto bad = call("get_stock_levels");
+  EXPECT_EQ(bad.error_type(), "Internal");
+  EXPECT_EQ(bad.error_message(), "Invalid decimal in database");
+}
+
+TEST_F(Stock, ListsAndDetails) {
+  EXPECT_EQ(call("list_receipts").value, json::array());
+  EXPECT_EQ(call("list_writeoffs").value, json::array());
+  sql("INSERT INTO receipts (id, supplier_id, notes, created_at) VALUES "
+      "('r-old', 's1', NULL, '2024-01-01T10:00:00Z'), ('r-new', NULL, 'n', '2024-01-02T10:00:00Z');"
+      "INSERT INTO writeoffs (id, reason, created_at) VALUES "
+      "('w-old', 'a', '2024-01-01T10:00:00Z'), ('w-new', NULL, '2024-01-03T10:00:00Z');");
+
+  auto receipts = call("list_receipts").value;
+  ASSERT_EQ(receipts.size(), 2u);
+  EXPECT_EQ(receipts[0], json::parse(R"({"id":"r-new","supplier_id":null,"supplier_name":null,"notes":"n",
+                                         "created_at":"2024-01-02T10:00:00Z"})"));
+  EXPECT_EQ(receipts[1]["supplier_name"], "ТОО Поставщик");
+  auto writeoffs = call("list_writeoffs").value;
+  ASSERT_EQ(writeoffs.size(), 2u);
+  EXPECT_EQ(writeoffs[0]["id"], "w-new");
+  EXPECT_TRUE(writeoffs[0]["reason"].is_null());
+
+  EXPECT_EQ(call("get_receipt_detail", {{"id", "r-old"}}).value["lines"], json::array());
+  const struct {
+    const char* command;
+    const char* id;
+    const char* message;
+  } missing[] = {
+      {"get_receipt_detail", "w-old", "receipt w-old"},
+      {"get_receipt_detail", "", "receipt "},
+      {"get_writeoff_detail", "r-old", "writeoff r-old"},
+  };
+  for (const auto& m : missing) {
+    auto a = call(m.command, {{"id", m.id}});
+    EXPECT_EQ(a.error_type(), "NotFound");
+    EXPECT_EQ(a.error_message(), m.message);
+  }
+  // Argument errors come first, even without a session.
+  login_as(std::nullopt);
+  EXPECT_EQ(call("get_receipt_detail", {{"id", 7}}).error_text(),
+            "invalid args `id` for command `get_receipt_detail`: invalid type: integer `7`, expected a string");
+}
+
+TEST_F(Stock, WhoMayCallWhat) {
+  product("p1");
+  movement("p1", "100");
+  const json receipt = {{"lines", {{{"productId", "p1"}, {"quantity", "1"}, {"costPerUnit", "1"}}}}};
+  const json writeoff = {{"lines", {{{"productId", "p1"}, {"quantity", "1"}}}}};
+  const struct {
+    const char* command;
+    json args;
+    bool owner, cashier_with_screen, cashier_without, nobody;
+  } rows[] = {
+      {"receive_goods", receipt, true, true, false, false},
+      {"write_off", writeoff, true, false, false, false},
+      {"get_stock_levels", json::object(), true, true, true, false},
+      {"list_receipts", json::object(), true, true, false, false},
+      {"get_receipt_detail", {{"id", "x"}}, true, true, false, false},
+      {"list_writeoffs", json::object(), true, true, false, false},
+      {"get_writeoff_detail", {{"id", "x"}}, true, true, false, false},
+  };
+  auto allowed = [](const Answer& a) { return a.error_type() != "Unauthorized"; };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.command);
+    login_as(owner_);
+    EXPECT_EQ(allowed(call(r.command, r.args)), r.owner);
+    login_as(cashier_);
+    sql("UPDATE role_permissions SET enabled = 1 WHERE role = 'cashier' AND permission = 'screen.inventory'");
+    EXPECT_EQ(allowed(call(r.command, r.args)), r.cashier_with_screen);
+    sql("UPDATE role_permissions SET enabled = 0 WHERE role = 'cashier' AND permission = 'screen.inventory'");
+    auto denied = call(r.command, r.args);
+    EXPECT_EQ(allowed(denied), r.cashier_without);
+    if (!r.cashier_without) EXPECT_EQ(denied.error_message(), "errors.access_denied");
+    login_as(std::nullopt);
+    EXPECT_EQ(allowed(call(r.command, r.args)), r.nobody);
+  }
+}
+
+}  // namespace
+}  // namespace varno::test
