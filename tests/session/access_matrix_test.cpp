@@ -66,6 +66,30 @@ const Row kRows[] = {
     {"change_pin", R"({"callerId":"$caller","id":"$victim","newPin":"1"})", W::Cashier, DENIED},
     {"change_pin", R"({"callerId":"$caller","id":"$victim","newPin":"1"})", W::Owner, DATA},
     {"change_pin", R"({"callerId":"$caller","id":"$victim","newPin":"1"})", W::OwnerWrongCaller, DENIED},
+    {"receive_goods", R"({"lines":[["$product","1","5"]]})", W::Nobody, DENIED},
+    {"receive_goods", R"({"lines":[["$product","1","5"]]})", W::Cashier, DENIED},
+    {"receive_goods", R"({"lines":[["$product","1","5"]]})", W::CashierReports, DENIED},
+    {"receive_goods", R"({"lines":[["$product","1","5"]]})", W::CashierInventory, DATA},
+    {"receive_goods", R"({"lines":[["$product","1","5"]]})", W::Owner, DATA},
+    {"write_off", R"({"lines":[["$product","1"]]})", W::Nobody, DENIED},
+    {"write_off", R"({"lines":[["$product","1"]]})", W::Cashier, DENIED},
+    {"write_off", R"({"lines":[["$product","1"]]})", W::CashierInventory, DENIED},
+    {"write_off", R"({"lines":[["$product","1"]]})", W::Owner, DATA},
+    {"get_stock_levels", "{}", W::Nobody, DENIED},
+    {"get_stock_levels", "{}", W::Cashier, DATA},
+    {"get_stock_levels", "{}", W::Owner, DATA},
+    {"list_receipts", "{}", W::Nobody, DENIED},
+    {"list_receipts", "{}", W::Cashier, DENIED},
+    {"list_receipts", "{}", W::CashierInventory, DATA},
+    {"list_receipts", "{}", W::Owner, DATA},
+    {"get_receipt_detail", R"({"id":"$receipt"})", W::Nobody, DENIED},
+    {"get_receipt_detail", R"({"id":"$receipt"})", W::Cashier, DENIED},
+    {"get_receipt_detail", R"({"id":"$receipt"})", W::CashierInventory, DATA},
+    {"list_writeoffs", "{}", W::Cashier, DENIED},
+    {"list_writeoffs", "{}", W::CashierInventory, DATA},
+    {"get_writeoff_detail", R"({"id":"$writeoff"})", W::Cashier, DENIED},
+    {"get_writeoff_detail", R"({"id":"$writeoff"})", W::CashierInventory, DATA},
+    {"get_writeoff_detail", R"({"id":"$writeoff"})", W::Owner, DATA},
 };
 
 const char* who_name(Who w) {
@@ -92,6 +116,16 @@ class AccessMatrix : public DbFixture {
     ids_["sale"] = "01ACCESSSALE00000000000000";
     sql("INSERT INTO shifts (id, user_id, status) VALUES ('" + ids_["shift"] + "', '" + ids_["cashier"] + "', 'open');"
         "INSERT INTO sales (id, shift_id, total) VALUES ('" + ids_["sale"] + "', '" + ids_["shift"] + "', '100');");
+    // A product in stock and one receipt and write-off, for the inventory commands.
+    ids_["product"] = "01ACCESSPRODUCT00000000000";
+    ids_["receipt"] = "01ACCESSRECEIPT00000000000";
+    ids_["writeoff"] = "01ACCESSWRITEOFF0000000000";
+    sql("INSERT INTO units (id, name) VALUES ('01ACCESSUNIT00000000000000', 'pc');"
+        "INSERT INTO products (id, name, unit_id) VALUES ('" + ids_["product"] + "', 'P', '01ACCESSUNIT00000000000000');"
+        "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) VALUES "
+        "('01ACCESSMOVE00000000000000', '" + ids_["product"] + "', '100', '0', 'receipt', NULL);"
+        "INSERT INTO receipts (id) VALUES ('" + ids_["receipt"] + "');"
+        "INSERT INTO writeoffs (id) VALUES ('" + ids_["writeoff"] + "');");
   }
 
   void set_switches(bool inventory, bool reports) {
