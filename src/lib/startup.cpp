@@ -1,0 +1,72 @@
+// The setup hook, the start-up block and the start-up failure dialog.
+#include "lib/startup.h"
+
+#include <filesystem>
+
+#include "core/log.h"
+#include "core/runtime.h"
+#include "db/error.h"
+#include "db/init.h"
+#include "lib/app_info.h"
+#include "modules/backup/restore_at_start.h"
+#include "modules/users/service.h"
+
+namespace varno {
+
+namespace {
+constexpr const char* kTarget = "varno_lib";
+}
+
+std::shared_ptr<db::Pool> startup_init(const std::string& db_path, platform::AppHandle& app) {
+  // Before any pool of ours holds the file, so that it may be copied and replaced.
+  try {
+    backup::apply_pending_restore(db_path);
+  } catch (const AppError& e) {
+    app.dialogs().show_message(std::string(kRestoreFailureTitle), std::string(kRestoreFailureText) + e.display(),
+                               platform::MessageKind::Warning, nullptr);
+  }
+  auto pool = db::init_database(db_path);
+  try {
+    users::service::seed_default_owner(*pool);
+  } catch (const db::DbError& e) {
+    pool->close();
+    throw db::from_db_error(e);
+  } catch (...) {
+    pool->close();
+    throw;
+  }
+  return pool;
+}
+
+void report_startup_failure(platform::AppHandle& app, const AppError& error) {
+  log::error(kTarget, "[FIX:startup] initialization failed", {{"error", error.display()}});
+  app.dialogs().show_message(std::string(kStartupFailureTitle), std::string(kStartupFailureText) + error.display(),
+                             platform::MessageKind::Error, [&app] { app.exit(1); });
+}
+
+void setup_hook(platform::AppHandle& app, Dispatcher& dispatcher, const DataDirSources& sources) {
+  std::string db_path;
+  std::shared_ptr<db::Pool> pool;
+  auto fail = [&app](const AppError& e) { report_startup_failure(app, e); };
+  try {
+    std::filesystem::path dir = choose_data_dir(sources, kAppIdentifier);
+    create_data_dir(dir);
+    db_path = (dir / "varno.db").string();
+    (void)runtime();  // commands run on it; make it before the first one arrives
+    pool = startup_init(db_path, app);
+  } catch (const AppError& e) {
+    return fail(e);
+  } catch (const db::DbError& e) {
+    return fail(db::from_db_error(e));
+  } catch (const std::exception& e) {
+    return fail(AppError::internal(e.what()));
+  }
+  log::info(kTarget, "AppState initialized");
+  log::debug(kTarget, "App builder configured");
+  auto state = std::make_shared<AppState>();
+  state->db_path = db_path;
+  state->pool = std::move(pool);
+  dispatcher.manage_app_state(std::move(state));
+}
+
+}  // namespace varno

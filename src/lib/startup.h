@@ -1,0 +1,36 @@
+// From a chosen data folder to a ready AppState: the setup hook that the shell runs once its window exists,
+// the start-up block it runs (pending restore, database, default owner), and the start-up failure dialog.
+// Runs no window itself; the shell and tests hand it an AppHandle.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/app_error.h"
+#include "db/pool.h"
+#include "lib/data_dir.h"
+#include "lib/dispatcher.h"
+#include "platform/app_handle.h"
+
+namespace varno {
+
+inline constexpr std::string_view kStartupFailureTitle = "Varno — ошибка запуска";
+inline constexpr std::string_view kStartupFailureText =
+    "Не удалось открыть Varno.\nПроверьте доступ к папке данных и свободное место на диске.\n\n";
+inline constexpr std::string_view kRestoreFailureTitle = "Varno — восстановление";
+inline constexpr std::string_view kRestoreFailureText =
+    "Восстановление не выполнено. Существующая база сохранена.\n\n";
+
+// Installs or sets aside a pending restore (a failure there only shows a warning and the start goes on),
+// opens and migrates the database, seeds the default owner. Answers the pool; throws AppError.
+std::shared_ptr<db::Pool> startup_init(const std::string& db_path, platform::AppHandle& app);
+
+// Logs the failure and shows the error dialog; closing it ends the program with exit code 1.
+void report_startup_failure(platform::AppHandle& app, const AppError& error);
+
+// Chooses and creates the data folder, runs startup_init until it ends, then registers AppState with the
+// dispatcher, or reports the failure (and registers nothing). Never throws.
+void setup_hook(platform::AppHandle& app, Dispatcher& dispatcher, const DataDirSources& sources);
+
+}  // namespace varno

@@ -1,0 +1,120 @@
+// apply_pending_restore: the pending restore's install or set-aside at start-up, and the file steps it
+// needs (metadata, copy, sync to storage, rename).
+#include "modules/backup/restore_at_start.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "core/ulid.h"
+#include "db/error.h"
+#include "modules/backup/validate.h"
+
+namespace varno::backup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTarget = "varno_lib::modules::backup::service";
+
+std::error_code last_errno() { return {errno, std::generic_category()}; }
+
+// Forces a file's (or folder's) content and metadata to the storage device. Opens without creating or
+// truncating.
+std::error_code sync_to_storage(const fs::path& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return last_errno();
+  std::error_code ec;
+  if (::fsync(fd) != 0) ec = last_errno();
+  if (::close(fd) != 0 && !ec) ec = last_errno();
+  return ec;
+}
+
+// Whether a path names something (following links, as opening it would). Absence is the one answer that is
+// not an error; anything else that stops us from looking is.
+std::optional<std::error_code> examine(const fs::path& path, bool& exists) {
+  struct stat st {};
+  exists = ::stat(path.c_str(), &st) == 0;
+  if (exists || errno == ENOENT) return std::nullopt;
+  return last_errno();
+}
+
+bool lies_beside(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+void install(const std::string& db_path, const fs::path& pending) {
+  validate_database_file(pending.string());
+
+  const fs::path live(db_path);
+  bool live_exists = false;
+  if (auto ec = examine(live, live_exists)) throw io_error_at("Preserve original database", live, *ec);
+  if (live_exists) {
+    flush_database(db_path);
+    const fs::path archive(db_path + ".pre_restore." + new_ulid() + ".db");
+    std::error_code ec;
+    fs::copy_file(live, archive, fs::copy_options::none, ec);
+    if (ec) throw io_error_at("Preserve original database", archive, ec);
+    if (auto sec = sync_to_storage(archive, O_WRONLY)) throw io_error_at("Flush original database", archive, sec);
+    log::info(kTarget, "[FIX:backup] original database preserved", {{"archive", archive.string()}});
+  } else {
+    // SQLite would play a journal left by a vanished database file into the restored one.
+    for (const char* suffix : {"-journal", "-wal"}) {
+      const fs::path stale(db_path + suffix);
+      if (lies_beside(stale))
+        throw AppError::internal(fmt::format("Apply restore: {} (a journal of a missing database lies beside it)",
+                                             stale.string()));
+    }
+  }
+
+  std::error_code ec;
+  fs::rename(pending, live, ec);
+  if (ec) throw io_error_at("Apply restore", pending, ec);
+  // The rename is durable only once the folder holding both names is on storage.
+  if (auto dec = sync_to_storage(live.parent_path().empty() ? fs::path(".") : live.parent_path(),
+                                 O_RDONLY | O_DIRECTORY))
+    log::warn(kTarget, "[FIX:backup] could not sync data directory after restore",
+              {{"error", os_error_text(dec)}});
+  log::info(kTarget, "[FIX:backup] pending restore applied", {{"db_path", db_path}});
+}
+
+[[noreturn]] void set_aside(const std::string& db_path, const fs::path& pending, const AppError& error) {
+  const fs::path failed(db_path + ".restore.failed." + new_ulid());
+  std::error_code ec;
+  fs::rename(pending, failed, ec);
+  if (ec) log::error(kTarget, "[FIX:backup] could not quarantine pending restore", {{"quarantine_error", os_error_text(ec)}});
+  log::error(kTarget, "[FIX:backup] restore skipped; original database retained",
+             {{"error", error.display()}, {"failed", failed.string()}});
+  throw error;
+}
+
+}  // namespace
+
+void apply_pending_restore(const std::string& db_path) {
+  const fs::path pending(db_path + ".restore");
+  bool present = false;
+  if (auto ec = examine(pending, present)) set_aside(db_path, pending, io_error_at("Read pending restore", pending, *ec));
+  if (!present) return;
+  try {
+    install(db_path, pending);
+  } catch (const AppError& e) {
+    set_aside(db_path, pending, e);
+  } catch (const db::DbError& e) {
+    set_aside(db_path, pending, db::from_db_error(e));
+  } catch (const std::exception& e) {
+    set_aside(db_path, pending, AppError::internal(e.what()));
+  }
+}
+
+}  // namespace varno::backup

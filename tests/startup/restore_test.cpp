@@ -1,0 +1,211 @@
+// A pending restore at start-up: installed with the old file archived, or set aside with the warning while
+// the start goes on with the old file untouched; and the stale-journal refusal.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "db/sqlite.h"
+#include "lib/startup.h"
+#include "modules/backup/restore_at_start.h"
+#include "modules/backup/validate.h"
+#include "startup/startup_support.h"
+#include "support/fixture.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+using test::file_bytes;
+using test::names_with_prefix;
+
+constexpr const char* kUserName = "SELECT name FROM users";
+
+class PendingRestore : public ::testing::Test {
+ protected:
+  std::string db() const { return (dir_ / "varno.db").string(); }
+  std::string pending() const { return db() + ".restore"; }
+
+  // Runs the start-up block (capturing only its events) and closes its pool.
+  void start() {
+    cap_.clear();
+    auto pool = startup_init(db(), app_);
+    pool->close();
+  }
+  // The messages of the backup service's events, in order.
+  std::vector<std::string> backup_events() const {
+    std::vector<std::string> out;
+    for (const auto& e : cap_.events())
+      if (e.target == "varno_lib::modules::backup::service") out.push_back(e.message);
+    return out;
+  }
+  void expect_set_aside(const std::string& display) {
+    EXPECT_FALSE(fs::exists(pending()));
+    auto failed = names_with_prefix(dir_, "varno.db.restore.failed.");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_TRUE(std::regex_match(failed[0], std::regex("varno\\.db\\.restore\\.failed\\.[0-9A-HJKMNP-TV-Z]{26}")));
+    auto ev = cap_.find("[FIX:backup] restore skipped; original database retained");
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].level, log::Level::Error);
+    EXPECT_EQ(*ev[0].field("error"), display);
+    EXPECT_EQ(*ev[0].field("failed"), (dir_ / failed[0]).string());
+    ASSERT_EQ(app_.dialogs_.shown.size(), 1u);
+    EXPECT_EQ(app_.dialogs_.shown[0].title, "Varno — восстановление");
+    EXPECT_EQ(app_.dialogs_.shown[0].text, "Восстановление не выполнено. Существующая база сохранена.\n\n" + display);
+    EXPECT_EQ(app_.dialogs_.shown[0].kind, platform::MessageKind::Warning);
+    EXPECT_FALSE(app_.exit_code);
+  }
+
+  test::TempDir root_;
+  fs::path dir_ = root_.path();
+  test::ScriptedApp app_;
+  log::Capture cap_;
+};
+
+TEST_F(PendingRestore, NoPendingFileTouchesNothing) {
+  test::make_database(db(), "old");
+  start();
+  EXPECT_TRUE(backup_events().empty());
+  EXPECT_TRUE(app_.dialogs_.shown.empty());
+  EXPECT_EQ(names_with_prefix(dir_, "varno.db."), std::vector<std::string>{});
+}
+
+TEST_F(PendingRestore, InstallsAndArchivesTheOldFile) {
+  test::make_database(db(), "old");
+  test::make_database(pending(), "restored");
+  const std::string old_bytes = file_bytes(db());
+  start();
+
+  EXPECT_EQ(test::query_text(db(), kUserName), "restored");
+  EXPECT_FALSE(fs::exists(pending()));
+  auto archives = names_with_prefix(dir_, "varno.db.pre_restore.");
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_TRUE(std::regex_match(archives[0], std::regex("varno\\.db\\.pre_restore\\.[0-9A-HJKMNP-TV-Z]{26}\\.db")));
+  EXPECT_EQ(file_bytes(dir_ / archives[0]), old_bytes);
+  EXPECT_TRUE(app_.dialogs_.shown.empty());
+
+  EXPECT_EQ(backup_events(), (std::vector<std::string>{"[FIX:backup] original database preserved",
+                                                       "[FIX:backup] pending restore applied"}));
+  EXPECT_EQ(*cap_.find("[FIX:backup] original database preserved")[0].field("archive"),
+            (dir_ / archives[0]).string());
+  EXPECT_EQ(*cap_.find("[FIX:backup] pending restore applied")[0].field("db_path"), db());
+  // The candidate is checked (and initialised) first, then installed, then the live file is opened.
+  auto msgs = cap_.messages();
+  auto at = [&](const std::string& m) { return std::find(msgs.begin(), msgs.end(), m) - msgs.begin(); };
+  EXPECT_LT(at("Initializing database at " + pending()), at("[FIX:backup] original database preserved"));
+  EXPECT_LT(at("[FIX:backup] pending restore applied"), at("Initializing database at " + db()));
+}
+
+TEST_F(PendingRestore, InstallsWithoutArchiveWhenNoDatabaseExists) {
+  test::make_database(pending(), "restored");
+  start();
+  EXPECT_EQ(test::query_text(db(), kUserName), "restored");
+  EXPECT_TRUE(names_with_prefix(dir_, "varno.db.pre_restore.").empty());
+  EXPECT_EQ(backup_events(), std::vector<std::string>{"[FIX:backup] pending restore applied"});
+}
+
+TEST_F(PendingRestore, MigratesAnOlderCandidateDuringTheCheck) {
+  test::make_database(db(), "old");
+  test::make_database(pending(), "restored", /*migrations=*/5);
+  start();
+  EXPECT_EQ(test::query_text(db(), kUserName), "restored");
+  EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM schema_migrations"), "11");
+  EXPECT_EQ(test::query_text(db(), "PRAGMA journal_mode"), "delete");
+}
+
+TEST_F(PendingRestore, ACandidateInWalModeIsFlushedBeforeInstall) {
+  test::make_database(pending(), "restored");
+  test::tamper(pending(), "PRAGMA journal_mode = WAL; UPDATE users SET name = 'in wal';");
+  start();
+  EXPECT_EQ(test::query_text(db(), kUserName), "in wal");
+  EXPECT_EQ(test::query_text(db(), "PRAGMA journal_mode"), "delete");
+  EXPECT_FALSE(fs::exists(pending() + "-wal"));
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(const std::string&)> make;
+  std::string display;
+};
+
+TEST_F(PendingRestore, ADamagedCandidateIsSetAsideAndTheOldFileKept) {
+  const DamageCase cases[] = {
+      {"zero_bytes", [](const std::string& p) { test::write_file(p, ""); },
+       "Validation error: backup.invalid_database"},
+      {"text", [](const std::string& p) { test::write_file(p, std::string(4096, 't')); },
+       "Database error: error returned from database: (code: 26) file is not a database"},
+      {"foreign_key_violation",
+       [](const std::string& p) {
+         test::make_database(p, "restored");
+         test::tamper(p,
+                      "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type) "
+                      "VALUES ('m1', 'no-such-product', '1', '0', 'receipt');");
+       },
+       "Validation error: backup.integrity_failed"},
+      {"missing_table",
+       [](const std::string& p) {
+         test::make_database(p, "restored");
+         test::tamper(p, "DROP TABLE stock_movements;");
+       },
+       "Validation error: backup.invalid_database"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_ = root_ / c.name;
+    fs::create_directory(dir_);
+    app_.dialogs_.shown.clear();
+    test::make_database(db(), "old");
+    c.make(pending());
+    const std::string old_bytes = file_bytes(db());
+    start();
+    expect_set_aside(c.display);
+    EXPECT_EQ(file_bytes(db()), old_bytes);
+    EXPECT_TRUE(names_with_prefix(dir_, "varno.db.pre_restore.").empty());
+  }
+}
+
+TEST_F(PendingRestore, ACandidateHeldInWalByAnotherConnectionIsBusy) {
+  test::make_database(db(), "old");
+  test::make_database(pending(), "restored");
+  test::tamper(pending(), "PRAGMA journal_mode = WAL;");
+  auto holder = db::Connection::open(pending(), false);
+  holder->exec_script("SELECT COUNT(*) FROM users;");
+  const std::string old_bytes = file_bytes(db());
+  start();
+  expect_set_aside("Validation error: backup.database_busy");
+  EXPECT_EQ(file_bytes(db()), old_bytes);
+}
+
+TEST_F(PendingRestore, AnUnreadablePendingFileIsSetAside) {
+  test::make_database(db(), "old");
+  fs::create_symlink("varno.db.restore", pending());  // a link to itself: it exists but cannot be examined
+  const std::string old_bytes = file_bytes(db());
+  start();
+  expect_set_aside("Internal error: Read pending restore: " + pending() +
+                   " (Too many levels of symbolic links (os error 40))");
+  EXPECT_EQ(file_bytes(db()), old_bytes);
+}
+
+TEST_F(PendingRestore, AStaleJournalOfAMissingDatabaseRefusesTheInstall) {
+  for (const char* suffix : {"-journal", "-wal"}) {
+    SCOPED_TRACE(suffix);
+    test::TempDir dir;
+    std::string live = (dir / "varno.db").string();
+    test::make_database(live + ".restore", "restored");
+    test::write_file(live + suffix, std::string(512, 'j'));
+    try {
+      backup::apply_pending_restore(live);
+      ADD_FAILURE() << "installed";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.display(), "Internal error: Apply restore: " + live + suffix +
+                                 " (a journal of a missing database lies beside it)");
+    }
+    EXPECT_FALSE(fs::exists(live));
+    EXPECT_FALSE(fs::exists(live + ".restore"));
+    EXPECT_EQ(names_with_prefix(dir.path(), "varno.db.restore.failed.").size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace varno

@@ -1,0 +1,90 @@
+// Small helpers shared by the start-up tests: databases made to order in a temporary folder, reading
+// them back, file bytes, and environment variables set for one test.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/init.h"
+#include "db/migrations.h"
+#include "db/sqlite.h"
+
+namespace varno::test {
+
+// A database at the current schema (or at its first `migrations` migrations) with one user named `name`.
+inline void make_database(const std::string& path, const std::string& name, std::size_t migrations = 0) {
+  std::shared_ptr<db::Pool> pool;
+  if (migrations == 0) {
+    pool = db::init_database(path);
+  } else {
+    pool = db::Pool::open(path);
+    std::vector<db::Migration> first(db::migrations().begin(), db::migrations().begin() + migrations);
+    db::run_migrations(*pool, first);
+  }
+  pool->acquire()->execute("INSERT INTO users (id, name, role, pin_hash) VALUES (?, ?, 'owner', '')",
+                           "01J0000000000000000000USER", name);
+  pool->close();
+}
+
+// Runs SQL on the file with foreign keys off (to make damaged databases).
+inline void tamper(const std::string& path, const std::string& script) {
+  auto conn = db::Connection::open(path, false);
+  conn->exec_script("PRAGMA foreign_keys = OFF;");
+  conn->exec_script(script);
+}
+
+// First column of the first row, as text.
+inline std::string query_text(const std::string& path, const std::string& sql) {
+  auto conn = db::Connection::open(path, false);
+  auto st = conn->prepare(sql);
+  return st.step() ? st.text(0) : "";
+}
+
+inline std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Names in `dir` that begin with `prefix`, sorted.
+inline std::vector<std::string> names_with_prefix(const std::filesystem::path& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    auto n = e.path().filename().string();
+    if (n.rfind(prefix, 0) == 0) out.push_back(n);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Sets (or, with nullopt, unsets) an environment variable for the guard's lifetime.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace varno::test
