@@ -126,6 +126,12 @@ void Pool::close() {
   }
 }
 
+void Pool::close_and_wait() {
+  close();
+  std::unique_lock lk(mu_);
+  cv_.wait(lk, [&] { return open_ == 0; });
+}
+
 bool Pool::is_closed() const {
   std::lock_guard lk(mu_);
   return closed_;

@@ -55,6 +55,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   PooledConnection acquire();
   // Closes idle connections now and the lent ones when they come back; acquire fails afterwards.
   void close();
+  // close(), then wait until every lent connection has come back and been closed.
+  void close_and_wait();
   bool is_closed() const;
   const std::string& path() const { return path_; }
   std::size_t open_connections() const;  // lent + idle, for tests

@@ -29,6 +29,10 @@ std::string one_line(std::string_view sql) {
 }
 }  // namespace
 
+std::string literal_path(const std::string& path) {
+  return path.rfind("file:", 0) == 0 ? "./" + path : path;
+}
+
 // ---- Connection ----
 
 Connection::Connection(sqlite3* db, std::string path)
@@ -43,7 +47,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
   if (path.find('\0') != std::string::npos) throw DbError::other("database path contains a NUL byte");
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create_if_missing ? SQLITE_OPEN_CREATE : 0);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(literal_path(path).c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     int code = db ? sqlite3_extended_errcode(db) : rc;
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

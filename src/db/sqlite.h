@@ -20,6 +20,10 @@ namespace varno::db {
 
 class Connection;
 
+// SQLite (as Debian builds it) reads a file name that begins with "file:" as a URI; such a relative path
+// gets a "./" so that every path names exactly that file.
+std::string literal_path(const std::string& path);
+
 // A prepared statement borrowed from its connection's cache; reset and unbound when it goes away.
 class Statement {
  public:

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "core/task_lock.h"
 #include "db/pool.h"
 
 namespace varno {
@@ -14,7 +14,7 @@ struct AppState {
   std::string db_path;
   std::shared_ptr<db::Pool> pool;
   // Serialises backups and restore scheduling; the hourly backup task holds a second handle.
-  std::shared_ptr<std::mutex> backup_lock = std::make_shared<std::mutex>();
+  std::shared_ptr<TaskLock> backup_lock = std::make_shared<TaskLock>();
 };
 
 }  // namespace varno

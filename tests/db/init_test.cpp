@@ -167,6 +167,9 @@ TEST(InitDatabaseTest, PathWithQuestionMarkAndPercentIsThatFile) {
   auto path = (dir / "a?mode=ro%20b.db").string();
   db::init_database(path)->close();
   EXPECT_TRUE(std::filesystem::exists(path));
+  // A relative name that SQLite would read as a URI is kept a plain file name.
+  EXPECT_EQ(db::literal_path("file:a.db?mode=ro"), "./file:a.db?mode=ro");
+  EXPECT_EQ(db::literal_path("/data/file:a.db"), "/data/file:a.db");
 }
 
 TEST(SqlErrorTest, ConstraintTextsCarryTheExtendedCode) {

@@ -1,0 +1,106 @@
+// Last-backup record.
+#include "modules/backup/last_backup.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "modules/catalog/validation.h"
+#include "modules/backup/snapshot.h"
+
+namespace varno::backup {
+
+namespace fs = std::filesystem;
+
+namespace {
+bool is_valid_utf8(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = s[i];
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    std::uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      unsigned char cc = s[i + k];
+      if ((cc >> 6) != 2) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += n;
+  }
+  return true;
+}
+}  // namespace
+
+nlohmann::ordered_json LastBackupInfo::to_json() const {
+  auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::ordered_json(*v) : nullptr; };
+  return {{"last_backup_date", opt(last_backup_date)}, {"last_backup_path", opt(last_backup_path)}};
+}
+
+std::string database_folder(const std::string& db_path) {
+  fs::path parent = fs::path(db_path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+std::string last_backup_file(const std::string& db_path) {
+  return (fs::path(database_folder(db_path)) / "varno_last_backup.txt").string();
+}
+
+LastBackupInfo get_last_backup_info(const std::string& db_path) {
+  std::string meta = last_backup_file(db_path);
+  log::debug(kServiceTarget, "[backup] get_last_backup_info start", {{"meta_path", meta}});
+  std::ifstream in(meta, std::ios::binary);
+  std::stringstream buf;
+  if (in) buf << in.rdbuf();
+  std::string text = buf.str();
+  if (!in || !is_valid_utf8(text)) {
+    log::debug(kServiceTarget, "[backup] get_last_backup_info no metadata", {{"meta_path", meta}});
+    return {};
+  }
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size() && lines.size() < 2) {
+    std::size_t lf = text.find('\n', start);
+    std::string line = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+    lines.push_back(line);
+    if (lf == std::string::npos) break;
+    start = lf + 1;
+  }
+  auto field = [&](std::size_t i) -> std::optional<std::string> {
+    if (i >= lines.size()) return std::nullopt;
+    std::string v = catalog::service::trim_white_space(lines[i]);
+    if (v.empty()) return std::nullopt;
+    return v;
+  };
+  LastBackupInfo info{field(0), field(1)};
+  log::debug(kServiceTarget, "[backup] get_last_backup_info complete",
+             {{"date", info.last_backup_date}, {"path", info.last_backup_path}});
+  return info;
+}
+
+void save_last_backup_info(const std::string& db_path, const std::string& date, const std::string& backup_path) {
+  std::string meta = last_backup_file(db_path);
+  log::info(kServiceTarget, "[backup] save_last_backup_info start",
+            {{"meta_path", meta}, {"date", date}, {"backup_path", backup_path}});
+  fs::path folder = fs::path(meta).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) {
+    fs::create_directories(folder, ec);
+    if (ec) throw io_error_at("Failed to create backup metadata directory", folder, ec);
+  }
+  std::ofstream out(meta, std::ios::binary | std::ios::trunc);
+  if (out) out << date << '\n' << backup_path << '\n';
+  out.close();
+  if (!out) {
+    std::error_code err(errno ? errno : EIO, std::system_category());
+    throw io_error_at("Failed to write backup metadata", meta, err);
+  }
+  log::info(kServiceTarget, "[backup] save_last_backup_info complete", {{"meta_path", meta}});
+}
+
+}  // namespace varno::backup

@@ -1,0 +1,106 @@
+// Daily rule and restore scheduling.
+#include "modules/backup/service.h"
+
+#include <filesystem>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "core/time.h"
+#include "core/ulid.h"
+#include "modules/backup/snapshot.h"
+#include "modules/backup/validate.h"
+
+namespace varno::backup {
+
+namespace fs = std::filesystem;
+
+std::string backup_file_name(const std::string& db_path, const std::string& date) {
+  return (fs::path(database_folder(db_path)) / ("varno_backup_" + date + ".db")).string();
+}
+
+std::string dialog_file_path(const std::string& answer) {
+  auto bad = [] { return AppError::validation("Невозможно использовать выбранный путь: URL is not a valid path"); };
+  auto colon = answer.find(':');
+  bool has_scheme = colon != std::string::npos && colon > 1 && answer.find('/') > colon &&
+                    std::isalpha(static_cast<unsigned char>(answer[0]));
+  if (!has_scheme) return answer;
+  if (answer.compare(0, 7, "file://") != 0) throw bad();
+  std::string rest = answer.substr(7);
+  std::string host = rest.substr(0, rest.find('/'));
+  if (!host.empty() && host != "localhost") throw bad();
+  std::string path = rest.substr(host.size());
+  if (path.empty()) throw bad();
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+      out += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += path[i];
+    }
+  }
+  return out;
+}
+
+std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::string& db_path) {
+  log::debug(kServiceTarget, "[backup] check_and_auto_backup start", {{"db_path", db_path}});
+  std::string today = timeutil::local_date_text();
+  LastBackupInfo last = get_last_backup_info(db_path);
+  if (last.last_backup_date) {
+    if (!timeutil::is_valid_date(*last.last_backup_date)) {
+      log::warn(kServiceTarget, "[backup] invalid backup metadata date",
+                {{"last_date", *last.last_backup_date}, {"error", "input contains invalid characters"}});
+    } else {
+      std::error_code ec;
+      if (*last.last_backup_date == today && last.last_backup_path && fs::exists(*last.last_backup_path, ec)) {
+        log::debug(kServiceTarget, "[backup] auto backup already current", {{"last_date", *last.last_backup_date}});
+        return std::nullopt;
+      }
+      log::info(kServiceTarget, "[backup] auto backup stale", {{"last_date", *last.last_backup_date}, {"today", today}});
+    }
+  }
+  std::string target = backup_file_name(db_path, today);
+  auto bytes = create_backup(pool, db_path, target);
+  log::info(kServiceTarget, "[backup] auto backup file written", {{"bytes", bytes}, {"dest", target}});
+  save_last_backup_info(db_path, today, target);
+  return LastBackupInfo{today, target};
+}
+
+void restore_backup(const std::string& db_path, const std::string& source) {
+  std::string pending = db_path + ".restore";
+  log::warn(kServiceTarget, "[backup] restore_backup scheduling restore", {{"source", source}, {"restore_path", pending}});
+  std::error_code ec;
+  if (!fs::exists(source, ec)) {
+    log::warn(kServiceTarget, "[backup] restore source missing", {{"source", source}});
+    throw AppError::not_found("backup file " + source);
+  }
+  fs::path parent = fs::path(pending).parent_path();
+  if (!parent.empty()) {
+    fs::create_directories(parent, ec);
+    if (ec) throw io_error_at("Failed to create restore directory", parent, ec);
+  }
+  std::string tmp = db_path + ".restore." + new_ulid() + ".tmp";
+  try {
+    {
+      auto candidate = open_database_file(source);
+      struct Closer {
+        db::Pool& p;
+        ~Closer() { p.close_and_wait(); }
+      } closer{*candidate};
+      check_database_file(*candidate);
+      vacuum_into(*candidate, tmp);
+    }
+    validate_database_file(tmp);
+    fs::rename(tmp, pending, ec);
+    if (ec) throw io_error_at("Install pending restore", pending, ec);
+  } catch (const AppError& e) {
+    log::error(kServiceTarget, "[FIX:backup] restore validation failed, live database untouched",
+               {{"error", e.display()}});
+    fs::remove(tmp, ec);
+    throw;
+  }
+  log::warn(kServiceTarget, "[FIX:backup] validated restore scheduled for next start", {{"restore_path", pending}});
+}
+
+}  // namespace varno::backup

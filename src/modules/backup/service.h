@@ -1,0 +1,21 @@
+// The daily backup rule, automatic file names, dialog answers as paths, and restore scheduling.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "db/pool.h"
+#include "modules/backup/last_backup.h"
+
+namespace varno::backup {
+
+// "{folder}/varno_backup_{date}.db".
+std::string backup_file_name(const std::string& db_path, const std::string& date);
+// A dialog's answer (a path, or a file: URL) as a path. Throws Validation.
+std::string dialog_file_path(const std::string& answer);
+// Today's automatic backup unless it is already recorded and present. The caller holds the backup lock.
+std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::string& db_path);
+// Validated, migrated copy of `source` as "{db}.restore". Throws AppError.
+void restore_backup(const std::string& db_path, const std::string& source);
+
+}  // namespace varno::backup

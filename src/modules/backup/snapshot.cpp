@@ -1,0 +1,107 @@
+// Snapshot procedure.
+#include "modules/backup/snapshot.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "core/ulid.h"
+#include "db/error.h"
+#include "modules/backup/last_backup.h"
+
+namespace varno::backup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool same_inode(const fs::path& a, const fs::path& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The files a hand-made backup must never overwrite: the live database and everything SQLite or this
+// program keeps beside it under its name.
+std::vector<fs::path> protected_files(const std::string& source) {
+  return {source,           source + ".restore", source + "-journal", source + "-wal",
+          source + "-shm", last_backup_file(source)};
+}
+
+bool targets_protected_file(const std::string& source, const std::string& target) {
+  std::error_code ec;
+  bool target_exists = fs::exists(target, ec);
+  fs::path t = fs::weakly_canonical(target, ec);
+  if (ec) t = fs::absolute(target, ec);
+  for (const auto& f : protected_files(source)) {
+    std::error_code e2;
+    fs::path c = fs::weakly_canonical(f, e2);
+    if (!e2 && !t.empty() && c == t) return true;
+    if (target_exists && same_inode(target, f)) return true;
+  }
+  return false;
+}
+
+std::error_code last_errno() { return {errno, std::system_category()}; }
+
+void flush_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw io_error_at("Flush snapshot", path, last_errno());
+  if (::fsync(fd) != 0) {
+    auto ec = last_errno();
+    ::close(fd);
+    throw io_error_at("Flush snapshot", path, ec);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+void vacuum_into(db::Pool& pool, const std::string& target) {
+  try {
+    auto conn = pool.acquire();
+    auto st = conn->prepare("VACUUM main INTO ?");
+    st.bind(1, db::literal_path(target));
+    st.exec();
+  } catch (const db::DbError& e) {
+    throw db::from_db_error(e);
+  }
+}
+
+std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std::string& target) {
+  log::info(kServiceTarget, "[FIX:backup] create snapshot start", {{"source", source}, {"dest", target}});
+  std::error_code ec;
+  if (!fs::exists(source, ec)) {
+    log::warn(kServiceTarget, "[backup] create_backup source missing", {{"source", source}});
+    throw AppError::not_found("database file " + source);
+  }
+  fs::path parent = fs::path(target).parent_path();
+  if (!parent.empty()) {
+    fs::create_directories(parent, ec);
+    if (ec) throw io_error_at("Failed to create backup directory", parent, ec);
+  }
+  if (targets_protected_file(source, target)) throw AppError::validation("backup.same_database");
+
+  std::string tmp = target + "." + new_ulid() + ".tmp";
+  try {
+    vacuum_into(pool, tmp);
+    auto size = fs::file_size(tmp, ec);
+    if (ec) throw io_error_at("Read snapshot", tmp, ec);
+    flush_file(tmp);
+    fs::rename(tmp, target, ec);
+    if (ec) throw io_error_at("Install snapshot", target, ec);
+    log::info(kServiceTarget, "[FIX:backup] consistent snapshot complete", {{"bytes", size}, {"dest", target}});
+    return size;
+  } catch (const AppError& e) {
+    log::error(kServiceTarget, "[FIX:backup] snapshot failed", {{"error", e.display()}, {"dest", target}});
+    fs::remove(tmp, ec);
+    throw;
+  }
+}
+
+}  // namespace varno::backup

@@ -1,0 +1,23 @@
+// Consistent snapshots of the live database: VACUUM INTO a temporary file beside the target, flush it,
+// then rename it over the target, so a backup file is either a whole snapshot or left as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "db/pool.h"
+
+namespace varno::backup {
+
+inline constexpr const char* kServiceTarget = "varno_lib::modules::backup::service";
+inline constexpr const char* kHandlerTarget = "varno_lib::modules::backup::handler";
+
+// "VACUUM main INTO ?" on one connection of the pool. Throws AppError (Database).
+void vacuum_into(db::Pool& pool, const std::string& target);
+
+// Snapshot of the pool's database (the file `source`) into `target`; answers the size in bytes.
+// Refuses with Validation "backup.same_database" a target that is the live database, its pending restore,
+// its journal, WAL or shared-memory file, or the last-backup record (by path, and by device and inode).
+std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std::string& target);
+
+}  // namespace varno::backup

@@ -1,0 +1,288 @@
+// Snapshots, the last-backup record, the daily rule under a fixed time zone, the backup commands with a
+// scripted dialog, the hourly task, and restore scheduling.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "core/log.h"
+#include "core/time.h"
+#include "db/init.h"
+#include "modules/backup/last_backup.h"
+#include "modules/backup/restore_at_start.h"
+#include "modules/backup/scheduled.h"
+#include "modules/backup/service.h"
+#include "modules/backup/snapshot.h"
+#include "support/fixture.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// 2024-05-31T20:30:00Z, which is already 2024-06-01 five hours east of UTC.
+constexpr std::int64_t kLateEvening = 1717187400;
+
+class BackupTest : public test::DbFixture {
+ protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    setenv("TZ", "KZT-5", 1);
+    tzset();
+    timeutil::set_clock_for_tests([] { return kLateEvening; });
+    owner_ = add_user("Владелец", "owner");
+    cashier_ = add_user("Касса", "cashier");
+    sql("INSERT INTO units (id, name) VALUES ('u1', 'шт')");
+  }
+  void TearDown() override {
+    timeutil::set_clock_for_tests(nullptr);
+    unsetenv("TZ");
+    tzset();
+    DbFixture::TearDown();
+  }
+  std::string folder() const { return dir_->path().string(); }
+  std::string owner_, cashier_;
+};
+
+TEST_F(BackupTest, SnapshotToNewAndExistingTargets) {
+  auto target = (dir_->path() / "sub" / "dir" / "copy.db").string();
+  auto bytes = backup::create_backup(*state_->pool, db_path_, target);
+  EXPECT_EQ(bytes, fs::file_size(target));
+  sql("INSERT INTO units (id, name) VALUES ('u2', 'кг')");
+  backup::create_backup(*state_->pool, db_path_, target);
+  auto copy = db::open_database_file(target);
+  auto conn = copy->acquire();
+  auto st = conn->prepare("SELECT COUNT(*) FROM units");
+  st.step();
+  EXPECT_EQ(st.int64(0), 2);
+  EXPECT_EQ(entries(dir_->path() / "sub" / "dir"), std::vector<std::string>{"copy.db"});
+}
+
+TEST_F(BackupTest, FailedSnapshotLeavesTheOldTargetAndNoTemporaryFile) {
+  // A directory in the target's place: the snapshot is written, the rename over it fails.
+  auto target = dir_->path() / "taken";
+  fs::create_directory(target);
+  write_file(target / "keep.txt", "old");
+  log::Capture cap;
+  try {
+    backup::create_backup(*state_->pool, db_path_, target.string());
+    FAIL();
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), AppError::Kind::Internal);
+    EXPECT_EQ(e.message().rfind("Install snapshot: " + target.string() + " (", 0), 0u) << e.message();
+  }
+  EXPECT_TRUE(cap.has("[FIX:backup] snapshot failed"));
+  EXPECT_EQ(read_file(target / "keep.txt"), "old");
+  EXPECT_EQ(entries(dir_->path()), (std::vector<std::string>{"taken", "varno.db"}));
+  // A file where the target's folder should be.
+  write_file(dir_->path() / "plain", "x");
+  try {
+    backup::create_backup(*state_->pool, db_path_, (dir_->path() / "plain" / "b.db").string());
+    FAIL();
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.message().rfind("Failed to create backup directory: ", 0), 0u) << e.message();
+  }
+}
+
+TEST_F(BackupTest, NeverTargetsTheLiveDatabaseOrItsCompanions) {
+  auto live = fs::path(db_path_);
+  fs::create_symlink(live, dir_->path() / "link.db");
+  fs::create_hard_link(live, dir_->path() / "hard.db");
+  write_file(live.string() + "-journal", "");
+  std::string before = read_file(live);
+  for (std::string target :
+       {db_path_, (dir_->path() / "." / "varno.db").string(), (dir_->path() / "link.db").string(),
+        (dir_->path() / "hard.db").string(), db_path_ + "-journal", db_path_ + "-wal", db_path_ + ".restore",
+        (dir_->path() / "varno_last_backup.txt").string()}) {
+    SCOPED_TRACE(target);
+    try {
+      backup::create_backup(*state_->pool, db_path_, target);
+      FAIL();
+    } catch (const AppError& e) {
+      EXPECT_EQ(e, AppError::validation("backup.same_database"));
+    }
+  }
+  EXPECT_EQ(read_file(live), before);
+  EXPECT_FALSE(fs::exists(db_path_ + ".restore"));
+}
+
+TEST_F(BackupTest, LastBackupRecordReading) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;
+    std::optional<std::string> date, path;
+  } cases[] = {
+      {"no file", std::nullopt, std::nullopt, std::nullopt},
+      {"date only", "2024-06-01\n", "2024-06-01", std::nullopt},
+      {"crlf and blanks", " 2024-06-01\t\r\n  /a b/c.db \r\nthird\n", "2024-06-01", "/a b/c.db"},
+      {"not a date", "word\n/x.db\n", "word", "/x.db"},
+      {"not utf-8", "2024-06-01\n\xff\xfe\n", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_->path() / "varno_last_backup.txt");
+    if (c.content) write_file(dir_->path() / "varno_last_backup.txt", *c.content);
+    login_as(cashier_);
+    auto a = call("get_last_backup_info");
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.value["last_backup_date"], c.date ? nlohmann::json(*c.date) : nlohmann::json(nullptr));
+    EXPECT_EQ(a.value["last_backup_path"], c.path ? nlohmann::json(*c.path) : nlohmann::json(nullptr));
+  }
+  backup::save_last_backup_info(db_path_, "2024-06-01", "/x y/z.db");
+  EXPECT_EQ(read_file(dir_->path() / "varno_last_backup.txt"), "2024-06-01\n/x y/z.db\n");
+}
+
+TEST_F(BackupTest, DailyRuleUsesTheLocalDate) {
+  const std::string today = "2024-06-01";  // local, although the UTC date is still 2024-05-31
+  const std::string auto_file = folder() + "/varno_backup_2024-06-01.db";
+  const std::string other = folder() + "/hand.db";
+  struct Case {
+    const char* name;
+    std::optional<std::string> record;
+    bool other_exists;
+    bool backs_up;
+    const char* log;
+  } cases[] = {
+      {"no record", std::nullopt, false, true, nullptr},
+      {"today and present", today + "\n" + other + "\n", true, false, "[backup] auto backup already current"},
+      {"today but gone", today + "\n" + other + "\n", false, true, "[backup] auto backup stale"},
+      {"today without path", today + "\n", false, true, "[backup] auto backup stale"},
+      {"yesterday", "2024-05-31\n" + other + "\n", true, true, "[backup] auto backup stale"},
+      {"garbage date", "31.05.2024\n" + other + "\n", true, true, "[backup] invalid backup metadata date"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(auto_file);
+    fs::remove(other);
+    fs::remove(folder() + "/varno_last_backup.txt");
+    if (c.record) write_file(folder() + "/varno_last_backup.txt", *c.record);
+    if (c.other_exists) write_file(other, "x");
+    log::Capture cap;
+    auto result = backup::check_and_auto_backup(*state_->pool, db_path_);
+    EXPECT_EQ(result.has_value(), c.backs_up);
+    EXPECT_EQ(fs::exists(auto_file), c.backs_up);
+    if (c.backs_up) {
+      EXPECT_EQ(result->last_backup_date, today);
+      EXPECT_EQ(result->last_backup_path, auto_file);
+      EXPECT_EQ(read_file(folder() + "/varno_last_backup.txt"), today + "\n" + auto_file + "\n");
+    }
+    if (c.log) EXPECT_TRUE(cap.has(c.log));
+  }
+}
+
+TEST_F(BackupTest, CreateBackupCommand) {
+  login_as(cashier_);
+  EXPECT_EQ(call("create_backup").error_message(), "errors.access_denied");
+  EXPECT_TRUE(app_.dialogs_.file_dialog_titles.empty());
+
+  login_as(owner_);
+  app_.dialogs_.answers = {std::nullopt};
+  auto cancelled = call("create_backup");
+  EXPECT_EQ(cancelled.error_type(), "Validation");
+  EXPECT_EQ(cancelled.error_message(), "cancelled");
+  EXPECT_FALSE(fs::exists(folder() + "/varno_last_backup.txt"));
+
+  app_.dialogs_.answers = {fs::path(folder() + "/mine.db")};
+  auto made = call("create_backup");
+  ASSERT_TRUE(made.ok) << made.value.dump();
+  EXPECT_EQ(made.value.dump(), R"({"last_backup_date":"2024-06-01","last_backup_path":")" + folder() + R"(/mine.db"})");
+  // A hand-made backup today counts as today's backup.
+  EXPECT_TRUE(call("auto_backup").value.is_null());
+  fs::remove(folder() + "/mine.db");
+  EXPECT_EQ(call("auto_backup").value["last_backup_path"], folder() + "/varno_backup_2024-06-01.db");
+
+  app_.dialogs_.answers = {fs::path(db_path_)};
+  EXPECT_EQ(call("create_backup").error_message(), "backup.same_database");
+  app_.dialogs_.answers = {fs::path("http://host/x.db")};
+  EXPECT_EQ(call("create_backup").error_message(), "Невозможно использовать выбранный путь: URL is not a valid path");
+  app_.dialogs_.answers = {fs::path("file://" + folder() + "/url%20copy.db")};
+  EXPECT_TRUE(call("create_backup").ok);
+  EXPECT_TRUE(fs::exists(folder() + "/url copy.db"));
+}
+
+TEST_F(BackupTest, BackupLockExcludesTheOtherHolders) {
+  login_as(owner_);
+  state_->backup_lock->lock();
+  auto pending = std::async(std::launch::async, [&] { return call("auto_backup"); });
+  EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_FALSE(fs::exists(folder() + "/varno_backup_2024-06-01.db"));
+  state_->backup_lock->unlock();
+  EXPECT_TRUE(pending.get().ok);
+  EXPECT_TRUE(fs::exists(folder() + "/varno_backup_2024-06-01.db"));
+}
+
+TEST_F(BackupTest, HourlyTaskChecksAtOnceAndEndsWithThePool) {
+  log::Capture cap;
+  backup::start_scheduled_auto_backup(db_path_, state_->pool, state_->backup_lock, std::chrono::milliseconds(20));
+  auto file = folder() + "/varno_backup_2024-06-01.db";
+  for (int i = 0; i < 500 && !(fs::exists(file) && cap.has("[backup] auto backup already current")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_TRUE(cap.has("[backup] auto backup already current"));
+  // Once the pool is closed the task makes no further check.
+  state_->backup_lock->lock();
+  state_->pool->close_and_wait();
+  state_->backup_lock->unlock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  cap.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(cap.has("[backup] check_and_auto_backup start"));
+}
+
+TEST_F(BackupTest, RestoreIsValidatedScheduledAndInstalledAtTheNextStart) {
+  // A backup with one unit more than the live database will have.
+  sql("INSERT INTO units (id, name) VALUES ('u9', 'пачка')");
+  auto backup_file = folder() + "/good.db";
+  backup::create_backup(*state_->pool, db_path_, backup_file);
+  sql("DELETE FROM units WHERE id = 'u9'");
+
+  login_as(cashier_);
+  EXPECT_EQ(call("restore_from_backup").error_message(), "errors.access_denied");
+  login_as(owner_);
+  app_.dialogs_.answers = {std::nullopt};
+  EXPECT_EQ(call("restore_from_backup").error_message(), "cancelled");
+  write_file(folder() + "/text.db", "this is not a database at all, just text that is long enough");
+  app_.dialogs_.answers = {fs::path(folder() + "/text.db")};
+  EXPECT_EQ(call("restore_from_backup").error_type(), "Database");
+  EXPECT_FALSE(fs::exists(db_path_ + ".restore"));
+  EXPECT_EQ(app_.restarts, 0);
+
+  app_.dialogs_.answers = {fs::path(backup_file)};
+  auto a = call("restore_from_backup");
+  EXPECT_TRUE(a.ok) << a.value.dump();
+  EXPECT_EQ(app_.restarts, 1);
+  EXPECT_TRUE(state_->pool->is_closed());
+  EXPECT_TRUE(fs::exists(db_path_ + ".restore"));
+  for (const auto& name : entries(dir_->path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+
+  // The next start installs it before the database is opened.
+  backup::apply_pending_restore(db_path_);
+  EXPECT_FALSE(fs::exists(db_path_ + ".restore"));
+  auto pool = db::init_database(db_path_);
+  auto conn = pool->acquire();
+  auto st = conn->prepare("SELECT COUNT(*) FROM units WHERE id = 'u9'");
+  st.step();
+  EXPECT_EQ(st.int64(0), 1);
+  pool->close();
+}
+
+}  // namespace
+}  // namespace varno
