@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
-#include "support/fixture.h"
+#include "session/people.h"
 
 namespace varno::test {
 namespace {
@@ -104,18 +104,12 @@ const char* who_name(Who w) {
   return "?";
 }
 
-class AccessMatrix : public DbFixture {
+// The fixture's ids: owner, owner2, cashier, cashier2, shift and sale (the cashier's open shift and a sale
+// in it), owner_shift and owner_sale; add what a new command needs in SetUp.
+class AccessMatrix : public SessionPeople {
  protected:
   void SetUp() override {
-    DbFixture::SetUp();
-    ids_["owner"] = add_user("Owner", "owner", "x");
-    ids_["owner2"] = add_user("Owner Two", "owner", "x");
-    ids_["cashier"] = add_user("Cashier", "cashier", "x");
-    // A shift and a sale of the cashier, for commands that name one.
-    ids_["shift"] = "01ACCESSSHIFT0000000000000";
-    ids_["sale"] = "01ACCESSSALE00000000000000";
-    sql("INSERT INTO shifts (id, user_id, status) VALUES ('" + ids_["shift"] + "', '" + ids_["cashier"] + "', 'open');"
-        "INSERT INTO sales (id, shift_id, total) VALUES ('" + ids_["sale"] + "', '" + ids_["shift"] + "', '100');");
+    SessionPeople::SetUp();
     // A product in stock and one receipt and write-off, for the inventory commands.
     ids_["product"] = "01ACCESSPRODUCT00000000000";
     ids_["receipt"] = "01ACCESSRECEIPT00000000000";
@@ -126,13 +120,6 @@ class AccessMatrix : public DbFixture {
         "('01ACCESSMOVE00000000000000', '" + ids_["product"] + "', '100', '0', 'receipt', NULL);"
         "INSERT INTO receipts (id) VALUES ('" + ids_["receipt"] + "');"
         "INSERT INTO writeoffs (id) VALUES ('" + ids_["writeoff"] + "');");
-  }
-
-  void set_switches(bool inventory, bool reports) {
-    sql("UPDATE role_permissions SET enabled = " + std::to_string(inventory) +
-        " WHERE role = 'cashier' AND permission = 'screen.inventory';"
-        "UPDATE role_permissions SET enabled = " + std::to_string(reports) +
-        " WHERE role = 'cashier' AND permission = 'screen.reports';");
   }
 
   // Logs the caller in and answers the id that "$caller" stands for.
@@ -163,8 +150,6 @@ class AccessMatrix : public DbFixture {
     out.append(last, args.cend());
     return nlohmann::json::parse(out);
   }
-
-  std::map<std::string, std::string> ids_;
 };
 
 TEST_F(AccessMatrix, EveryRow) {

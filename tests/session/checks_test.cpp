@@ -7,7 +7,7 @@
 
 #include "core/log.h"
 #include "modules/users/session/checks.h"
-#include "support/fixture.h"
+#include "session/people.h"
 
 namespace varno::test {
 namespace {
@@ -26,29 +26,7 @@ struct CheckCase {
   Expect expect;
 };
 
-class SessionChecks : public DbFixture {
- protected:
-  void SetUp() override {
-    DbFixture::SetUp();
-    ids_["owner"] = add_user("Owner", "owner", "x");
-    ids_["owner2"] = add_user("Owner Two", "owner", "x");
-    ids_["cashier"] = add_user("Cashier", "cashier", "x");
-    ids_["cashier2"] = add_user("Cashier Two", "cashier", "x");
-    ids_["deleted"] = "01DELETEDUSER0000000000000";
-    ids_["shift_c"] = "01SHIFTCASHIER000000000000";
-    ids_["sale_c"] = "01SALECASHIER0000000000000";
-    ids_["sale_o"] = "01SALEOWNER000000000000000";
-    sql("INSERT INTO shifts (id, user_id, status) VALUES ('01SHIFTCASHIER000000000000', '" + ids_["cashier"] +
-        "', 'open'), ('01SHIFTOWNER00000000000000', '" + ids_["owner"] + "', 'open');"
-        "INSERT INTO sales (id, shift_id, total) VALUES ('01SALECASHIER0000000000000', "
-        "'01SHIFTCASHIER000000000000', '100'), ('01SALEOWNER000000000000000', '01SHIFTOWNER00000000000000', '5');");
-  }
-  std::string id(const std::string& key) const {
-    auto it = ids_.find(key);
-    return it == ids_.end() ? key : it->second;
-  }
-  std::map<std::string, std::string> ids_;
-};
+using SessionChecks = SessionPeople;
 
 const std::map<std::string, std::function<void(const users::SessionState&, db::Pool&, const std::string&)>>
     kChecks = {
@@ -72,9 +50,9 @@ const CheckCase kCases[] = {
     {"nobody_inventory", "inventory", "nobody", "", -1, -1, NO},
     {"nobody_reports", "reports", "nobody", "", -1, -1, NO},
     {"nobody_same", "same_user", "nobody", "owner", -1, -1, NO},
-    {"nobody_shift", "shift_owner", "nobody", "shift_c", -1, -1, NO},
+    {"nobody_shift", "shift_owner", "nobody", "shift", -1, -1, NO},
     {"nobody_unknown_shift", "shift_owner", "nobody", "no-such-shift", -1, -1, NF},
-    {"nobody_sale", "sale_access", "nobody", "sale_c", -1, -1, NO},
+    {"nobody_sale", "sale_access", "nobody", "sale", -1, -1, NO},
     {"nobody_unknown_sale", "sale_access", "nobody", "no-such-sale", -1, -1, NO},
     // a session whose user row is gone
     {"deleted_user", "session_user", "deleted", "", -1, -1, NO},
@@ -89,8 +67,8 @@ const CheckCase kCases[] = {
     {"owner_reports_off", "reports", "owner", "", 0, 0, OK},
     {"owner_same_self", "same_user", "owner", "owner", -1, -1, OK},
     {"owner_same_other", "same_user", "owner", "cashier", -1, -1, NO},
-    {"owner_others_shift", "shift_owner", "owner", "shift_c", -1, -1, NO},
-    {"owner_sale_any", "sale_access", "owner", "sale_c", 0, 0, OK},
+    {"owner_others_shift", "shift_owner", "owner", "shift", -1, -1, NO},
+    {"owner_sale_any", "sale_access", "owner", "sale", 0, 0, OK},
     {"owner_unknown_sale", "sale_access", "owner", "no-such-sale", -1, -1, NF},
     // cashier, seeded switches: inventory on, reports off
     {"cashier_user", "session_user", "cashier", "", -1, -1, OK},
@@ -101,23 +79,19 @@ const CheckCase kCases[] = {
     {"cashier_inventory_off", "inventory", "cashier", "", 0, 1, NO},
     {"cashier_reports_on", "reports", "cashier", "", 0, 1, OK},
     {"cashier_same_self", "same_user", "cashier", "cashier", -1, -1, OK},
-    {"cashier_own_shift", "shift_owner", "cashier", "shift_c", -1, -1, OK},
+    {"cashier_own_shift", "shift_owner", "cashier", "shift", -1, -1, OK},
     {"cashier_unknown_shift", "shift_owner", "cashier", "no-such-shift", -1, -1, NF},
-    {"cashier_own_sale_reports_off", "sale_access", "cashier", "sale_c", 0, 0, OK},
-    {"cashier_others_sale_reports_off", "sale_access", "cashier", "sale_o", -1, -1, NO},
-    {"cashier_others_sale_reports_on", "sale_access", "cashier", "sale_o", 1, 1, OK},
-    {"cashier2_shift", "shift_owner", "cashier2", "shift_c", -1, -1, NO},
-    {"cashier2_sale_reports_on", "sale_access", "cashier2", "sale_c", 1, 1, OK},
+    {"cashier_own_sale_reports_off", "sale_access", "cashier", "sale", 0, 0, OK},
+    {"cashier_others_sale_reports_off", "sale_access", "cashier", "owner_sale", -1, -1, NO},
+    {"cashier_others_sale_reports_on", "sale_access", "cashier", "owner_sale", 1, 1, OK},
+    {"cashier2_shift", "shift_owner", "cashier2", "shift", -1, -1, NO},
+    {"cashier2_sale_reports_on", "sale_access", "cashier2", "sale", 1, 1, OK},
 };
 
 TEST_F(SessionChecks, Table) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.inventory >= 0)
-      sql("UPDATE role_permissions SET enabled = " + std::to_string(c.inventory) +
-          " WHERE role = 'cashier' AND permission = 'screen.inventory';"
-          "UPDATE role_permissions SET enabled = " + std::to_string(c.reports) +
-          " WHERE role = 'cashier' AND permission = 'screen.reports';");
+    if (c.inventory >= 0) set_switches(c.inventory, c.reports);
     std::string who = c.who;
     login_as(who == "nobody" ? std::nullopt : std::optional<std::string>(id(who)));
     log::Capture cap;
@@ -144,8 +118,7 @@ TEST_F(SessionChecks, Table) {
         EXPECT_EQ(warns, 0u);
         break;
     }
-    sql("UPDATE role_permissions SET enabled = 1 WHERE permission = 'screen.inventory';"
-        "UPDATE role_permissions SET enabled = 0 WHERE permission = 'screen.reports';");
+    set_switches(true, false);
   }
 }
 

@@ -19,6 +19,13 @@ User read_user(const db::Statement& st) {
 
 AppError user_not_found(const std::string& id) { return AppError::not_found(fmt::format("user {}", id)); }
 
+std::int64_t count_rows(db::Pool& pool, std::string_view sql) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(sql);
+  if (!st.step()) throw db::DbError::no_row();
+  return st.int64(0);
+}
+
 }  // namespace
 
 std::vector<User> get_all_users(db::Pool& pool) {
@@ -99,18 +106,12 @@ void clear_pin_lockout(db::Pool& pool, const std::string& id) {
 
 std::int64_t count_users(db::Pool& pool) {
   log::debug(kTarget, "queries::count_users");
-  auto conn = pool.acquire();
-  auto st = conn->prepare("SELECT COUNT(*) FROM users");
-  if (!st.step()) throw db::DbError::no_row();
-  return st.int64(0);
+  return count_rows(pool, "SELECT COUNT(*) FROM users");
 }
 
 std::int64_t count_owners(db::Pool& pool) {
   log::debug(kTarget, "queries::count_owners");
-  auto conn = pool.acquire();
-  auto st = conn->prepare("SELECT COUNT(*) FROM users WHERE role = 'owner'");
-  if (!st.step()) throw db::DbError::no_row();
-  return st.int64(0);
+  return count_rows(pool, "SELECT COUNT(*) FROM users WHERE role = 'owner'");
 }
 
 std::vector<std::string> get_open_shift_user_ids(db::Pool& pool) {
