@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "db/init.h"
 #include "db/sqlite.h"
+#include "modules/users/service.h"
 #include "run.h"
 #include "support/fixture.h"
 
@@ -91,6 +92,9 @@ TEST_F(SamplefillRun, Seed42WorkedExample) {
   const std::string t = kTag;
 
   EXPECT_EQ(query(db_, "SELECT name FROM units"), (Rows{{"шт seed " + t}}));
+  // The desktop program's default owner comes first, without a PIN, so the file can be logged into.
+  EXPECT_EQ(query(db_, "SELECT name, role, pin_hash FROM users ORDER BY id LIMIT 1"),
+            (Rows{{"Владелец", "owner", ""}}));
   EXPECT_EQ(query(db_, "SELECT name, role, pin_hash FROM users WHERE role = 'cashier' ORDER BY id LIMIT 2"),
             (Rows{{"Seed Cashier " + t + "-01", "cashier", "seed-pin-hash-" + t + "-0"},
                   {"Seed Cashier " + t + "-02", "cashier", "seed-pin-hash-" + t + "-1"}}));
@@ -244,8 +248,14 @@ TEST_F(SamplefillRun, GeneratedDatabaseReopensAndBalancesItsStock) {
   EXPECT_GT(std::stoi(scalar(db_, "SELECT COUNT(*) FROM returns")), 0);
   EXPECT_GT(std::stoi(scalar(db_, "SELECT COUNT(*) FROM sale_cancellations")), 0);
 
-  // The desktop program's initialisation accepts the file as it is (the schema is current).
-  ASSERT_NO_THROW(db::init_database(db_)->close());
+  // The desktop program's initialisation accepts the file as it is (the schema is current), and its
+  // owner can set a first PIN and log in.
+  std::shared_ptr<db::Pool> pool;
+  ASSERT_NO_THROW(pool = db::init_database(db_));
+  auto owner = scalar(db_, "SELECT id FROM users WHERE role = 'owner'");
+  users::service::setup_initial_pin(*pool, owner, "1234");
+  EXPECT_EQ(users::service::authenticate(*pool, owner, "1234").name, "Владелец");
+  pool->close();
   EXPECT_EQ(scalar(db_, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(scalar(db_, "PRAGMA integrity_check"), "ok");
   EXPECT_TRUE(query(db_, "PRAGMA foreign_key_check").empty());
@@ -271,6 +281,7 @@ TEST_F(SamplefillRun, SecondRunAddsBesideTheFirstWithTheSameChoices) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  sales:         5\n"), std::string::npos) << "the summary counts this run only";
   EXPECT_EQ(scalar(db_, "SELECT COUNT(*) FROM sales"), "10");
+  EXPECT_EQ(scalar(db_, "SELECT COUNT(*) FROM users WHERE role = 'owner'"), "1") << "an owner only for an empty file";
   EXPECT_EQ(scalar(db_, "SELECT COUNT(DISTINCT barcode) FROM products"), "100");
   // Same seed: the n-th product of both runs has the same cost, price and minimum stock, and the sales
   // the same times and totals.

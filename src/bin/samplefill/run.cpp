@@ -1,5 +1,6 @@
 // The generator run: the steps in their fixed order, one deferred transaction around every row, and
-// the failure path (the transaction guard rolls back whatever the run wrote).
+// the failure path (the transaction guard rolls back whatever the run wrote; the default owner, seeded
+// before the transaction as at the desktop program's first start, is not a row of the run).
 #include "run.h"
 
 #include <future>
@@ -14,6 +15,7 @@
 #include "core/time.h"
 #include "core/ulid.h"
 #include "db/init.h"
+#include "modules/users/service.h"
 
 namespace varno::samplefill {
 
@@ -40,6 +42,13 @@ int run_generator(const GeneratorOptions& o, std::ostream& out, std::ostream& er
       << std::flush;
   try {
     auto pool = db::init_database(o.db_path);
+    // The same first-launch step as the desktop program's start-up, so that a new file has an owner who
+    // can log in (and set a PIN); the seeded cashiers carry placeholder PIN hashes.
+    try {
+      users::service::seed_default_owner(*pool);
+    } catch (const db::DbError& e) {
+      throw db::from_db_error(e);
+    }
     {
       auto conn = pool->acquire();
       conn->exec_script("PRAGMA journal_mode = WAL");
