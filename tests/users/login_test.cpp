@@ -129,6 +129,21 @@ TEST_F(Login, LegacyHashAcceptedOnceAndRewritten) {
   EXPECT_EQ(auth(cashier_, "4321").error_message(), kWrongPin);
 }
 
+// A hash that cannot be rewritten does not stop the login; the old hash stays for the next attempt.
+TEST_F(Login, FailedUpgradeStillLogsIn) {
+  sql("UPDATE users SET pin_hash = '03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4', "
+      "pin_failed_count = 3 WHERE id = '" + cashier_ + "';"
+      "CREATE TRIGGER keep_hash BEFORE UPDATE OF pin_hash ON users BEGIN SELECT RAISE(ABORT, 'read only'); END;");
+  log::Capture cap;
+  ASSERT_TRUE(auth(cashier_, "1234").ok);
+  auto failed = cap.find("[FIX:security] PIN hash upgrade failed (non-fatal)");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(*failed[0].field("error"), "Database error: error returned from database: (code: 1811) read only");
+  EXPECT_EQ(col("pin_hash", cashier_), "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4");
+  EXPECT_EQ(col("pin_failed_count", cashier_), "0");
+  EXPECT_EQ(session_->current(), cashier_);
+}
+
 TEST_F(Login, RefusalsBeforeThePinIsCompared) {
   std::string fresh = add_user("New", "cashier");
   login_as(owner_);
