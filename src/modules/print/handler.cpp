@@ -1,0 +1,59 @@
+// The printing commands. A print reads the requisites, formats the receipt, then looks the printer up by
+// its exact name in a fresh list (CUPS itself would match a name in any letter case) and sends one raw job.
+#include "modules/print/handler.h"
+
+#include <fmt/format.h>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "modules/print/formatter/formatter.h"
+#include "modules/sales/records.h"
+#include "modules/settings/queries.h"
+#include "modules/users/session/checks.h"
+
+namespace varno::print::handler {
+
+namespace {
+constexpr std::string_view kTarget = "varno_lib::modules::print::handler";
+}
+
+cmd::Result list_printers_with(const cmd::Context& ctx, Spooler& spooler) {
+  users::session::require_session_user(ctx.sess(), ctx.pool());
+  auto printers = spooler.list_printers();
+  log::debug(kTarget, fmt::format("[FIX] list_printers found {} printer(s)", printers.size()));
+  cmd::Result out = cmd::Result::array();
+  for (const auto& p : printers) out.push_back({{"name", p.name}, {"port", p.name}});
+  return out;
+}
+
+cmd::Result print_escpos_receipt_with(const cmd::Context& ctx, const cmd::Args& args, Spooler& spooler) {
+  const std::string port = args.text("port");
+  const std::optional<std::uint8_t> paper = args.opt_u8("paperWidth");
+  const sales::SaleDetail detail = args.get<sales::SaleDetail>("detail", &sales::SaleDetail::from_json);
+  users::session::require_session_user(ctx.sess(), ctx.pool());
+
+  const std::uint8_t paper_width = paper.value_or(80);
+  log::debug(kTarget, fmt::format("[print::handler] print_escpos_receipt printer={} saleId={} paper_width={}", port,
+                                  detail.sale.id, static_cast<unsigned>(paper_width)));
+  const settings::StoreSettings store = settings::queries::get_store_settings(ctx.pool());
+  const formatter::Bytes bytes = formatter::format_receipt(detail, store, paper_width);
+
+  const auto printers = spooler.list_printers();
+  auto it = std::find_if(printers.begin(), printers.end(), [&](const SystemPrinter& p) { return p.name == port; });
+  if (it == printers.end()) throw AppError::internal(fmt::format("Printer '{}' not found", port));
+  try {
+    spooler.print_raw_job(*it, bytes);
+  } catch (const PrintersError& e) {
+    throw AppError::internal(fmt::format("Print failed: {}", e.display()));
+  }
+  log::debug(kTarget, fmt::format("[print::handler] print_escpos_receipt done bytes={}", bytes.size()));
+  return nullptr;
+}
+
+cmd::Result list_printers(const cmd::Context& ctx, const cmd::Args&) { return list_printers_with(ctx, system_spooler()); }
+
+cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args) {
+  return print_escpos_receipt_with(ctx, args, system_spooler());
+}
+
+}  // namespace varno::print::handler

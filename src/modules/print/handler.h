@@ -1,0 +1,17 @@
+// The printing commands' entries: list the spooler's printers, and print one sale's receipt on the
+// printer named exactly by `port`. Registered by commands.cpp.
+#pragma once
+
+#include "lib/command.h"
+#include "modules/print/spooler.h"
+
+namespace varno::print::handler {
+
+cmd::Result list_printers(const cmd::Context& ctx, const cmd::Args& args);
+cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args);
+
+// The bodies over a given spooler (the commands pass system_spooler()).
+cmd::Result list_printers_with(const cmd::Context& ctx, Spooler& spooler);
+cmd::Result print_escpos_receipt_with(const cmd::Context& ctx, const cmd::Args& args, Spooler& spooler);
+
+}  // namespace varno::print::handler

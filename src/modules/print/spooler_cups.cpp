@@ -1,0 +1,111 @@
+// The spooler over CUPS: the server's queues through a CUPS-Get-Printers request, raw jobs through
+// Create-Job and Send-Document on a connection of the job's own. CUPS resolves a queue name without regard
+// to case; the exact match of a name is the caller's (the printing command).
+#include <chrono>
+
+#include <cups/cups.h>
+#include <fmt/format.h>
+
+#include "modules/print/spooler.h"
+
+namespace varno::print {
+
+namespace {
+
+const char* failure_name(PrintFailure f) {
+  switch (f) {
+    case PrintFailure::FileFailure: return "FileFailure";
+    case PrintFailure::PrintFailure: return "PrintFailure";
+    case PrintFailure::GenericFailure: return "GenericFailure";
+    case PrintFailure::ConverterFailure: return "ConverterFailure";
+    case PrintFailure::JobFailure: return "JobFailure";
+  }
+  return "GenericFailure";
+}
+
+std::string debug_quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Milliseconds since 1970 as a decimal text; "0" before 1970.
+std::string job_name() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return ms > 0 ? std::to_string(ms) : "0";
+}
+
+PrintersError job_error(const char* call) {
+  return PrintersError(fmt::format("{} failed: {}", call, cupsLastErrorString()), PrintFailure::JobFailure);
+}
+
+class CupsSpooler final : public Spooler {
+ public:
+  std::vector<SystemPrinter> list_printers() override {
+    std::vector<SystemPrinter> out;
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");  // frees the request
+    if (!response) return out;
+    if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+      for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        const char* name = ippGetName(a);
+        if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !name || std::string_view(name) != "printer-name") continue;
+        if (const char* value = ippGetString(a, 0, nullptr)) out.push_back({value, value});
+      }
+    }
+    ippDelete(response);
+    return out;
+  }
+
+  std::uint32_t print_raw_job(const SystemPrinter& printer, std::span<const std::uint8_t> data) override {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!http) throw job_error("httpConnect2");
+    struct Closer {
+      http_t* h;
+      ~Closer() { httpClose(h); }
+    } closer{http};
+
+    const std::string name = job_name();
+    const char* queue = printer.system_name.c_str();
+    int job = cupsCreateJob(http, queue, name.c_str(), 0, nullptr);
+    if (job <= 0) throw job_error("cupsCreateJob");
+
+    // A job that was created but not completely handed over is cancelled, on a connection of its own since
+    // the job's connection is in an unknown state after a failed request.
+    auto fail = [&](const char* call) {
+      PrintersError e = job_error(call);
+      cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, job, 0);
+      return e;
+    };
+    if (cupsStartDocument(http, queue, job, name.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+      throw fail("cupsStartDocument");
+    if (!data.empty() && cupsWriteRequestData(http, reinterpret_cast<const char*>(data.data()), data.size()) !=
+                             HTTP_STATUS_CONTINUE)
+      throw fail("cupsWriteRequestData");
+    if (cupsFinishDocument(http, queue) != IPP_STATUS_OK) throw fail("cupsFinishDocument");
+    return static_cast<std::uint32_t>(job);
+  }
+};
+
+}  // namespace
+
+PrintersError::PrintersError(std::string message, PrintFailure failure)
+    : std::runtime_error(message), message_(std::move(message)), failure_(failure) {}
+
+std::string PrintersError::display() const {
+  return fmt::format("PrintersError {{ message: {}, failure: {}, backtrace: <disabled> }}", debug_quoted(message_),
+                     failure_name(failure_));
+}
+
+Spooler& system_spooler() {
+  static CupsSpooler spooler;
+  return spooler;
+}
+
+}  // namespace varno::print
