@@ -1,0 +1,139 @@
+// GTK dialogs. Every GTK call happens on the main thread; file choosers block only the worker that asked.
+#include "platform/gtk_dialogs.h"
+
+#include <memory>
+
+#include "platform/main_thread.h"
+
+namespace varno::platform {
+
+struct GtkDialogs::Choice {
+  GtkFileChooserAction action;
+  std::string title;
+  std::string default_name;
+  std::vector<FileFilter> filters;
+  bool done = false;  // guarded by GtkDialogs::mu_
+  std::optional<std::filesystem::path> result;
+};
+
+namespace {
+
+GtkMessageType message_type(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Error:
+      return GTK_MESSAGE_ERROR;
+    case MessageKind::Warning:
+      return GTK_MESSAGE_WARNING;
+    case MessageKind::Info:
+      break;
+  }
+  return GTK_MESSAGE_INFO;
+}
+
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+  for (const FileFilter& f : filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const std::string& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+  }
+}
+
+}  // namespace
+
+void GtkDialogs::show_message(const std::string& title, const std::string& text, MessageKind kind,
+                              std::function<void()> on_closed) {
+  run_on_main([this, title, text, kind, on_closed = std::move(on_closed)]() mutable {
+    GtkWindow* parent = parent_();
+    GtkWidget* dialog = gtk_message_dialog_new(parent, parent ? GTK_DIALOG_MODAL : GtkDialogFlags{},
+                                               message_type(kind), GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    auto* closed = new std::function<void()>(std::move(on_closed));
+    // Whatever closes it (its button, Escape, the title bar) ends in one response.
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer data) {
+          auto* fn = static_cast<std::function<void()>*>(data);
+          gtk_widget_destroy(GTK_WIDGET(d));
+          if (*fn) (*fn)();
+          *fn = nullptr;
+        }),
+        closed, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+        GConnectFlags{});
+    gtk_widget_show(dialog);
+  });
+}
+
+void GtkDialogs::open_chooser(const std::shared_ptr<Choice>& choice) {
+  const bool saving = choice->action == GTK_FILE_CHOOSER_ACTION_SAVE;
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(choice->title.c_str(), parent_(), choice->action,
+                                                             saving ? "_Save" : "_Open", "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+  if (saving) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, choice->default_name.c_str());
+  }
+  add_filters(chooser, choice->filters);
+  struct Pending {
+    GtkDialogs* self;
+    std::shared_ptr<Choice> choice;
+  };
+  auto* pending = new Pending{this, choice};
+  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+                     std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+                     std::optional<std::filesystem::path> result;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                         result = std::filesystem::path(name);
+                         g_free(name);
+                       }
+                     }
+                     {
+                       std::lock_guard lk(p->self->mu_);
+                       p->choice->result = std::move(result);
+                       p->choice->done = true;
+                     }
+                     p->self->cv_.notify_all();
+                     g_object_unref(d);
+                   }),
+                   pending);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+std::optional<std::filesystem::path> GtkDialogs::choose(GtkFileChooserAction action, const std::string& title,
+                                                        const std::string& default_name,
+                                                        const std::vector<FileFilter>& filters) {
+  auto choice = std::make_shared<Choice>(Choice{action, title, default_name, filters, false, std::nullopt});
+  if (on_main_thread()) {
+    // Never asked here (the main thread must not wait on a person); answered rather than deadlocked.
+    return std::nullopt;
+  }
+  {
+    std::lock_guard lk(mu_);
+    if (shut_down_) return std::nullopt;
+  }
+  run_on_main([this, choice] { open_chooser(choice); });
+  std::unique_lock lk(mu_);
+  cv_.wait(lk, [&] { return choice->done || shut_down_; });
+  return choice->done ? choice->result : std::nullopt;
+}
+
+std::optional<std::filesystem::path> GtkDialogs::save_file(const std::string& title, const std::string& default_name,
+                                                           const std::vector<FileFilter>& filters) {
+  return choose(GTK_FILE_CHOOSER_ACTION_SAVE, title, default_name, filters);
+}
+
+std::optional<std::filesystem::path> GtkDialogs::open_file(const std::string& title,
+                                                           const std::vector<FileFilter>& filters) {
+  return choose(GTK_FILE_CHOOSER_ACTION_OPEN, title, "", filters);
+}
+
+void GtkDialogs::shut_down() {
+  {
+    std::lock_guard lk(mu_);
+    shut_down_ = true;
+  }
+  cv_.notify_all();
+}
+
+}  // namespace varno::platform

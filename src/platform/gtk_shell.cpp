@@ -1,0 +1,460 @@
+// The GTK shell: the window "main" and its web view, the varno:// scheme over the asset table, the bridge
+// (commands to the dispatcher, the shell's own services to this file), what the page may not do
+// (foreign navigation, new windows, framework operations it does not use), close requests, automation.
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/log.h"
+#include "lib/app_info.h"
+#include "lib/data_dir.h"
+#include "platform/asset_server.h"
+#include "platform/bridge.h"
+#include "platform/bridge_script.h"
+#include "platform/gtk_dialogs.h"
+#include "platform/main_thread.h"
+#include "platform/shell.h"
+
+namespace varno::platform {
+
+namespace {
+
+constexpr std::string_view kTarget = "varno_platform::shell";
+constexpr std::string_view kOrigin = "varno://localhost";
+constexpr const char* kScheme = "varno";
+constexpr const char* kStartPage = "varno://localhost/index.html";
+constexpr int kWidth = 1280, kHeight = 800, kMinWidth = 1100, kMinHeight = 700;
+// A close request that the page leaves unanswered while a second one arrives closes the window after this.
+constexpr guint kUnansweredCloseMs = 3000;
+
+// The program's own page: the origin itself, or a path, query or fragment of it.
+bool is_own_address(std::string_view uri) {
+  if (!uri.starts_with(kOrigin)) return false;
+  auto rest = uri.substr(kOrigin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::string shorten(std::string_view text) {
+  constexpr std::size_t kMax = 200;
+  return text.size() <= kMax ? std::string(text) : std::string(text.substr(0, kMax)) + "…";
+}
+
+std::string json_text(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
+
+class Shell;
+
+class ShellApp : public AppHandle {
+ public:
+  explicit ShellApp(Shell& shell) : shell_(shell) {}
+  Dialogs& dialogs() override;
+  void exit(int code) override;
+  void restart() override;
+
+ private:
+  Shell& shell_;
+};
+
+class Shell {
+ public:
+  explicit Shell(ShellOptions options)
+      : options_(std::move(options)), dialogs_([this] { return window_ ? GTK_WINDOW(window_) : nullptr; }),
+        app_(*this) {}
+
+  int run(int argc, char** argv);
+
+  GtkDialogs& dialogs() { return dialogs_; }
+  // Both may come from any thread; the first request to end decides the exit code.
+  void request_exit(int code, bool restart);
+
+ private:
+  WebKitWebContext* make_context();
+  void make_window();
+  void end_loop();
+
+  // The page.
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  Reply framework(const std::string& operation, const std::string& args);
+
+  // Closing.
+  void request_close();
+  void destroy_window();
+  void forget_close_listeners(std::string_view why);
+
+  // Automation.
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+
+  ShellOptions options_;
+  GtkDialogs dialogs_;
+  ShellApp app_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+
+  bool exit_requested_ = false;
+  int exit_code_ = 0;
+  bool restart_ = false;
+
+  std::set<long> close_listeners_;
+  long next_listener_ = 1;
+  long close_requests_ = 0;
+  bool close_unanswered_ = false;
+  guint unanswered_timer_ = 0;
+};
+
+Dialogs& ShellApp::dialogs() { return shell_.dialogs(); }
+void ShellApp::exit(int code) { shell_.request_exit(code, false); }
+void ShellApp::restart() { shell_.request_exit(0, true); }
+
+// ---- start and end ----
+
+WebKitWebContext* Shell::make_context() {
+  WebKitWebsiteDataManager* data = nullptr;
+  try {
+    // Local storage and the rest of the page's data live beside the database, so they stay with the
+    // program's origin from run to run.
+    const auto dir = choose_data_dir(DataDirSources::from_environment(), kAppIdentifier) / "webview";
+    data = webkit_website_data_manager_new("base-data-directory", (dir / "data").c_str(), "base-cache-directory",
+                                           (dir / "cache").c_str(), nullptr);
+  } catch (const std::exception& e) {
+    // The setup hook reports the same failure; the page still loads, with nothing kept.
+    log::warn(kTarget, "[FIX:startup] no data folder for the web view, keeping nothing", {{"error", e.what()}});
+    data = webkit_website_data_manager_new_ephemeral();
+  }
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  webkit_web_context_register_uri_scheme(context, kScheme, &Shell::on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(&Shell::on_automation_started), this);
+  }
+  return context;
+}
+
+void Shell::make_window() {
+  WebKitWebContext* context = make_context();
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "varno", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::varno", G_CALLBACK(&Shell::on_script_message), this);
+  WebKitUserScript* script =
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                       "settings", settings, "is-controlled-by-automation",
+                                       options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(context);
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&Shell::on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&Shell::on_web_process_terminated), this);
+  // The page (or an automation session) asking its view to close: as destroying the window.
+  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     static_cast<Shell*>(self)->destroy_window();
+                   }),
+                   this);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), std::string(kWindowTitle).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
+  gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  // The minimum is the page's: the view may not shrink below it, so neither may the window.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), kMinWidth, kMinHeight);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<Shell*>(self)->request_close();
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* shell = static_cast<Shell*>(self);
+                     shell->window_ = nullptr;
+                     shell->view_ = nullptr;
+                     shell->end_loop();
+                   }),
+                   this);
+
+  gtk_widget_show_all(window_);
+  webkit_web_view_load_uri(view_, kStartPage);
+}
+
+void Shell::request_exit(int code, bool restart) {
+  run_on_main([this, code, restart] {
+    if (exit_requested_) return;
+    exit_requested_ = true;
+    exit_code_ = code;
+    restart_ = restart;
+    if (window_)
+      destroy_window();
+    else
+      end_loop();
+  });
+}
+
+void Shell::end_loop() {
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+int Shell::run(int argc, char** argv) {
+  mark_main_thread();
+  // Without automation nothing may reach the page from outside: no remote inspector either.
+  if (!options_.automation) {
+    unsetenv("WEBKIT_INSPECTOR_SERVER");
+    unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  }
+  if (!gtk_init_check(&argc, &argv)) {
+    log::error("varno_lib", "[FIX:startup] the desktop runtime stopped: no window can be opened",
+               {{"error", "cannot open the display"}});
+    return 1;
+  }
+  make_window();
+
+  // The window exists and the page has begun to load; start-up runs once the loop is running.
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer self) -> gboolean {
+        auto* shell = static_cast<Shell*>(self);
+        if (shell->options_.setup) shell->options_.setup(shell->app_);
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  gtk_main();
+  dialogs_.shut_down();
+
+  if (restart_) {
+    std::fflush(nullptr);
+    execv("/proc/self/exe", argv);
+    log::error(kTarget, "[FIX:restore] the program could not start again", {{"error", g_strerror(errno)}});
+    return 1;
+  }
+  return exit_code_;
+}
+
+// ---- the page ----
+
+void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  std::optional<ServedFile> file;
+  if (is_own_address(uri)) file = serve(uri.substr(kOrigin.size()));
+  if (!file) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* body = new std::string(std::move(file->body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_own_address(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Another origin, a dropped file, a new window: the page stays what it is.
+  log::warn(kTarget,
+            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "[FIX:shell] new window refused"
+                                                                  : "[FIX:shell] navigation refused",
+            {{"uri", shorten(uri ? uri : "")}});
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean Shell::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  ReplyFn answer = page_reply(value, reply);
+  const char* page = shell->view_ ? webkit_web_view_get_uri(shell->view_) : nullptr;
+  if (!page || !is_own_address(page)) {
+    log::warn(kTarget, "[FIX:shell] call from a foreign page refused", {{"uri", shorten(page ? page : "")}});
+    answer({false, json_text("calls are accepted from the program's own page only")});
+    return TRUE;
+  }
+  auto message = read_page_message(value);
+  if (!message) {
+    answer({false, json_text("malformed call")});
+    return TRUE;
+  }
+  if (message->kind == "framework") {
+    answer(shell->framework(message->name, message->args));
+    return TRUE;
+  }
+  if (message->kind != "invoke") {
+    answer({false, json_text("malformed call")});
+    return TRUE;
+  }
+  cmd::Payload payload;
+  try {
+    payload = cmd::Payload::from_json(cmd::parse_payload(message->args));
+  } catch (const std::exception& e) {
+    answer({false, json_text(e.what())});
+    return TRUE;
+  }
+  if (!shell->options_.invoke || !shell->options_.invoke(message->name, std::move(payload), answer))
+    answer({false, json_text(command_not_found_text(message->name))});
+  return TRUE;
+}
+
+// The shell's own services. Only what the front end uses is offered; every other operation is refused.
+Reply Shell::framework(const std::string& operation, const std::string& args_text) {
+  nlohmann::json args = nlohmann::json::parse(args_text, nullptr, false);
+  auto number = [&](const char* key) -> std::optional<long> {
+    if (!args.is_object() || !args.contains(key) || !args[key].is_number_integer()) return std::nullopt;
+    return args[key].get<long>();
+  };
+  if (operation == "app.version") return {true, json_text(kAppVersion)};
+  if (operation == "window.listen_close_requested") {
+    const long id = next_listener_++;
+    close_listeners_.insert(id);
+    return {true, std::to_string(id)};
+  }
+  if (operation == "window.unlisten_close_requested") {
+    if (auto id = number("id")) close_listeners_.erase(*id);
+    return {true, "null"};
+  }
+  if (operation == "window.close_request_handled") {
+    // The page is alive and decided; it keeps the window open.
+    close_unanswered_ = false;
+    if (unanswered_timer_) g_source_remove(std::exchange(unanswered_timer_, 0));
+    return {true, "null"};
+  }
+  if (operation == "window.close" || operation == "window.destroy") {
+    const bool destroy = operation == "window.destroy";
+    // Answered first; the window goes once the answer is on its way.
+    g_idle_add(destroy ? +[](gpointer self) -> gboolean {
+      static_cast<Shell*>(self)->destroy_window();
+      return G_SOURCE_REMOVE;
+    }
+                       : +[](gpointer self) -> gboolean {
+                           static_cast<Shell*>(self)->request_close();
+                           return G_SOURCE_REMOVE;
+                         },
+               this);
+    return {true, "null"};
+  }
+  log::warn(kTarget, "[FIX:shell] framework operation refused", {{"operation", shorten(operation)}});
+  return {false, json_text(fmt::format("framework operation `{}` is not allowed", operation))};
+}
+
+void Shell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<Shell*>(self)->forget_close_listeners("page load");
+}
+
+void Shell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  log::warn(kTarget, "[FIX:shell] the page's process ended", {{"reason", static_cast<int>(reason)}});
+  static_cast<Shell*>(self)->forget_close_listeners("web process ended");
+}
+
+// ---- closing ----
+
+void Shell::forget_close_listeners(std::string_view why) {
+  if (!close_listeners_.empty())
+    log::debug(kTarget, "close-request listeners dropped", {{"reason", why}});
+  close_listeners_.clear();
+  close_unanswered_ = false;
+  if (unanswered_timer_) g_source_remove(std::exchange(unanswered_timer_, 0));
+}
+
+// The title bar's close button, the system's close, or the page's window.close.
+void Shell::request_close() {
+  if (!window_) return;
+  if (close_listeners_.empty() || !view_) {
+    destroy_window();
+    return;
+  }
+  if (close_unanswered_ && !unanswered_timer_) {
+    // The page has not answered the last request: a hung page must not keep the window open.
+    unanswered_timer_ = g_timeout_add(
+        kUnansweredCloseMs,
+        [](gpointer self) -> gboolean {
+          auto* shell = static_cast<Shell*>(self);
+          shell->unanswered_timer_ = 0;
+          log::warn(kTarget, "[FIX:shell] close request unanswered, closing");
+          shell->destroy_window();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+  close_unanswered_ = true;
+  const std::string code = fmt::format("window.varno && window.varno.__closeRequested({})", ++close_requests_);
+  webkit_web_view_evaluate_javascript(view_, code.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void Shell::destroy_window() {
+  if (unanswered_timer_) g_source_remove(std::exchange(unanswered_timer_, 0));
+  if (window_) gtk_widget_destroy(window_);
+}
+
+// ---- automation ----
+
+void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(kProductName).c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(std::string(kAppVersion).c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  // The session drives the main window; it never gets a window of its own.
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer s) -> WebKitWebView* {
+                     return static_cast<Shell*>(s)->view_;
+                   }),
+                   self);
+}
+
+}  // namespace
+
+int run_shell(int argc, char** argv, ShellOptions options) {
+  // Outlives the event loop on purpose: a worker still finishing a command may touch its dialogs.
+  auto* shell = new Shell(std::move(options));
+  return shell->run(argc, argv);
+}
+
+}  // namespace varno::platform

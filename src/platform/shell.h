@@ -1,0 +1,13 @@
+// The desktop shell: one GTK window "main" holding a WebKitGTK view that shows the front end from the
+// compiled asset table and carries the page's command calls to the dispatcher. A ShellRunner for run().
+#pragma once
+
+#include "lib/shell.h"
+
+namespace varno::platform {
+
+// Creates the window, runs the setup hook once it exists, runs the event loop until the window is gone or
+// the program asked to end; answers the exit code. Re-executes the program when a restart was asked.
+int run_shell(int argc, char** argv, ShellOptions options);
+
+}  // namespace varno::platform

@@ -1,0 +1,125 @@
+// Starts the real varno program under WebKitWebDriver with a data folder of its own and answers a
+// selenium session on its window. Each test gets a fresh folder; a restart reuses it.
+import { spawn } from 'node:child_process'
+import { mkdtempSync, rmSync, mkdirSync, createWriteStream, readFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import net from 'node:net'
+import { Capabilities, WebDriver } from 'selenium-webdriver'
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js'
+
+const binary = process.env.VARNO_BIN
+const driverBinary = process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver'
+if (!binary) throw new Error('VARNO_BIN must name the varno program')
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer()
+    server.unref()
+    server.on('error', reject)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => resolve(port))
+    })
+  })
+}
+
+async function waitForPort(port, deadline) {
+  while (Date.now() < deadline) {
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => {
+        socket.end()
+        resolve(true)
+      })
+      socket.on('error', () => resolve(false))
+    })
+    if (open) return
+    await new Promise((r) => setTimeout(r, 50))
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`)
+}
+
+// A data folder (XDG_DATA_HOME and HOME inside it) that outlives program runs until removed.
+export function makeDataFolder() {
+  const root = mkdtempSync(join(tmpdir(), 'varno-e2e-'))
+  mkdirSync(join(root, 'data'))
+  mkdirSync(join(root, 'home'))
+  return {
+    root,
+    remove: () => rmSync(root, { recursive: true, force: true }),
+  }
+}
+
+// Starts WebKitWebDriver and through it the program; answers { driver, log(), stop() }.
+export async function startProgram(folder) {
+  const port = await freePort()
+  const logPath = join(folder.root, `driver-${port}.log`)
+  const log = createWriteStream(logPath)
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: join(folder.root, 'data'),
+    HOME: join(folder.root, 'home'),
+    NO_COLOR: '1',
+  }
+  const child = spawn(driverBinary, [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] })
+  child.stdout.pipe(log)
+  child.stderr.pipe(log)
+  await waitForPort(port, Date.now() + 15000)
+  const caps = new Capabilities({
+    'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+  })
+  const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`))
+  const driver = await WebDriver.createSession(executor, caps)
+  await driver.manage().setTimeouts({ script: 10000 })
+  return {
+    driver,
+    log: () => readFileSync(logPath, 'utf8'),
+    async stop() {
+      try {
+        await driver.quit()
+      } catch {
+        // The program may have ended already; the driver goes regardless.
+      }
+      child.kill('SIGTERM')
+      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)))
+      log.end()
+    },
+  }
+}
+
+// Runs a bridge call in the page and answers { ok, value } or { ok: false, error }.
+export function pageCall(driver, kind, name, args) {
+  return driver.executeAsyncScript(
+    `const [kind, name, args, done] = arguments;
+     window.varno[kind](name, args).then(
+       (value) => done({ ok: true, value: value === undefined ? null : value }),
+       (error) => done({ ok: false, error }));`,
+    kind,
+    name,
+    args,
+  )
+}
+
+// Asks the shell to close or destroy the window without waiting for the answer: the window may be gone
+// before the driver hears back.
+export async function askWindow(driver, operation) {
+  try {
+    await driver.executeScript('window.varno.framework(arguments[0], {})', operation)
+  } catch {
+    // Ended already.
+  }
+}
+
+// True once the program's window is gone (every command to it fails).
+export async function waitForEnd(driver, ms) {
+  const deadline = Date.now() + ms
+  while (Date.now() < deadline) {
+    try {
+      await driver.getTitle()
+    } catch {
+      return true
+    }
+    await new Promise((r) => setTimeout(r, 200))
+  }
+  return false
+}
