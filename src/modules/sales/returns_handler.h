@@ -1,0 +1,10 @@
+// Command entries of returns and parked carts: arguments, session checks, the handler's log line.
+#pragma once
+
+#include "lib/command.h"
+
+namespace varno::sales::handler {
+
+void register_return_commands(cmd::Registry& registry);
+
+}  // namespace varno::sales::handler

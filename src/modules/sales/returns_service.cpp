@@ -1,0 +1,180 @@
+// Return and parking services. Every check runs before the first write, inside the transaction, and a
+// failure anywhere rolls the whole document back.
+#include "modules/sales/returns_service.h"
+
+#include <fmt/format.h>
+
+#include "core/app_error.h"
+#include "core/decimal.h"
+#include "core/log.h"
+#include "core/ulid.h"
+#include "db/error.h"
+#include "modules/inventory/queries.h"
+#include "modules/sales/returns_queries.h"
+#include "modules/sales/sales_queries.h"
+
+namespace varno::sales::service {
+
+namespace {
+
+constexpr const char* kTarget = "varno_lib::modules::sales::service";
+
+struct Refund {
+  std::string method_id;
+  Decimal amount;
+};
+
+// Runs a document body; any failure is logged at ERROR with its display text and passed on.
+template <class F>
+auto logged(const char* failure, F&& body) {
+  try {
+    return body();
+  } catch (const db::DbError& e) {
+    auto err = db::from_db_error(e);
+    log::error(kTarget, failure, {{"error", err.display()}});
+    throw err;
+  } catch (const AppError& e) {
+    log::error(kTarget, failure, {{"error", e.display()}});
+    throw;
+  }
+}
+
+ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::string& shift_id,
+                         const std::vector<CreateReturnPayment>& payments) {
+  log::info(kTarget, fmt::format("[sales::service] create_return sale_id={} shift_id={} payments={}", sale_id,
+                                 shift_id, payments.size()));
+  auto conn = pool.acquire();
+  db::Transaction tx(conn, db::Transaction::Mode::Immediate);
+  log::debug(kTarget, "[FIX:return-atomic] transaction started");
+  queries::ensure_shift_open(*conn, shift_id);
+  SaleDetail sale = queries::get_sale_detail(*conn, sale_id);
+  log::debug(kTarget, fmt::format("[sales::service] create_return: loaded sale lines={} total={}", sale.lines.size(),
+                                  sale.sale.total));
+  if (sale.sale.status == "cancelled") {
+    log::warn(kTarget, fmt::format("[sales::service] create_return rejected: sale {} is cancelled", sale_id));
+    throw AppError::validation("Нельзя оформить возврат по отмененной продаже");
+  }
+  if (auto earlier = queries::find_return_by_sale(*conn, sale_id)) {
+    log::warn(kTarget, fmt::format("[sales::service] create_return rejected: sale {} already returned (return_id={})",
+                                   sale_id, earlier->id));
+    throw AppError::validation("По этой продаже уже оформлен возврат");
+  }
+  auto total = Decimal::parse(sale.sale.total);
+  if (!total) throw AppError::internal("Некорректная сумма продажи: " + sale.sale.total);
+  log::debug(kTarget, fmt::format("[sales::service] create_return return_total={}", total->to_string()));
+
+  std::vector<Refund> refunds;
+  for (const auto& p : payments) {
+    auto amount = Decimal::parse(p.amount);
+    if (!amount) throw AppError::validation("Некорректная сумма возврата: " + p.amount);
+    queries::ensure_payment_method_active(*conn, p.payment_method_id);
+    if (amount->is_negative() || amount->round_dp(2, RoundingMode::MidpointAwayFromZero) != *amount)
+      throw AppError::validation("Некорректная сумма возврата");
+    refunds.push_back({p.payment_method_id, *amount});
+  }
+  Decimal paid;
+  for (const auto& r : refunds) {
+    auto sum = paid.checked_add(r.amount);
+    if (!sum) throw AppError::validation("Сумма слишком велика");
+    paid = *sum;
+  }
+  if (refunds.empty() || paid != *total) {
+    log::warn(kTarget, fmt::format("[sales::service] create_return payment mismatch: payments_total={} return_total={}",
+                                   paid.to_string(), total->to_string()));
+    throw AppError::validation("Сумма возврата не совпадает с суммой продажи");
+  }
+
+  std::string return_id = new_ulid();
+  queries::insert_return(*conn, return_id, sale_id, shift_id, total->to_string());
+  log::info(kTarget, fmt::format("[sales::service] return header inserted id={}", return_id));
+  log::debug(kTarget, fmt::format("[sales::service] create_return inserting {} return lines", sale.lines.size()));
+  for (const auto& line : sale.lines) {
+    Decimal qty = inventory::queries::read_stored_decimal(line.quantity);
+    Decimal price = inventory::queries::read_stored_decimal(line.price_per_unit);
+    Decimal line_total = inventory::queries::read_stored_decimal(line.line_total);
+    queries::insert_return_line(*conn, new_ulid(), return_id, line.id, line.product_id, qty.to_string(),
+                                price.to_string(), line_total.to_string());
+    Decimal cost = queries::get_product_avg_cost(*conn, line.product_id);
+    queries::insert_return_movement(*conn, new_ulid(), line.product_id, qty.to_string(), cost.to_string(), return_id);
+    log::debug(kTarget,
+               fmt::format("[sales::service] stock restored product_id={} qty={}", line.product_id, qty.to_string()));
+  }
+  for (const auto& r : refunds) queries::insert_return_payment(*conn, new_ulid(), return_id, r.method_id, r.amount.to_string());
+  ReturnDetail detail = queries::get_return_detail(*conn, return_id);
+  log::info(kTarget, fmt::format("[sales::service] create_return complete return_id={} total={}", return_id,
+                                 total->to_string()));
+  tx.commit();
+  log::info(kTarget, "[FIX:return-atomic] return committed");
+  return detail;
+}
+
+// Quantity times price, rounded to 2 places (halves away from zero), trailing zeros dropped.
+std::string parked_line_total(const Decimal& qty, const Decimal& price) {
+  auto product = qty.checked_mul(price);
+  if (!product) throw AppError::validation("Сумма слишком велика");
+  return product->round_dp(2, RoundingMode::MidpointAwayFromZero).normalize().to_string();
+}
+
+ParkedSaleSummary park_body(db::Pool& pool, const std::optional<std::string>& label,
+                            std::vector<CreateParkedSaleLine> lines) {
+  log::debug(kTarget, fmt::format("[parked_sales::service] parking sale lines={}", lines.size()));
+  if (lines.empty()) {
+    log::warn(kTarget, "[parked_sales::service] park_sale: empty lines");
+    throw AppError::validation("Корзина пуста");
+  }
+  auto conn = pool.acquire();
+  db::Transaction tx(conn, db::Transaction::Mode::Immediate);
+  for (auto& line : lines) {
+    auto qty = Decimal::parse(line.quantity);
+    if (!qty) throw AppError::validation("Некорректное количество");
+    auto price = Decimal::parse(line.price_per_unit);
+    if (!price) throw AppError::validation("Некорректная цена");
+    if (*qty <= Decimal() || price->is_negative()) {
+      log::warn(kTarget, "[FIX:park-atomic] invalid parked line");
+      throw AppError::validation("Некорректная строка корзины");
+    }
+    inventory::queries::ensure_product_active(*conn, line.product_id);
+    line.line_total = parked_line_total(*qty, *price);
+  }
+  std::string id = new_ulid();
+  log::debug("varno_lib::modules::sales::queries",
+             fmt::format("[parked_sales::queries] insert_parked_sale id={} label={}", id,
+                         label ? "Some(" + nlohmann::json(*label).dump() + ")" : std::string("None")));
+  queries::insert_parked_sale(*conn, id, label);
+  log::debug(kTarget, fmt::format("[parked_sales::service] parked_sale inserted id={}", id));
+  for (const auto& line : lines) {
+    std::string line_id = new_ulid();
+    log::debug("varno_lib::modules::sales::queries",
+               fmt::format("[parked_sales::queries] insert_parked_sale_line id={} parked_sale_id={} name={}", line_id,
+                           id, line.name));
+    queries::insert_parked_sale_line(*conn, line_id, id, line);
+  }
+  std::optional<ParkedSaleSummary> found;
+  for (auto& s : queries::list_parked_sales(*conn))
+    if (s.id == id) {
+      found = std::move(s);
+      break;
+    }
+  if (!found) throw AppError::internal("parked_sale not found after insert: " + id);
+  log::debug(kTarget, fmt::format("[parked_sales::service] park_sale complete id={} item_count={}", found->id,
+                                  found->item_count));
+  tx.commit();
+  log::info(kTarget, "[FIX:park-atomic] parked sale committed");
+  return *found;
+}
+
+}  // namespace
+
+ReturnDetail create_return(db::Pool& pool, const std::string& sale_id, const std::string& shift_id,
+                           const std::vector<CreateReturnPayment>& payments) {
+  log::Span span("[FIX:return-atomic]");
+  return logged("[sales::service] create_return failed", [&] { return return_body(pool, sale_id, shift_id, payments); });
+}
+
+ParkedSaleSummary park_sale(db::Pool& pool, const std::optional<std::string>& label,
+                            std::vector<CreateParkedSaleLine> lines) {
+  log::Span span("[FIX:park-atomic]");
+  return logged("[parked_sales::service] park_sale failed", [&] { return park_body(pool, label, std::move(lines)); });
+}
+
+}  // namespace varno::sales::service
