@@ -42,7 +42,8 @@ class Spooler {
   virtual std::uint32_t print_raw_job(const SystemPrinter& printer, std::span<const std::uint8_t> data) = 0;
 };
 
-// The system's spooler (CUPS; the server is the one libcups is configured for, CUPS_SERVER included).
+// The system's spooler: CUPS, at the server libcups is configured for (CUPS_SERVER, client.conf), read
+// afresh on every call.
 Spooler& system_spooler();
 
 }  // namespace varno::print

@@ -40,6 +40,20 @@ std::string job_name() {
   return ms > 0 ? std::to_string(ms) : "0";
 }
 
+// A connection of the call's own to the configured server, read afresh (CUPS_SERVER, client.conf) so that
+// nothing is kept between calls; nullptr when the server cannot be reached.
+http_t* connect_server() {
+  cupsSetServer(nullptr);
+  return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+}
+
+struct Connection {
+  http_t* http;
+  ~Connection() {
+    if (http) httpClose(http);
+  }
+};
+
 PrintersError job_error(const char* call) {
   return PrintersError(fmt::format("{} failed: {}", call, cupsLastErrorString()), PrintFailure::JobFailure);
 }
@@ -48,9 +62,11 @@ class CupsSpooler final : public Spooler {
  public:
   std::vector<SystemPrinter> list_printers() override {
     std::vector<SystemPrinter> out;
+    Connection conn{connect_server()};
+    if (!conn.http) return out;
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");  // frees the request
+    ipp_t* response = cupsDoRequest(conn.http, request, "/");  // frees the request
     if (!response) return out;
     if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
       for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
@@ -64,12 +80,9 @@ class CupsSpooler final : public Spooler {
   }
 
   std::uint32_t print_raw_job(const SystemPrinter& printer, std::span<const std::uint8_t> data) override {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-    if (!http) throw job_error("httpConnect2");
-    struct Closer {
-      http_t* h;
-      ~Closer() { httpClose(h); }
-    } closer{http};
+    Connection conn{connect_server()};
+    if (!conn.http) throw job_error("httpConnect2");
+    http_t* http = conn.http;
 
     const std::string name = job_name();
     const char* queue = printer.system_name.c_str();
@@ -80,7 +93,8 @@ class CupsSpooler final : public Spooler {
     // the job's connection is in an unknown state after a failed request.
     auto fail = [&](const char* call) {
       PrintersError e = job_error(call);
-      cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, job, 0);
+      Connection cancel{connect_server()};
+      if (cancel.http) cupsCancelJob2(cancel.http, queue, job, 0);
       return e;
     };
     if (cupsStartDocument(http, queue, job, name.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
