@@ -283,11 +283,12 @@ TEST_F(SamplefillRun, SecondRunAddsBesideTheFirstWithTheSameChoices) {
   EXPECT_EQ(scalar(db_, "SELECT COUNT(*) FROM sales"), "10");
   EXPECT_EQ(scalar(db_, "SELECT COUNT(*) FROM users WHERE role = 'owner'"), "1") << "an owner only for an empty file";
   EXPECT_EQ(scalar(db_, "SELECT COUNT(DISTINCT barcode) FROM products"), "100");
-  // Same seed: the n-th product of both runs has the same cost, price and minimum stock, and the sales
-  // the same times and totals.
-  const char* kPairs = "SELECT COUNT(*) FROM (SELECT avg_cost, price, min_stock, substr(name, -6) AS k FROM products) a "
-                       "JOIN (SELECT avg_cost, price, min_stock, substr(name, -6) AS k FROM products) b "
-                       "ON a.k = b.k AND a.avg_cost = b.avg_cost AND a.price = b.price AND a.min_stock = b.min_stock";
+  // Same seed: the n-th product of both runs has the same cost, price and minimum stock (so each of
+  // the 50 numbers pairs with both of its products: 4 pairs, not 2), and the sales the same times and totals.
+  const char* kPairs =
+      "SELECT COUNT(*) FROM (SELECT avg_cost, price, min_stock, substr(name, -6) AS k FROM products) a "
+      "JOIN (SELECT avg_cost, price, min_stock, substr(name, -6) AS k FROM products) b "
+      "ON a.k = b.k AND a.avg_cost = b.avg_cost AND a.price = b.price AND a.min_stock = b.min_stock";
   EXPECT_EQ(scalar(db_, kPairs), "200");
   EXPECT_EQ(scalar(db_, "SELECT COUNT(*) FROM (SELECT created_at, total FROM sales GROUP BY created_at, total "
                         "HAVING COUNT(*) = 2)"),
