@@ -70,8 +70,8 @@ TEST_F(SaleCancelTest, RefusalsLeaveTheSaleAsItWas) {
   std::string cancelled = sell_and_become_owner();
   ASSERT_TRUE(call("cancel_sale", {{"saleId", cancelled}}).ok);
   std::string returned = sell_and_become_owner();
-  sql("INSERT INTO returns (id, sale_id, shift_id, total) VALUES ('01RETURN000000000000000000', '" + returned +
-      "', '" + shift_ + "', '425')");
+  sql("INSERT INTO returns (id, sale_id, shift_id, total) VALUES ('01RETURN000000000000000000', '" + returned + "', '" +
+      shift_ + "', '425')");
   const auto rows_before = document_rows();
   struct Case {
     const char* name;

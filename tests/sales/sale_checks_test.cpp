@@ -45,8 +45,7 @@ TEST_F(SaleChecksTest, EarlierCheckWinsAndNothingIsWritten) {
        "Количество должно быть положительным, цена — неотрицательной"},
       {"closed shift, before prices", closed, json::array({line(stocked, "1", "99.99")}), good_pay,
        "Смена закрыта или не найдена"},
-      {"inactive product, before stock", open, json::array({line(inactive, "1", "100")}), good_pay,
-       "Товар недоступен"},
+      {"inactive product, before stock", open, json::array({line(inactive, "1", "100")}), good_pay, "Товар недоступен"},
       {"price changed, before stock", open, json::array({line(empty, "1", "99.99")}), good_pay,
        "Цена товара изменилась. Обновите корзину"},
       {"no stock, before payments", open, json::array({line(empty, "1", "100")}), off_pay,
@@ -127,8 +126,9 @@ TEST_F(SaleChecksTest, CartRecordReaderTexts) {
   // Nobody is logged in: the reader answers before any session check.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto a = call("create_sale",
-                  {{"shiftId", "no-such-shift"}, {"lines", c.lines}, {"payments", c.payments}, {"allowNegativeStock", c.allow}});
+    auto a = call(
+        "create_sale",
+        {{"shiftId", "no-such-shift"}, {"lines", c.lines}, {"payments", c.payments}, {"allowNegativeStock", c.allow}});
     EXPECT_EQ(a.error_text(), c.text);
   }
   auto missing = call("create_sale", {{"shiftId", "x"}, {"lines", json::array()}, {"payments", json::array()}});

@@ -62,7 +62,8 @@ TEST_F(SaleDetailTest, OldPaymentRowsAndStoredScalesPassThrough) {
   sql("INSERT INTO sale_lines VALUES ('01OLDLINE00000000000000000', '01OLDSALE00000000000000000', '" + bread_ +
       "', '3', '50', '150.00')");
   sql("INSERT INTO sale_payments (id, sale_id, payment_method_id, amount) VALUES ('01OLDPAY000000000000000000', "
-      "'01OLDSALE00000000000000000', '" + cash_ + "', '150.00')");
+      "'01OLDSALE00000000000000000', '" +
+      cash_ + "', '150.00')");
 
   auto a = call("get_sale_detail", {{"saleId", "01OLDSALE00000000000000000"}});
 

@@ -28,6 +28,7 @@ TEST_F(SaleMoneyTest, CartTable) {
   std::string shift = open_shift_as(cashier_);
   const char* mismatch = "Сумма оплаты не совпадает с суммой продажи";
   const char* bad_payment = "Некорректная сумма оплаты";
+  // clang-format off
   const MoneyCase cases[] = {
       {"line total rounds half away from zero", {{"3", "0.335"}}, {{true, "1.01", ""}}, nullptr, "1.01", {"1.01"}},
       {"line total loses trailing zeros", {{"2", "75"}}, {{true, "150", ""}}, nullptr, "150", {"150"}},
@@ -52,6 +53,7 @@ TEST_F(SaleMoneyTest, CartTable) {
       {"tendered with more than 2 decimals", {{"1", "10"}}, {{true, "10", "20.001"}}, bad_payment},
       {"negative amount", {{"1", "10"}}, {{true, "15", ""}, {false, "-5", ""}}, bad_payment},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     json lines = json::array();
@@ -111,9 +113,9 @@ TEST_F(SaleMoneyTest, RecordedSaleRowsAndAnswer) {
   EXPECT_EQ(a.value["payments"][0]["amountTendered"], "500");
   EXPECT_EQ(a.value["payments"][1]["amountTendered"], "4");
   // One 'sale' movement per line, the quantity negated, at the product's average cost, naming the sale.
-  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_movements WHERE movement_type = 'sale' AND document_id = '" + sale_id +
-                  "'"),
-            3);
+  EXPECT_EQ(
+      count("SELECT COUNT(*) FROM stock_movements WHERE movement_type = 'sale' AND document_id = '" + sale_id + "'"),
+      3);
   EXPECT_EQ(scalar("SELECT group_concat(quantity || '@' || cost_per_unit, ' ') FROM (SELECT * FROM stock_movements "
                    "WHERE movement_type = 'sale' ORDER BY id)"),
             "-1@80.50 -2@0 -2@80.50");

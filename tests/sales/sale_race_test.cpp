@@ -59,9 +59,11 @@ TEST_F(SaleRaceTest, SaleRacingTheCloseIsInTheTotalsOrRefused) {
     SCOPED_TRACE(round);
     std::string shift = open_shift_as(cashier_);
 
-    auto [sale, close] = race(
-        [&] { return sell(shift, json::array({line(p, "1", "100")}), json::array({pay(cash_, "100")})); },
-        [&] { return call("close_shift", {{"shiftId", shift}}); });
+    auto [sale, close] =
+        race([&] { return sell(shift, json::array({line(p, "1", "100")}), json::array({pay(cash_, "100")})); },
+             [&] {
+               return call("close_shift", {{"shiftId", shift}});
+             });
 
     ASSERT_TRUE(close.ok) << close.value.dump();
     const auto& totals = close.value["totals"];

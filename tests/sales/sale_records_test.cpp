@@ -34,11 +34,23 @@ TEST(SaleDetailRecordTest, WrittenFormReadsBackUnchanged) {
 
 TEST(SaleDetailRecordTest, AcceptedForms) {
   // The settings screen's test print: a line without the barcode key, no payments, extra keys skipped.
-  json test_print = {{"sale", {{"id", "test"}, {"shiftId", "test"}, {"total", "0"}, {"createdAt", ""},
-                               {"hasReturn", false}, {"status", "completed"}, {"extra", 1}}},
-                     {"lines", json::array({{{"id", "test"}, {"saleId", "test"}, {"productId", "test"},
-                                             {"productName", "Тест"}, {"unitName", "шт"}, {"quantity", "1"},
-                                             {"pricePerUnit", "0"}, {"lineTotal", "0"}, {"SaleId", 5}}})},
+  json test_print = {{"sale",
+                      {{"id", "test"},
+                       {"shiftId", "test"},
+                       {"total", "0"},
+                       {"createdAt", ""},
+                       {"hasReturn", false},
+                       {"status", "completed"},
+                       {"extra", 1}}},
+                     {"lines", json::array({{{"id", "test"},
+                                             {"saleId", "test"},
+                                             {"productId", "test"},
+                                             {"productName", "Тест"},
+                                             {"unitName", "шт"},
+                                             {"quantity", "1"},
+                                             {"pricePerUnit", "0"},
+                                             {"lineTotal", "0"},
+                                             {"SaleId", 5}}})},
                      {"payments", json::array()}};
   SaleDetail d = SaleDetail::from_json(test_print);
   EXPECT_EQ(d.lines.size(), 1u);
@@ -84,13 +96,19 @@ TEST(SaleDetailRecordTest, RefusalTexts) {
       {"null detail", nullptr, "invalid type: null, expected struct SaleDetail"},
       {"sale not a record", with("sale", "x"), "invalid type: string \"x\", expected struct SaleRecord"},
       {"sale without status", no_status, "missing field `status`"},
-      {"hasReturn as a string", with("sale", {{"id", "S"}, {"shiftId", "SH"}, {"total", "1"}, {"createdAt", "t"},
-                                              {"hasReturn", "false"}, {"status", "completed"}}),
+      {"hasReturn as a string",
+       with("sale", {{"id", "S"},
+                     {"shiftId", "SH"},
+                     {"total", "1"},
+                     {"createdAt", "t"},
+                     {"hasReturn", "false"},
+                     {"status", "completed"}}),
        "invalid type: string \"false\", expected a boolean"},
       {"lines not a list", with("lines", json::object()), "invalid type: map, expected a sequence"},
       {"decimal as a number", line_with("quantity", 2), "invalid type: integer `2`, expected a string"},
       {"key in another case", wrong_case, "missing field `saleId`"},
-      {"tendered null", [&] {
+      {"tendered null",
+       [&] {
          json d = good;
          d["payments"][0]["amountTendered"] = nullptr;
          return d;
@@ -101,7 +119,8 @@ TEST(SaleDetailRecordTest, RefusalTexts) {
       {"ten-element line",
        with("lines", json::array({json::array({"L", "S", "P", "n", "u", "1", "1", "1", nullptr, "x"})})),
        "invalid length 10, expected fewer elements in array"},
-      {"short detail array", json::array({good["sale"]}), "invalid length 1, expected struct SaleDetail with 3 elements"},
+      {"short detail array", json::array({good["sale"]}),
+       "invalid length 1, expected struct SaleDetail with 3 elements"},
       {"first faulty key in byte order", two_faults, "invalid type: string \"x\", expected a sequence"},
       {"faulty key before missing key", fault_and_missing, "invalid type: integer `1`, expected a sequence"},
   };

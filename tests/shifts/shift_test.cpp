@@ -30,8 +30,8 @@ class ShiftTest : public ShopFixture {
   // A return of `sale` made in `shift`, refunded by one method (rows as the returns feature writes them).
   void refund(const std::string& sale, const std::string& shift, const std::string& method, const std::string& amount) {
     std::string id = new_ulid();
-    sql("INSERT INTO returns (id, sale_id, shift_id, total) VALUES ('" + id + "', '" + sale + "', '" + shift +
-        "', '" + amount + "')");
+    sql("INSERT INTO returns (id, sale_id, shift_id, total) VALUES ('" + id + "', '" + sale + "', '" + shift + "', '" +
+        amount + "')");
     sql("INSERT INTO return_payments (id, return_id, payment_method_id, amount) VALUES ('" + new_ulid() + "', '" + id +
         "', '" + method + "', '" + amount + "')");
   }
@@ -81,8 +81,8 @@ TEST_F(ShiftTest, OnlyTheUserThemself) {
     const char* name;
     std::optional<std::string> session;
   };
-  const Case cases[] = {{"the owner for a cashier", owner_}, {"another cashier", other_cashier_},
-                        {"nobody logged in", std::nullopt}};
+  const Case cases[] = {
+      {"the owner for a cashier", owner_}, {"another cashier", other_cashier_}, {"nobody logged in", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     login_as(c.session);
@@ -208,8 +208,24 @@ TEST_F(ShiftTest, ReturnsCountInTheShiftThatMadeThem) {
 }
 
 TEST_F(ShiftTest, ReturnsThroughTheReturnCommandNetTheTotals) {
-  GTEST_SKIP() << "pending: needs create_return (returns and parked carts issue); the netting itself is shown "
-                  "above with return rows written by SQL";
+  set_block_zero_stock("false");
+  sql("UPDATE role_permissions SET enabled = 1 WHERE role = 'cashier' AND permission = 'screen.reports'");
+  std::string a = open_shift_as(cashier_);
+  sell_paid(a, {{cash_, "1000.00"}});
+  std::string by_card = sell_paid(a, {{card_, "500"}});
+  std::string late = sell_paid(a, {{cash_, "300"}});
+  auto returned = call("create_return", {{"saleId", by_card},
+                                         {"shiftId", a},
+                                         {"payments", json::array({{{"paymentMethodId", cash_}, {"amount", "500"}}})}});
+  ASSERT_TRUE(returned.ok) << returned.value.dump();
+  std::string b = open_shift_as(other_cashier_);
+  auto later = call(
+      "create_return",
+      {{"saleId", late}, {"shiftId", b}, {"payments", json::array({{{"paymentMethodId", card_}, {"amount", "300"}}})}});
+  ASSERT_TRUE(later.ok) << later.value.dump();
+
+  EXPECT_EQ(totals_of_close(a), totals("800.00", "500", "1300.00", 3));
+  EXPECT_EQ(totals_of_close(b), totals("0", "-300", "-300", 0));
 }
 
 TEST_F(ShiftTest, BadStoredAmountsKeepTheShiftOpen) {
@@ -220,9 +236,15 @@ TEST_F(ShiftTest, BadStoredAmountsKeepTheShiftOpen) {
     std::string type, message, logged;
   };
   const Case cases[] = {
-      {"an amount that is not a decimal", {"abc", "1"}, "Database", "Invalid stored payment amount",
+      {"an amount that is not a decimal",
+       {"abc", "1"},
+       "Database",
+       "Invalid stored payment amount",
        "[FIX:shift-totals] Invalid stored payment"},
-      {"a sum beyond the range", {"79228162514264337593543950335", "1"}, "Validation", "errors.amount_too_large",
+      {"a sum beyond the range",
+       {"79228162514264337593543950335", "1"},
+       "Validation",
+       "errors.amount_too_large",
        "[FIX:shift-totals] Decimal arithmetic exceeded supported range"},
   };
   for (const auto& c : cases) {

@@ -65,8 +65,7 @@ class ShopFixture : public DbFixture {
   static nlohmann::json line(const std::string& product_id, const std::string& qty, const std::string& price) {
     return {{"productId", product_id}, {"quantity", qty}, {"pricePerUnit", price}};
   }
-  static nlohmann::json pay(const std::string& method_id, const std::string& amount,
-                            const std::string& tendered = "") {
+  static nlohmann::json pay(const std::string& method_id, const std::string& amount, const std::string& tendered = "") {
     return {{"paymentMethodId", method_id}, {"amount", amount}, {"amountTendered", tendered}};
   }
 

@@ -34,12 +34,9 @@ void check_payments(const json& v) { (void)read_records<SaleDetailPayment>(v); }
 // ---- SaleRecord ----
 
 ojson SaleRecord::to_json() const {
-  return ojson{{"id", id},
-               {"shiftId", shift_id},
-               {"total", total},
-               {"createdAt", created_at},
-               {"hasReturn", has_return},
-               {"status", status}};
+  return ojson{
+      {"id", id},        {"shiftId", shift_id}, {"total", total}, {"createdAt", created_at}, {"hasReturn", has_return},
+      {"status", status}};
 }
 
 SaleRecord SaleRecord::from_json(const json& v) {
@@ -103,10 +100,9 @@ CreateSaleLine CreateSaleLine::from_json(const json& v) {
 }
 
 CreateSalePayment CreateSalePayment::from_json(const json& v) {
-  RecordReader r(v, "CreateSalePayment",
-                 {{"paymentMethodId", FieldKind::Text},
-                  {"amount", FieldKind::Text},
-                  {"amountTendered", FieldKind::Text}});
+  RecordReader r(
+      v, "CreateSalePayment",
+      {{"paymentMethodId", FieldKind::Text}, {"amount", FieldKind::Text}, {"amountTendered", FieldKind::Text}});
   return {r.text(0), r.text(1), r.text(2)};
 }
 

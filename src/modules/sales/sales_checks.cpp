@@ -77,8 +77,8 @@ void check_stock(db::Connection& conn, const Requested& requested, bool allow_ne
       log::warn(kTarget,
                 fmt::format("[sales::service] stock check failed (insufficient): product_id={} current={} requested={}",
                             product_id, current.to_string(), want.to_string()));
-      throw AppError::validation(fmt::format("Недостаточно товара «{}»: доступно {}, нужно {}", name,
-                                             current.to_string(), want.to_string()));
+      throw AppError::validation(
+          fmt::format("Недостаточно товара «{}»: доступно {}, нужно {}", name, current.to_string(), want.to_string()));
     }
   }
   log::info(kTarget, fmt::format("[sales::service] stock check passed for {} products", n));
@@ -132,8 +132,8 @@ ValidCart check_lines(const std::vector<CreateSaleLine>& lines) {
   return cart;
 }
 
-std::vector<ValidPayment> check_in_transaction(db::Connection& conn, const std::string& shift_id,
-                                               const ValidCart& cart, const std::vector<CreateSalePayment>& payments,
+std::vector<ValidPayment> check_in_transaction(db::Connection& conn, const std::string& shift_id, const ValidCart& cart,
+                                               const std::vector<CreateSalePayment>& payments,
                                                bool allow_negative_stock) {
   log::debug(kTarget, "[FIX:sale-atomic] transaction started");
   queries::ensure_shift_open(conn, shift_id);

@@ -35,8 +35,8 @@ ValidCart check_lines(const std::vector<CreateSaleLine>& lines);
 
 // Shift open, catalog prices unchanged, products active, stock (unless allowed to go negative) and the
 // payments against the total; on the caller's open transaction.
-std::vector<ValidPayment> check_in_transaction(db::Connection& conn, const std::string& shift_id,
-                                               const ValidCart& cart, const std::vector<CreateSalePayment>& payments,
+std::vector<ValidPayment> check_in_transaction(db::Connection& conn, const std::string& shift_id, const ValidCart& cart,
+                                               const std::vector<CreateSalePayment>& payments,
                                                bool allow_negative_stock);
 
 }  // namespace varno::sales::checks

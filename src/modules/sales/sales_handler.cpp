@@ -44,8 +44,9 @@ cmd::Result create_sale(const cmd::Context& ctx, const cmd::Args& args) {
   auto payments = args.list<CreateSalePayment>("payments", &CreateSalePayment::from_json);
   bool allow_negative_arg = args.flag("allowNegativeStock");
   users::session::require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
-  log::debug(kTarget, fmt::format("[sales::handler] create_sale shift_id={} lines={} payments={} allow_negative_stock={}",
-                                  shift_id, lines.size(), payments.size(), allow_negative_arg));
+  log::debug(kTarget,
+             fmt::format("[sales::handler] create_sale shift_id={} lines={} payments={} allow_negative_stock={}",
+                         shift_id, lines.size(), payments.size(), allow_negative_arg));
   // The stored setting decides, never the front end's flag.
   bool allow_negative_stock = !settings::queries::get_block_zero_stock(ctx.pool());
   return run_document("[FIX:sale-atomic]", [&] {
@@ -74,8 +75,8 @@ cmd::Result cancel_sale(const cmd::Context& ctx, const cmd::Args& args) {
   auto sale_id = args.text("saleId");
   auto reason = args.opt_text("reason");
   users::session::require_session_owner(ctx.sess(), ctx.pool());
-  log::debug(kTarget, fmt::format("[sales::handler] cancel_sale sale_id={} reason={}", sale_id,
-                                  inventory::debug_form(reason)));
+  log::debug(kTarget,
+             fmt::format("[sales::handler] cancel_sale sale_id={} reason={}", sale_id, inventory::debug_form(reason)));
   return run_document("[FIX:cancellation-atomic]",
                       [&] { return service::cancel_sale(ctx.pool(), sale_id, reason).to_json(); });
 }

@@ -94,8 +94,8 @@ SaleLine insert_sale_line_tx(db::Connection& conn, const std::string& id, const 
       "INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) "
       "VALUES (?, ?, ?, ?, ?, ?)",
       id, sale_id, product_id, quantity, price_per_unit, line_total);
-  auto st = conn.prepare(
-      "SELECT id, sale_id, product_id, quantity, price_per_unit, line_total FROM sale_lines WHERE id = ?");
+  auto st =
+      conn.prepare("SELECT id, sale_id, product_id, quantity, price_per_unit, line_total FROM sale_lines WHERE id = ?");
   st.bind(1, id);
   return read_back(st, &SaleLine::from_row);
 }
@@ -118,8 +118,8 @@ SalePayment insert_sale_payment_tx(db::Connection& conn, const std::string& id, 
              fmt::format("[sales::queries] insert_sale_payment_tx id={} sale_id={} pm_id={} amount={} tendered={}", id,
                          sale_id, payment_method_id, amount, amount_tendered));
   conn.execute(
-      "INSERT INTO sale_payments (id, sale_id, payment_method_id, amount, amount_tendered) VALUES (?, ?, ?, ?, ?)",
-      id, sale_id, payment_method_id, amount, amount_tendered);
+      "INSERT INTO sale_payments (id, sale_id, payment_method_id, amount, amount_tendered) VALUES (?, ?, ?, ?, ?)", id,
+      sale_id, payment_method_id, amount, amount_tendered);
   auto st =
       conn.prepare("SELECT id, sale_id, payment_method_id, amount, amount_tendered FROM sale_payments WHERE id = ?");
   st.bind(1, id);

@@ -57,7 +57,6 @@ void insert_sale_cancellation_tx(db::Connection& conn, const std::string& id, co
 void insert_cancellation_movement_tx(db::Connection& conn, const std::string& id, const std::string& product_id,
                                      const std::string& quantity, const std::string& cost_per_unit,
                                      const std::string& cancellation_id);
-void mark_sale_cancelled_tx(db::Connection& conn, const std::string& sale_id,
-                            const std::optional<std::string>& reason);
+void mark_sale_cancelled_tx(db::Connection& conn, const std::string& sale_id, const std::optional<std::string>& reason);
 
 }  // namespace varno::sales::queries

@@ -44,8 +44,9 @@ Decimal sum_amounts(const std::vector<Decimal>& amounts) {
 
 CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const std::vector<CreateSaleLine>& lines,
                              const std::vector<CreateSalePayment>& payments, bool allow_negative_stock) {
-  log::info(kTarget, fmt::format("[sales::service] create_sale shift_id={} lines={} payments={} allow_negative_stock={}",
-                                 shift_id, lines.size(), payments.size(), allow_negative_stock));
+  log::info(kTarget,
+            fmt::format("[sales::service] create_sale shift_id={} lines={} payments={} allow_negative_stock={}",
+                        shift_id, lines.size(), payments.size(), allow_negative_stock));
   checks::ValidCart cart = checks::check_lines(lines);
 
   auto conn = pool.acquire();
@@ -54,16 +55,16 @@ CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const 
 
   std::unordered_map<std::string, Decimal> avg_costs;
   for (const auto& l : cart.lines)
-    if (!avg_costs.count(l.product_id)) avg_costs.emplace(l.product_id, queries::get_product_avg_cost(*conn, l.product_id));
+    if (!avg_costs.count(l.product_id))
+      avg_costs.emplace(l.product_id, queries::get_product_avg_cost(*conn, l.product_id));
   log::debug(kTarget, fmt::format("[sales::service] collected avg_costs for {} products", avg_costs.size()));
 
   const std::string sale_id = new_ulid();
   log::debug(kTarget, fmt::format("[sales::service] transaction begin lines={} payments={}", cart.lines.size(),
                                   valid_payments.size()));
   CreateSaleResult result;
-  result.sale = insert_step("insert_sale", [&] {
-    return queries::insert_sale_tx(*conn, sale_id, shift_id, cart.total.to_string());
-  });
+  result.sale = insert_step("insert_sale",
+                            [&] { return queries::insert_sale_tx(*conn, sale_id, shift_id, cart.total.to_string()); });
   log::info(kTarget, fmt::format("[sales::service] sale inserted id={}", sale_id));
 
   for (const auto& l : cart.lines) {
@@ -127,8 +128,8 @@ CancelSaleResult cancel_sale(db::Pool& pool, const std::string& sale_id, const s
     Decimal cost = queries::get_product_avg_cost(*conn, line.product_id);
     queries::insert_cancellation_movement_tx(*conn, new_ulid(), line.product_id, qty->to_string(), cost.to_string(),
                                              cancellation_id);
-    log::debug(kTarget, fmt::format("[sales::service] cancel_sale restored stock product_id={} qty={}",
-                                    line.product_id, qty->to_string()));
+    log::debug(kTarget, fmt::format("[sales::service] cancel_sale restored stock product_id={} qty={}", line.product_id,
+                                    qty->to_string()));
   }
   queries::mark_sale_cancelled_tx(*conn, sale_id, reason);
   tx.commit();

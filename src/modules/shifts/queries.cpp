@@ -39,9 +39,8 @@ void create_shift(db::Connection& conn, const std::string& id, const std::string
 
 Shift update_shift_closed(db::Connection& conn, const std::string& shift_id) {
   log::debug(kTarget, fmt::format("[shifts::queries] update_shift_closed shift_id={}", shift_id));
-  conn.execute(
-      "UPDATE shifts SET status = 'closed', closed_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?",
-      shift_id);
+  conn.execute("UPDATE shifts SET status = 'closed', closed_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?",
+               shift_id);
   return get_shift_by_id(conn, shift_id);
 }
 
@@ -64,8 +63,8 @@ std::vector<MoneyRow> get_shift_payments_and_refunds(db::Connection& conn, const
 }
 
 std::int64_t count_completed_sales(db::Connection& conn, const std::string& shift_id) {
-  auto st = conn.prepare(
-      "SELECT COUNT(*) FROM sales WHERE shift_id = ? AND COALESCE(status, 'completed') = 'completed'");
+  auto st =
+      conn.prepare("SELECT COUNT(*) FROM sales WHERE shift_id = ? AND COALESCE(status, 'completed') = 'completed'");
   st.bind(1, shift_id);
   if (!st.step()) throw db::DbError::no_row();
   return st.int64(0);

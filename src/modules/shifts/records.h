@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "db/sqlite.h"
 
@@ -19,7 +18,7 @@ struct Shift {
   std::string user_id;
   std::string opened_at;
   std::optional<std::string> closed_at;  // none while open
-  std::string status;                     // "open" or "closed"
+  std::string status;                    // "open" or "closed"
 
   ojson to_json() const;
   // Columns id, user_id, opened_at, closed_at (nullable), status, starting at `first`.

@@ -76,9 +76,9 @@ ShiftTotals calculate_shift_totals(db::Connection& conn, const std::string& shif
     sum = shift_totals_overflow(sum.checked_add(value));
   }
   std::int64_t count = queries::count_completed_sales(conn, shift_id);
-  log::debug(kTarget, "[FIX:shift-totals] Calculated net totals",
-             {{"shift_id", shift_id}, {"cash", cash.to_string()}, {"noncash", noncash.to_string()},
-              {"sales_count", count}});
+  log::debug(
+      kTarget, "[FIX:shift-totals] Calculated net totals",
+      {{"shift_id", shift_id}, {"cash", cash.to_string()}, {"noncash", noncash.to_string()}, {"sales_count", count}});
   Decimal grand = shift_totals_overflow(cash.checked_add(noncash));
   return {cash.to_string(), noncash.to_string(), grand.to_string(), count};
 }
