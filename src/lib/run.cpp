@@ -2,6 +2,7 @@
 // the shell together with the setup hook.
 #include "lib/run.h"
 
+#include <atomic>
 #include <memory>
 #include <string_view>
 
@@ -27,17 +28,20 @@ int run(int argc, char** argv, const ShellRunner& shell) {
   auto dispatcher = std::make_shared<Dispatcher>(command_registry());
   dispatcher->manage_session(std::make_shared<users::SessionState>());
 
+  auto failed = std::make_shared<std::atomic<bool>>(false);
   ShellOptions options;
   options.automation = has_flag(argc, argv, "--automation");
-  options.setup = [dispatcher](platform::AppHandle& app) {
+  options.setup = [dispatcher, failed](platform::AppHandle& app) {
     dispatcher->set_app_handle(&app);
-    setup_hook(app, *dispatcher, DataDirSources::from_environment());
+    if (!setup_hook(app, *dispatcher, DataDirSources::from_environment())) failed->store(true);
   };
   options.invoke = [dispatcher](std::string name, cmd::Payload payload, ReplyFn reply) {
     return dispatcher->invoke(std::move(name), std::move(payload),
                               [dispatcher, reply = std::move(reply)](Reply r) { reply(std::move(r)); });
   };
-  return shell(argc, argv, std::move(options));
+  int code = shell(argc, argv, std::move(options));
+  // A failed start ends with 1 even when the window was closed before the error dialog.
+  return (failed->load() && code == 0) ? 1 : code;
 }
 
 }  // namespace varno

@@ -44,10 +44,13 @@ void report_startup_failure(platform::AppHandle& app, const AppError& error) {
                              platform::MessageKind::Error, [&app] { app.exit(1); });
 }
 
-void setup_hook(platform::AppHandle& app, Dispatcher& dispatcher, const DataDirSources& sources) {
+bool setup_hook(platform::AppHandle& app, Dispatcher& dispatcher, const DataDirSources& sources) {
   std::string db_path;
   std::shared_ptr<db::Pool> pool;
-  auto fail = [&app](const AppError& e) { report_startup_failure(app, e); };
+  auto fail = [&app](const AppError& e) {
+    report_startup_failure(app, e);
+    return false;
+  };
   try {
     std::filesystem::path dir = choose_data_dir(sources, kAppIdentifier);
     create_data_dir(dir);
@@ -67,6 +70,7 @@ void setup_hook(platform::AppHandle& app, Dispatcher& dispatcher, const DataDirS
   state->db_path = db_path;
   state->pool = std::move(pool);
   dispatcher.manage_app_state(std::move(state));
+  return true;
 }
 
 }  // namespace varno

@@ -30,7 +30,8 @@ std::shared_ptr<db::Pool> startup_init(const std::string& db_path, platform::App
 void report_startup_failure(platform::AppHandle& app, const AppError& error);
 
 // Chooses and creates the data folder, runs startup_init until it ends, then registers AppState with the
-// dispatcher, or reports the failure (and registers nothing). Never throws.
-void setup_hook(platform::AppHandle& app, Dispatcher& dispatcher, const DataDirSources& sources);
+// dispatcher, or reports the failure (and registers nothing). Answers whether the start succeeded; never
+// throws.
+bool setup_hook(platform::AppHandle& app, Dispatcher& dispatcher, const DataDirSources& sources);
 
 }  // namespace varno

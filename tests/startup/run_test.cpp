@@ -41,12 +41,14 @@ class Run : public ::testing::Test {
     return run(static_cast<int>(argv_text.size()), argv.data(), [&](int, char**, ShellOptions o) {
       automation_ = o.automation;
       test::ScriptedApp app;
+      app.dialogs_.close_messages_at_once = !window_closed_first_;
       o.setup(app);
       shown_ = app.dialogs_.shown;
       std::promise<Reply> done;
       bool found = o.invoke(command, cmd::Payload::from_json(nlohmann::json::object()),
                             [&done](Reply r) { done.set_value(std::move(r)); });
       reply_ = found ? done.get_future().get() : Reply{false, ""};
+      // Closing the window ends the event loop with 0 unless an exit was asked for first.
       return app.exit_code.value_or(0);
     });
   }
@@ -71,6 +73,7 @@ class Run : public ::testing::Test {
   std::mutex mu_;
   std::vector<std::string> lines_;
   bool automation_ = false;
+  bool window_closed_first_ = false;  // the user closes the window, not the error dialog
   std::vector<test::ScriptedDialogs::Shown> shown_;
   Reply reply_;
 };
@@ -99,6 +102,9 @@ TEST_F(Run, AFailedStartExitsWithOneAndRegistersNoAppState) {
   EXPECT_EQ(reply_.json, "\"state not managed for field `state` on command `get_users`\"");
   EXPECT_GT(line_with("ERROR varno_lib: [FIX:startup] initialization failed"), 0);
   EXPECT_EQ(line_with("AppState initialized"), -1);
+
+  window_closed_first_ = true;
+  EXPECT_EQ(run_program(), 1);
 }
 
 TEST_F(Run, TheSessionStateExistsEvenAfterAFailedStart) {

@@ -93,7 +93,9 @@ void install(const std::string& db_path, const fs::path& pending) {
   const fs::path failed(db_path + ".restore.failed." + new_ulid());
   std::error_code ec;
   fs::rename(pending, failed, ec);
-  if (ec) log::error(kTarget, "[FIX:backup] could not quarantine pending restore", {{"quarantine_error", os_error_text(ec)}});
+  if (ec)
+    log::error(kTarget, "[FIX:backup] could not quarantine pending restore",
+               {{"quarantine_error", os_error_text(ec)}});
   log::error(kTarget, "[FIX:backup] restore skipped; original database retained",
              {{"error", error.display()}, {"failed", failed.string()}});
   throw error;
@@ -104,7 +106,8 @@ void install(const std::string& db_path, const fs::path& pending) {
 void apply_pending_restore(const std::string& db_path) {
   const fs::path pending(db_path + ".restore");
   bool present = false;
-  if (auto ec = examine(pending, present)) set_aside(db_path, pending, io_error_at("Read pending restore", pending, *ec));
+  if (auto ec = examine(pending, present))
+    set_aside(db_path, pending, io_error_at("Read pending restore", pending, *ec));
   if (!present) return;
   try {
     install(db_path, pending);
