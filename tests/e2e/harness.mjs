@@ -8,11 +8,11 @@ import net from 'node:net'
 import { Capabilities, WebDriver } from 'selenium-webdriver'
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js'
 
-const binary = process.env.VARNO_BIN
+export const binary = process.env.VARNO_BIN
 const driverBinary = process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver'
 if (!binary) throw new Error('VARNO_BIN must name the varno program')
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer()
     server.unref()
@@ -24,19 +24,33 @@ function freePort() {
   })
 }
 
+export function portOpen(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1', () => {
+      socket.end()
+      resolve(true)
+    })
+    socket.on('error', () => resolve(false))
+  })
+}
+
 async function waitForPort(port, deadline) {
   while (Date.now() < deadline) {
-    const open = await new Promise((resolve) => {
-      const socket = net.connect(port, '127.0.0.1', () => {
-        socket.end()
-        resolve(true)
-      })
-      socket.on('error', () => resolve(false))
-    })
-    if (open) return
+    if (await portOpen(port)) return
     await new Promise((r) => setTimeout(r, 50))
   }
   throw new Error(`WebKitWebDriver did not listen on ${port}`)
+}
+
+// The environment of a program run that keeps its data in `folder`.
+export function programEnv(folder, extra = {}) {
+  return {
+    ...process.env,
+    XDG_DATA_HOME: join(folder.root, 'data'),
+    HOME: join(folder.root, 'home'),
+    NO_COLOR: '1',
+    ...extra,
+  }
 }
 
 // A data folder (XDG_DATA_HOME and HOME inside it) that outlives program runs until removed.
@@ -55,13 +69,7 @@ export async function startProgram(folder) {
   const port = await freePort()
   const logPath = join(folder.root, `driver-${port}.log`)
   const log = createWriteStream(logPath)
-  const env = {
-    ...process.env,
-    XDG_DATA_HOME: join(folder.root, 'data'),
-    HOME: join(folder.root, 'home'),
-    NO_COLOR: '1',
-  }
-  const child = spawn(driverBinary, [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] })
+  const child = spawn(driverBinary, [`--port=${port}`], { env: programEnv(folder), stdio: ['ignore', 'pipe', 'pipe'] })
   child.stdout.pipe(log)
   child.stderr.pipe(log)
   await waitForPort(port, Date.now() + 15000)

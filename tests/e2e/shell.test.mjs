@@ -2,9 +2,20 @@
 // bridge carries commands and the shell's own services, and the page cannot be replaced or outlive a hang.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
+import { execFileSync, spawn } from 'node:child_process'
 import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { askWindow, makeDataFolder, pageCall, startProgram, waitForEnd } from './harness.mjs'
+import {
+  askWindow,
+  binary,
+  freePort,
+  makeDataFolder,
+  pageCall,
+  portOpen,
+  programEnv,
+  startProgram,
+  waitForEnd,
+} from './harness.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
@@ -33,6 +44,16 @@ describe('one running program', () => {
     }`)
     assert.equal(page.mounted, true, 'the index script ran and mounted the application on #app')
     assert.match(page.script, /^\/assets\/index-[\w-]{8}\.js$/)
+  })
+
+  it('opens the window centred at 1280×800, titled "Varno POS", no smaller than 1100×700', async () => {
+    // The virtual screen is 1920×1080 and has no window manager, so outer and inner sizes agree.
+    assert.deepEqual(await driver.manage().window().getRect(), { x: 320, y: 140, width: 1280, height: 800 })
+    const found = execFileSync('xdotool', ['search', '--name', '^Varno POS$']).toString().trim()
+    assert.notEqual(found, '', 'a window titled "Varno POS"')
+    await driver.manage().window().setRect({ width: 800, height: 500 })
+    assert.deepEqual(await driver.executeScript('return [innerWidth, innerHeight]'), [1100, 700])
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
   })
 
   it('answers a command: logout resolves with null', async () => {
@@ -152,6 +173,57 @@ describe('program runs', () => {
       assert.equal(await waitForEnd(driver, 10000), true, 'the second one closes it after a few seconds')
     } finally {
       await program.stop()
+      folder.remove()
+    }
+  })
+})
+
+describe('started by hand, without --automation', () => {
+  it('opens no door for a driver, even when one is asked for', async () => {
+    const folder = makeDataFolder()
+    const port = await freePort()
+    const child = spawn(binary, [], {
+      env: programEnv(folder, { WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}` }),
+      stdio: ['ignore', 'pipe', 'inherit'],
+    })
+    try {
+      await new Promise((resolve, reject) => {
+        let seen = ''
+        child.stdout.on('data', (chunk) => {
+          seen += chunk
+          if (seen.includes('AppState initialized')) resolve()
+        })
+        child.once('exit', (code) => reject(new Error(`varno ended with ${code}`)))
+      })
+      await sleep(1000)
+      assert.equal(await portOpen(port), false)
+    } finally {
+      child.kill('SIGTERM')
+      folder.remove()
+    }
+  })
+
+  it('shows a failed start in a native dialog and ends with code 1 once it is closed', async () => {
+    const folder = makeDataFolder()
+    // A file where the data folder should be: the start fails.
+    writeFileSync(join(folder.root, 'data', 'kz.varno.pos'), '')
+    const child = spawn(binary, [], { env: programEnv(folder), stdio: ['ignore', 'ignore', 'inherit'] })
+    const ended = new Promise((resolve) => child.once('exit', (code) => resolve(code)))
+    try {
+      let dialog = ''
+      for (let i = 0; i < 100 && !dialog; i++) {
+        await sleep(200)
+        try {
+          dialog = execFileSync('xdotool', ['search', '--name', '^Varno — ошибка запуска$']).toString().trim()
+        } catch {
+          // Not shown yet.
+        }
+      }
+      assert.notEqual(dialog, '', 'the start-up failure dialog is shown')
+      execFileSync('xdotool', ['windowfocus', '--sync', dialog.split('\n')[0], 'key', 'Return'])
+      assert.equal(await ended, 1)
+    } finally {
+      child.kill('SIGTERM')
       folder.remove()
     }
   })
