@@ -1,0 +1,172 @@
+// Times get_products on a large catalog: the command through the real dispatcher, its statement alone,
+// a bare "SELECT product_id, COUNT(*) FROM sale_lines GROUP BY product_id" on the same file, and (with
+// --per-product) the same list counted by one subquery per product. Prints the figures.
+// Usage: get_products_bench [--products N] [--lines M] [--runs R] [--per-product] [--db FILE]
+//   Without --db it generates a synthetic catalog and sale lines in a temporary file (removed at the end);
+//   with --db it uses that file as it is (e.g. one made by samplefill).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "core/ulid.h"
+#include "db/init.h"
+#include "lib/dispatcher.h"
+#include "modules/catalog/queries.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  double min_ms, median_ms;
+};
+
+Figures time_runs(int runs, const std::function<void()>& body) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = Clock::now();
+    body();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms.front(), ms[ms.size() / 2]};
+}
+
+// The list as it would be with one count per product (what the grouped count replaces).
+constexpr const char* kPerProduct =
+    "SELECT p.id, p.name, p.barcode, p.unit_id, u.name AS unit_name, p.category_id, c.name AS category_name, "
+    "p.avg_cost, p.price, p.min_stock, p.age_restricted, p.is_active, p.created_at, "
+    "COALESCE((SELECT COUNT(*) FROM sale_lines WHERE product_id = p.id), 0) AS sales_count "
+    "FROM products p JOIN units u ON u.id = p.unit_id LEFT JOIN categories c ON c.id = p.category_id "
+    "ORDER BY p.name";
+
+std::int64_t step_all(varno::db::Pool& pool, const char* sql) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(sql);
+  std::int64_t rows = 0;
+  while (st.step()) ++rows;
+  return rows;
+}
+
+// Products with every fourth one uncategorised and every tenth inactive; sale lines spread over the
+// products by a fixed multiplicative hash (so runs are comparable), four lines to a sale.
+void generate(varno::db::Pool& pool, long products, long lines, const std::string& owner) {
+  auto conn = pool.acquire();
+  varno::db::Transaction tx(conn, varno::db::Transaction::Mode::Immediate);
+  conn->execute("INSERT INTO units (id, name) VALUES ('U', 'шт')");
+  conn->execute("INSERT INTO categories (id, name) VALUES ('C', 'Прочее')");
+  conn->execute("INSERT INTO shifts (id, user_id) VALUES ('SH', ?)", owner);
+  conn->execute(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1) "
+      "INSERT INTO products (id, name, barcode, unit_id, category_id, price, is_active) "
+      "SELECT printf('P%08d', i), printf('Товар %d', (i * 7919) % ?1), printf('48%011d', i), 'U', "
+      "CASE WHEN i % 4 = 0 THEN NULL ELSE 'C' END, '100', CASE WHEN i % 10 = 9 THEN 0 ELSE 1 END FROM n",
+      static_cast<std::int64_t>(products));
+  conn->execute(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1) "
+      "INSERT INTO sales (id, shift_id, total) SELECT printf('S%09d', i), 'SH', '100' FROM n",
+      static_cast<std::int64_t>((lines + 3) / 4));
+  conn->execute(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1) "
+      "INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) "
+      "SELECT printf('L%09d', i), printf('S%09d', i / 4), printf('P%08d', (i * 2654435761) % ?2), '1', '100', '100' "
+      "FROM n",
+      static_cast<std::int64_t>(lines), static_cast<std::int64_t>(products));
+  tx.commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long products = 1000, lines = 1000000;
+  int runs = 5;
+  bool per_product = false;
+  std::string db_file;
+  for (int i = 1; i < argc; ++i) {
+    auto arg = [&](const char* name) { return std::strcmp(argv[i], name) == 0 && i + 1 < argc; };
+    if (arg("--products")) products = std::atol(argv[++i]);
+    else if (arg("--lines")) lines = std::atol(argv[++i]);
+    else if (arg("--runs")) runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg("--db")) db_file = argv[++i];
+    else if (std::strcmp(argv[i], "--per-product") == 0) per_product = true;
+    else {
+      std::fprintf(stderr, "usage: %s [--products N] [--lines M] [--runs R] [--per-product] [--db FILE]\n", argv[0]);
+      return 2;
+    }
+  }
+  varno::log::set_filter("error");
+
+  std::filesystem::path dir;
+  if (db_file.empty()) {
+    dir = std::filesystem::temp_directory_path() / ("varno-get-products-bench-" + varno::new_ulid());
+    std::filesystem::create_directories(dir);
+    db_file = (dir / "varno.db").string();
+  }
+  int code = 0;
+  {
+    auto state = std::make_shared<varno::AppState>();
+    state->db_path = db_file;
+    state->pool = varno::db::init_database(db_file);
+    std::string owner;
+    if (!dir.empty()) {
+      owner = varno::new_ulid();
+      state->pool->acquire()->execute("INSERT INTO users (id, name, role, pin_hash) VALUES (?, 'Владелец', 'owner', '')",
+                                      owner);
+      auto t0 = Clock::now();
+      generate(*state->pool, products, lines, owner);
+      std::printf("generated %ld products and %ld sale lines in %.1f s\n", products, lines,
+                  std::chrono::duration<double>(Clock::now() - t0).count());
+    } else {
+      auto conn = state->pool->acquire();
+      auto st = conn->prepare("SELECT id FROM users ORDER BY role = 'owner' DESC, id LIMIT 1");
+      if (st.step()) owner = st.text(0);
+    }
+    auto session = std::make_shared<varno::users::SessionState>();
+    session->set(owner);
+    varno::Dispatcher dispatcher(varno::command_registry());
+    dispatcher.manage_session(session);
+    dispatcher.manage_app_state(state);
+
+    auto& pool = *state->pool;
+    const std::int64_t n_products = step_all(pool, "SELECT id FROM products");
+    const std::int64_t n_lines = step_all(pool, "SELECT id FROM sale_lines");
+    std::printf("database: %s (%lld products, %lld sale lines)\n", db_file.c_str(),
+                static_cast<long long>(n_products), static_cast<long long>(n_lines));
+
+    const char* kBare = "SELECT product_id, COUNT(*) FROM sale_lines GROUP BY product_id";
+    step_all(pool, kBare);  // warm the page cache
+    Figures bare = time_runs(runs, [&] { step_all(pool, kBare); });
+    std::size_t rows = 0;
+    Figures query = time_runs(runs, [&] { rows = varno::catalog::queries::get_all_products(pool).size(); });
+    bool ok = true;
+    Figures command = time_runs(runs, [&] { ok = dispatcher.call("get_products").ok && ok; });
+    if (!ok) {
+      std::fprintf(stderr, "get_products failed\n");
+      code = 1;
+    }
+
+    std::printf("bare GROUP BY over sale_lines:     min %9.1f ms, median %9.1f ms\n", bare.min_ms, bare.median_ms);
+    std::printf("get_all_products (grouped count):  min %9.1f ms, median %9.1f ms, %zu rows\n", query.min_ms,
+                query.median_ms, rows);
+    std::printf("get_products through dispatcher:   min %9.1f ms, median %9.1f ms\n", command.min_ms,
+                command.median_ms);
+    std::printf("ratio get_products / bare GROUP BY (median): %.2fx (goal: within 2x)\n",
+                command.median_ms / bare.median_ms);
+    if (per_product) {
+      Figures old = time_runs(1, [&] { step_all(pool, kPerProduct); });
+      std::printf("one count per product (1 run):     %9.1f ms (%.0fx the grouped statement)\n", old.min_ms,
+                  old.min_ms / query.median_ms);
+    }
+  }
+  if (!dir.empty()) std::filesystem::remove_all(dir);
+  return code;
+}
