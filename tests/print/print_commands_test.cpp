@@ -7,6 +7,7 @@
 #include "modules/print/formatter/formatter.h"
 #include "modules/settings/queries.h"
 #include "print/cups_sandbox.h"
+#include "print/fake_ipp_server.h"
 #include "support/fixture.h"
 
 namespace varno::test {
@@ -91,6 +92,35 @@ TEST_F(PrintCommands, NoSpoolerMeansNoPrinters) {
   EXPECT_TRUE(cap.has("[FIX:receipt-decimal] format_receipt store_name=\"\" paper_width=80"));
 }
 
+TEST_F(PrintCommands, RefusedDocumentIsAnErrorAndTheJobIsCancelled) {
+  using S = FakeIppServer;
+  struct Case {
+    const char* name;
+    std::uint16_t send_status;
+    bool ok;
+    std::vector<std::uint16_t> ops;
+  };
+  login_as(cashier_);
+  for (const Case& c : {Case{"accepted", 0x0000, true, {S::kGetPrinters, S::kCreateJob, S::kSendDocument}},
+                        Case{"refused", 0x0500, false, {S::kGetPrinters, S::kCreateJob, S::kSendDocument, S::kCancelJob}}}) {
+    SCOPED_TRACE(c.name);
+    FakeIppServer server("Fake", c.send_status);
+    setenv("CUPS_SERVER", server.address().c_str(), 1);
+    auto a = call("print_escpos_receipt", {{"port", "Fake"}, {"detail", detail_json()}});
+    EXPECT_EQ(a.ok, c.ok) << a.value;
+    if (!c.ok) {
+      EXPECT_EQ(a.error_type(), "Internal");
+      EXPECT_EQ(a.error_message().rfind("Print failed: PrintersError { message: \"cupsFinishDocument failed: ", 0), 0u)
+          << a.error_message();
+    }
+    auto ops = server.ops();
+    std::vector<std::uint16_t> names;
+    for (const auto& op : ops) names.push_back(op.operation);
+    EXPECT_EQ(names, c.ops);
+    if (!c.ok && !ops.empty()) EXPECT_EQ(ops.back().job_id, 42);
+  }
+}
+
 class CupsPrinting : public PrintCommands {
  protected:
   void SetUp() override {
@@ -146,7 +176,7 @@ TEST_F(CupsPrinting, RejectingQueueAnswersThePrintFailure) {
   auto a = call("print_escpos_receipt", {{"port", "Receipt"}, {"detail", detail_json()}});
   EXPECT_EQ(a.error_type(), "Internal");
   const std::string m = a.error_message();
-  EXPECT_EQ(m.rfind("Print failed: PrintersError { message: \"cupsCreateJob failed: ", 0), 0u) << m;
+  EXPECT_EQ(m.rfind("Print failed: PrintersError { message: \"Create-Job failed: ", 0), 0u) << m;
   EXPECT_TRUE(m.ends_with("\", failure: JobFailure, backtrace: <disabled> }")) << m;
 
   // The other queue still prints.

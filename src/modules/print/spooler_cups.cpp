@@ -1,6 +1,6 @@
 // The spooler over CUPS: the server's queues through a CUPS-Get-Printers request, raw jobs through
-// Create-Job and Send-Document on a connection of the job's own. CUPS resolves a queue name without regard
-// to case; the exact match of a name is the caller's (the printing command).
+// Create-Job and Send-Document (application/vnd.cups-raw) on a connection of the job's own. CUPS resolves
+// a queue name without regard to case; the exact match of a name is the caller's (the printing command).
 #include <chrono>
 
 #include <cups/cups.h>
@@ -58,6 +58,24 @@ PrintersError job_error(const char* call) {
   return PrintersError(fmt::format("{} failed: {}", call, cupsLastErrorString()), PrintFailure::JobFailure);
 }
 
+// Create-Job on the queue itself (no destination lookup first); the job id, or 0 with CUPS's last error set.
+int create_job(http_t* http, const char* queue, const std::string& job_name) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s", queue);
+  ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_name.c_str());
+  const std::string resource = std::string("/printers/") + queue;
+  ipp_t* response = cupsDoRequest(http, request, resource.c_str());  // frees the request
+  int job = 0;
+  if (response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
+    if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER)) job = ippGetInteger(id, 0);
+  }
+  ippDelete(response);
+  return job;
+}
+
 class CupsSpooler final : public Spooler {
  public:
   std::vector<SystemPrinter> list_printers() override {
@@ -86,8 +104,8 @@ class CupsSpooler final : public Spooler {
 
     const std::string name = job_name();
     const char* queue = printer.system_name.c_str();
-    int job = cupsCreateJob(http, queue, name.c_str(), 0, nullptr);
-    if (job <= 0) throw job_error("cupsCreateJob");
+    const int job = create_job(http, queue, name);
+    if (job <= 0) throw job_error("Create-Job");
 
     // A job that was created but not completely handed over is cancelled, on a connection of its own since
     // the job's connection is in an unknown state after a failed request.
@@ -102,7 +120,7 @@ class CupsSpooler final : public Spooler {
     if (!data.empty() && cupsWriteRequestData(http, reinterpret_cast<const char*>(data.data()), data.size()) !=
                              HTTP_STATUS_CONTINUE)
       throw fail("cupsWriteRequestData");
-    if (cupsFinishDocument(http, queue) != IPP_STATUS_OK) throw fail("cupsFinishDocument");
+    if (cupsFinishDocument(http, queue) > IPP_STATUS_OK_CONFLICTING) throw fail("cupsFinishDocument");
     return static_cast<std::uint32_t>(job);
   }
 };
