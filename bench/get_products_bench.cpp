@@ -4,6 +4,8 @@
 // Usage: get_products_bench [--products N] [--lines M] [--runs R] [--per-product] [--db FILE]
 //   Without --db it generates a synthetic catalog and sale lines in a temporary file (removed at the end);
 //   with --db it uses that file as it is (e.g. one made by samplefill).
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,8 +15,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/log.h"
 #include "core/ulid.h"
@@ -93,11 +93,16 @@ int main(int argc, char** argv) {
   std::string db_file;
   for (int i = 1; i < argc; ++i) {
     auto arg = [&](const char* name) { return std::strcmp(argv[i], name) == 0 && i + 1 < argc; };
-    if (arg("--products")) products = std::atol(argv[++i]);
-    else if (arg("--lines")) lines = std::atol(argv[++i]);
-    else if (arg("--runs")) runs = std::max(1, std::atoi(argv[++i]));
-    else if (arg("--db")) db_file = argv[++i];
-    else if (std::strcmp(argv[i], "--per-product") == 0) per_product = true;
+    if (arg("--products"))
+      products = std::atol(argv[++i]);
+    else if (arg("--lines"))
+      lines = std::atol(argv[++i]);
+    else if (arg("--runs"))
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg("--db"))
+      db_file = argv[++i];
+    else if (std::strcmp(argv[i], "--per-product") == 0)
+      per_product = true;
     else {
       std::fprintf(stderr, "usage: %s [--products N] [--lines M] [--runs R] [--per-product] [--db FILE]\n", argv[0]);
       return 2;
@@ -119,8 +124,8 @@ int main(int argc, char** argv) {
     std::string owner;
     if (!dir.empty()) {
       owner = varno::new_ulid();
-      state->pool->acquire()->execute("INSERT INTO users (id, name, role, pin_hash) VALUES (?, 'Владелец', 'owner', '')",
-                                      owner);
+      state->pool->acquire()->execute(
+          "INSERT INTO users (id, name, role, pin_hash) VALUES (?, 'Владелец', 'owner', '')", owner);
       auto t0 = Clock::now();
       generate(*state->pool, products, lines, owner);
       std::printf("generated %ld products and %ld sale lines in %.1f s\n", products, lines,
@@ -139,8 +144,8 @@ int main(int argc, char** argv) {
     auto& pool = *state->pool;
     const std::int64_t n_products = step_all(pool, "SELECT id FROM products");
     const std::int64_t n_lines = step_all(pool, "SELECT id FROM sale_lines");
-    std::printf("database: %s (%lld products, %lld sale lines)\n", db_file.c_str(),
-                static_cast<long long>(n_products), static_cast<long long>(n_lines));
+    std::printf("database: %s (%lld products, %lld sale lines)\n", db_file.c_str(), static_cast<long long>(n_products),
+                static_cast<long long>(n_lines));
 
     const char* kBare = "SELECT product_id, COUNT(*) FROM sale_lines GROUP BY product_id";
     step_all(pool, kBare);  // warm the page cache

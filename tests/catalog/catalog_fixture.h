@@ -1,9 +1,8 @@
 // A database with a logged-in owner and short helpers that create catalog rows through the commands.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "support/fixture.h"
 
@@ -28,8 +27,8 @@ class CatalogFixture : public DbFixture {
   }
   // The product arguments the tests start from; each test changes what it is about.
   nlohmann::json product_args(const std::string& unit_id, const std::string& name = "Хлеб") {
-    return {{"name", name},   {"barcode", nullptr},   {"unitId", unit_id},        {"categoryId", nullptr},
-            {"price", "150"}, {"minStock", "0"},      {"ageRestricted", false},  {"isActive", true}};
+    return {{"name", name},   {"barcode", nullptr}, {"unitId", unit_id},      {"categoryId", nullptr},
+            {"price", "150"}, {"minStock", "0"},    {"ageRestricted", false}, {"isActive", true}};
   }
 
   std::string owner_;

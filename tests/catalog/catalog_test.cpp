@@ -58,26 +58,40 @@ TEST_F(CatalogTest, RefusesInvalidInputWithItsText) {
   const std::string bad_refs = "Указанная единица измерения или категория не найдена";
   const std::vector<Refusal> cases = {
       {"unit name of spaces and tabs", "create_unit", {{"name", " \t \r\n"}}, "Validation", unit_empty},
-      {"unit name of no-break and ideographic spaces", "create_unit", {{"name", "\u00a0\u3000\u2003"}}, "Validation",
+      {"unit name of no-break and ideographic spaces",
+       "create_unit",
+       {{"name", "\u00a0\u3000\u2003"}},
+       "Validation",
        unit_empty},
       {"category name blank", "create_category", {{"name", "\u2028\u205f"}}, "Validation", category_empty},
       {"supplier name blank", "create_supplier", {{"name", "  "}, {"phone", "123"}}, "Validation", supplier_empty},
-      {"payment method name blank", "create_payment_method", {{"name", "\u00a0"}, {"isCash", false}}, "Validation",
+      {"payment method name blank",
+       "create_payment_method",
+       {{"name", "\u00a0"}, {"isCash", false}},
+       "Validation",
        pm_empty},
       {"unit renamed to blank", "update_unit", {{"id", "$unit"}, {"name", "\u0085"}}, "Validation", unit_empty},
-      {"category renamed to blank", "update_category", {{"id", "$category"}, {"name", ""}}, "Validation",
+      {"category renamed to blank",
+       "update_category",
+       {{"id", "$category"}, {"name", ""}},
+       "Validation",
        category_empty},
-      {"supplier renamed to blank", "update_supplier", {{"id", "$supplier"}, {"name", "\t"}}, "Validation",
+      {"supplier renamed to blank",
+       "update_supplier",
+       {{"id", "$supplier"}, {"name", "\t"}},
+       "Validation",
        supplier_empty},
       {"payment method renamed to blank",
        "update_payment_method",
        {{"id", "$pm"}, {"name", "\u1680"}, {"isCash", true}, {"isActive", true}},
        "Validation",
        pm_empty},
-      {"blank product name hides every other fault", "create_product",
-       {{"name", "\u00a0 "}, {"unitId", " "}, {"price", "-1"}, {"minStock", "x"}}, "Validation", product_empty},
-      {"product renamed to blank", "update_product", {{"id", "$product"}, {"name", " "}}, "Validation",
+      {"blank product name hides every other fault",
+       "create_product",
+       {{"name", "\u00a0 "}, {"unitId", " "}, {"price", "-1"}, {"minStock", "x"}},
+       "Validation",
        product_empty},
+      {"product renamed to blank", "update_product", {{"id", "$product"}, {"name", " "}}, "Validation", product_empty},
       {"blank unit id", "create_product", {{"unitId", " \t"}}, "Validation", "unit_id обязателен"},
       {"empty price", "create_product", {{"price", ""}}, "Validation", "errors.price"},
       {"price of no-break spaces", "create_product", {{"price", "\u00a0\u00a0"}}, "Validation", "errors.price"},
@@ -85,22 +99,36 @@ TEST_F(CatalogTest, RefusesInvalidInputWithItsText) {
       {"exponent", "create_product", {{"price", "1e3"}}, "Validation", "errors.price"},
       {"inner space", "create_product", {{"price", "1 000"}}, "Validation", "errors.price"},
       {"negative price", "create_product", {{"price", "-1"}}, "Validation", "errors.price"},
-      {"integer part beyond range", "create_product", {{"price", "79228162514264337593543950336"}}, "Validation",
+      {"integer part beyond range",
+       "create_product",
+       {{"price", "79228162514264337593543950336"}},
+       "Validation",
        "errors.price"},
-      {"price decides when both are bad", "create_product", {{"price", "-1"}, {"minStock", "-2"}}, "Validation",
+      {"price decides when both are bad",
+       "create_product",
+       {{"price", "-1"}, {"minStock", "-2"}},
+       "Validation",
        "errors.price"},
       {"negative minimum stock", "create_product", {{"minStock", "-2"}}, "Validation", "errors.quantity"},
       {"minimum stock not a number", "create_product", {{"minStock", "много"}}, "Validation", "errors.quantity"},
-      {"update checks the price too", "update_product", {{"id", "$product"}, {"price", "abc"}}, "Validation",
+      {"update checks the price too",
+       "update_product",
+       {{"id", "$product"}, {"price", "abc"}},
+       "Validation",
        "errors.price"},
       {"unknown unit", "create_product", {{"unitId", "nope"}}, "Validation", bad_refs},
       {"unknown category", "create_product", {{"categoryId", "nope"}}, "Validation", bad_refs},
-      {"update to an unknown unit", "update_product", {{"id", "$product"}, {"unitId", "nope"}}, "Validation",
-       bad_refs},
-      {"barcode of another product", "create_product", {{"barcode", " 4870001 "}}, "Database",
+      {"update to an unknown unit", "update_product", {{"id", "$product"}, {"unitId", "nope"}}, "Validation", bad_refs},
+      {"barcode of another product",
+       "create_product",
+       {{"barcode", " 4870001 "}},
+       "Database",
        "error returned from database: (code: 2067) UNIQUE constraint failed: products.barcode"},
-      {"update of an unknown product, even with an unknown unit", "update_product",
-       {{"id", "nope"}, {"unitId", "nope"}}, "NotFound", "product nope"},
+      {"update of an unknown product, even with an unknown unit",
+       "update_product",
+       {{"id", "nope"}, {"unitId", "nope"}},
+       "NotFound",
+       "product nope"},
   };
   const std::int64_t products = count("products");
   for (const auto& c : cases) {
@@ -175,7 +203,8 @@ TEST_F(CatalogTest, DuplicateNamesAnswerTheDatabaseText) {
       {"create_payment_method", {{"name", "Наличные\u00a0"}, {"isCash", false}}, "payment_methods.name"},
       {"update_unit", {{"id", "$unit"}, {"name", "кг"}}, "units.name"},
       {"update_category", {{"id", "$category"}, {"name", "Снеки"}}, "categories.name"},
-      {"update_payment_method", {{"id", "$pm"}, {"name", "Kaspi QR"}, {"isCash", true}, {"isActive", true}},
+      {"update_payment_method",
+       {{"id", "$pm"}, {"name", "Kaspi QR"}, {"isCash", true}, {"isActive", true}},
        "payment_methods.name"},
   };
   for (const auto& c : cases) {
@@ -200,21 +229,29 @@ TEST_F(CatalogTest, DeleteRefusesReferencedRowsWithTheirSentence) {
   std::string inactive_id = ok("create_product", inactive)["id"];
   std::string refunds = ok("create_payment_method", {{"name", "Карта"}, {"isCash", false}})["id"];
   std::string parked_only = ok("create_product", product_with({{"name", "Отложенный"}}))["id"];
-  sql("INSERT INTO receipts (id, supplier_id) VALUES ('r1', '" + ids_["$supplier"] + "');"
+  sql("INSERT INTO receipts (id, supplier_id) VALUES ('r1', '" + ids_["$supplier"] +
+      "');"
       "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type) VALUES ('m1', '" +
-      product + "', '5', '100', 'receipt');"
-      "INSERT INTO shifts (id, user_id) VALUES ('sh1', '" + owner_ + "');"
+      product +
+      "', '5', '100', 'receipt');"
+      "INSERT INTO shifts (id, user_id) VALUES ('sh1', '" +
+      owner_ +
+      "');"
       "INSERT INTO sales (id, shift_id, total, status) VALUES ('s1', 'sh1', '150', 'cancelled');"
       "INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) VALUES ('l1', 's1', '" +
-      inactive_id + "', '1', '150', '150');"
-      "INSERT INTO sale_payments (id, sale_id, payment_method_id, amount) VALUES ('sp1', 's1', '" + ids_["$pm"] +
+      inactive_id +
+      "', '1', '150', '150');"
+      "INSERT INTO sale_payments (id, sale_id, payment_method_id, amount) VALUES ('sp1', 's1', '" +
+      ids_["$pm"] +
       "', '150');"
       "INSERT INTO returns (id, sale_id, shift_id, total) VALUES ('rt1', 's1', 'sh1', '150');"
-      "INSERT INTO return_payments (id, return_id, payment_method_id, amount) VALUES ('rp1', 'rt1', '" + refunds +
+      "INSERT INTO return_payments (id, return_id, payment_method_id, amount) VALUES ('rp1', 'rt1', '" +
+      refunds +
       "', '150');"
       "INSERT INTO parked_sales (id) VALUES ('ps1');"
       "INSERT INTO parked_sale_lines (id, parked_sale_id, product_id, name, quantity, price_per_unit, line_total) "
-      "VALUES ('pl1', 'ps1', '" + parked_only + "', 'Отложенный', '1', '150', '150');");
+      "VALUES ('pl1', 'ps1', '" +
+      parked_only + "', 'Отложенный', '1', '150', '150');");
 
   struct Refused {
     std::string command, id, table, sentence;
@@ -275,9 +312,10 @@ TEST_F(CatalogTest, CashiersReadAndOnlyTheOwnerWrites) {
   const std::vector<std::string> reads = {"get_units", "get_categories", "get_suppliers", "get_payment_methods",
                                           "get_products"};
   auto snapshot = [&] {
-    return scalar("SELECT group_concat(name, '|') FROM (SELECT name FROM units UNION ALL SELECT name FROM categories "
-                  "UNION ALL SELECT name FROM suppliers UNION ALL SELECT name || is_active FROM payment_methods "
-                  "UNION ALL SELECT name FROM products)");
+    return scalar(
+        "SELECT group_concat(name, '|') FROM (SELECT name FROM units UNION ALL SELECT name FROM categories "
+        "UNION ALL SELECT name FROM suppliers UNION ALL SELECT name || is_active FROM payment_methods "
+        "UNION ALL SELECT name FROM products)");
   };
   const std::string before = snapshot();
 

@@ -44,22 +44,22 @@ TEST_F(ProductsTest, CreateReadAndUpdateAnswerTheStoredRecord) {
                                        {"isActive", true}});
   const std::string id = created["id"];
   EXPECT_EQ(id.size(), 26u);
-  EXPECT_TRUE(std::regex_match(created["created_at"].get<std::string>(),
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+  EXPECT_TRUE(
+      std::regex_match(created["created_at"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
   nlohmann::ordered_json expected = {{"id", id},
-                   {"name", "Сок"},
-                   {"barcode", "4870"},
-                   {"unit_id", unit_},
-                   {"unit_name", "шт"},
-                   {"category_id", category_},
-                   {"category_name", "Напитки"},
-                   {"avg_cost", "0"},
-                   {"price", "450.00"},
-                   {"min_stock", "3"},
-                   {"age_restricted", true},
-                   {"is_active", true},
-                   {"created_at", created["created_at"]},
-                   {"sales_count", 0}};
+                                     {"name", "Сок"},
+                                     {"barcode", "4870"},
+                                     {"unit_id", unit_},
+                                     {"unit_name", "шт"},
+                                     {"category_id", category_},
+                                     {"category_name", "Напитки"},
+                                     {"avg_cost", "0"},
+                                     {"price", "450.00"},
+                                     {"min_stock", "3"},
+                                     {"age_restricted", true},
+                                     {"is_active", true},
+                                     {"created_at", created["created_at"]},
+                                     {"sales_count", 0}};
   EXPECT_EQ(created, json::parse(expected.dump()));
   // The answer's text keeps the record's key order.
   EXPECT_EQ(dispatcher_->call("get_product", {{"id", id}}).json, expected.dump());
@@ -122,7 +122,8 @@ TEST_F(ProductsTest, SupplierPhoneAndPaymentFlagsAsStored) {
   auto pm = ok("create_payment_method", {{"name", "Kaspi QR"}, {"isCash", false}});
   EXPECT_EQ(pm["is_cash"], false);
   EXPECT_EQ(pm["is_active"], true);
-  auto changed = ok("update_payment_method", {{"id", pm["id"]}, {"name", " Kaspi QR "}, {"isCash", true}, {"isActive", false}});
+  auto changed =
+      ok("update_payment_method", {{"id", pm["id"]}, {"name", " Kaspi QR "}, {"isCash", true}, {"isActive", false}});
   EXPECT_EQ(changed["is_cash"], true);
   EXPECT_EQ(changed["is_active"], false);
   EXPECT_EQ(changed["created_at"], pm["created_at"]);
@@ -150,16 +151,24 @@ TEST_F(ProductsTest, GroupedSalesCountEqualsThePerProductCount) {
   std::string twin = product("Сыр", {{"isActive", false}});
   product("Хлеб");  // never sold
   product("apple", {{"minStock", "1.5"}});
-  sql("INSERT INTO shifts (id, user_id) VALUES ('sh', '" + owner_ + "');"
+  sql("INSERT INTO shifts (id, user_id) VALUES ('sh', '" + owner_ +
+      "');"
       "INSERT INTO sales (id, shift_id, total) VALUES ('s1', 'sh', '1');"
       "INSERT INTO sales (id, shift_id, total, status) VALUES ('s2', 'sh', '1', 'cancelled');"
       "INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) VALUES"
-      " ('a', 's1', '" + sold3 + "', '1', '1', '1'), ('b', 's1', '" + sold3 + "', '2', '1', '2'),"
-      " ('c', 's2', '" + sold3 + "', '1', '1', '1'), ('d', 's1', '" + sold1 + "', '1', '1', '1'),"
-      " ('e', 's2', '" + twin + "', '1', '1', '1');"
+      " ('a', 's1', '" +
+      sold3 + "', '1', '1', '1'), ('b', 's1', '" + sold3 +
+      "', '2', '1', '2'),"
+      " ('c', 's2', '" +
+      sold3 + "', '1', '1', '1'), ('d', 's1', '" + sold1 +
+      "', '1', '1', '1'),"
+      " ('e', 's2', '" +
+      twin +
+      "', '1', '1', '1');"
       "INSERT INTO returns (id, sale_id, shift_id, total) VALUES ('r', 's1', 'sh', '1');"
       "INSERT INTO return_lines (id, return_id, sale_line_id, product_id, quantity, price_per_unit, line_total)"
-      " VALUES ('rl', 'r', 'a', '" + sold3 + "', '1', '1', '1');");
+      " VALUES ('rl', 'r', 'a', '" +
+      sold3 + "', '1', '1', '1');");
 
   json answered = ok("get_products");
   json reference = json::array();

@@ -26,8 +26,8 @@ cmd::Result list_json(const std::vector<R>& rows) {
 }
 
 // The eight product keys, in the order both product commands read them.
-service::ProductForm read_product_form(const cmd::Args& args) {
-  service::ProductForm f;
+queries::ProductInput read_product_form(const cmd::Args& args) {
+  queries::ProductInput f;
   f.name = args.text("name");
   f.barcode = args.opt_text("barcode");
   f.unit_id = args.text("unitId");
@@ -37,6 +37,24 @@ service::ProductForm read_product_form(const cmd::Args& args) {
   f.age_restricted = args.flag("ageRestricted");
   f.is_active = args.flag("isActive");
   return f;
+}
+
+// Units and categories: the owner creates by name and renames by id; `word` names the entity ("unit").
+template <class Create>
+cmd::Result create_named_entry(const cmd::Context& ctx, const cmd::Args& args, std::string_view word, Create run) {
+  auto name = args.text("name");
+  require_session_owner(ctx.sess(), ctx.pool());
+  log::debug(kTarget, fmt::format("handler::create_{}", word), {{"name", name}});
+  return run(ctx.pool(), name).to_json();
+}
+
+template <class Update>
+cmd::Result update_named_entry(const cmd::Context& ctx, const cmd::Args& args, std::string_view word, Update run) {
+  auto id = args.text("id");
+  auto name = args.text("name");
+  require_session_owner(ctx.sess(), ctx.pool());
+  log::debug(kTarget, fmt::format("handler::update_{}", word), {{fmt::format("{}_id", word), id}});
+  return run(ctx.pool(), id, name).to_json();
 }
 
 // Shared shape of the five deletes: the id, the owner check, the DEBUG line, the service, null.
@@ -50,7 +68,7 @@ cmd::Result delete_entry(const cmd::Context& ctx, const cmd::Args& args, std::st
   return nullptr;
 }
 
-// Shared shape of the four lists: the user check, the DEBUG line, the service's rows as an array.
+// Shared shape of the five lists: the user check, the DEBUG line, the service's rows as an array.
 template <class List>
 cmd::Result list_entry(const cmd::Context& ctx, std::string_view command, List run) {
   require_session_user(ctx.sess(), ctx.pool());
@@ -65,18 +83,11 @@ cmd::Result get_units(const cmd::Context& ctx, const cmd::Args&) {
 }
 
 cmd::Result create_unit(const cmd::Context& ctx, const cmd::Args& args) {
-  auto name = args.text("name");
-  require_session_owner(ctx.sess(), ctx.pool());
-  log::debug(kTarget, "handler::create_unit", {{"name", name}});
-  return service::create_unit(ctx.pool(), name).to_json();
+  return create_named_entry(ctx, args, "unit", service::create_unit);
 }
 
 cmd::Result update_unit(const cmd::Context& ctx, const cmd::Args& args) {
-  auto id = args.text("id");
-  auto name = args.text("name");
-  require_session_owner(ctx.sess(), ctx.pool());
-  log::debug(kTarget, "handler::update_unit", {{"unit_id", id}});
-  return service::update_unit(ctx.pool(), id, name).to_json();
+  return update_named_entry(ctx, args, "unit", service::update_unit);
 }
 
 cmd::Result delete_unit(const cmd::Context& ctx, const cmd::Args& args) {
@@ -88,18 +99,11 @@ cmd::Result get_categories(const cmd::Context& ctx, const cmd::Args&) {
 }
 
 cmd::Result create_category(const cmd::Context& ctx, const cmd::Args& args) {
-  auto name = args.text("name");
-  require_session_owner(ctx.sess(), ctx.pool());
-  log::debug(kTarget, "handler::create_category", {{"name", name}});
-  return service::create_category(ctx.pool(), name).to_json();
+  return create_named_entry(ctx, args, "category", service::create_category);
 }
 
 cmd::Result update_category(const cmd::Context& ctx, const cmd::Args& args) {
-  auto id = args.text("id");
-  auto name = args.text("name");
-  require_session_owner(ctx.sess(), ctx.pool());
-  log::debug(kTarget, "handler::update_category", {{"category_id", id}});
-  return service::update_category(ctx.pool(), id, name).to_json();
+  return update_named_entry(ctx, args, "category", service::update_category);
 }
 
 cmd::Result delete_category(const cmd::Context& ctx, const cmd::Args& args) {

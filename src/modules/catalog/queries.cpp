@@ -147,8 +147,8 @@ void create_supplier(db::Pool& pool, const std::string& id, const std::string& n
 
 void create_payment_method(db::Pool& pool, const std::string& id, const std::string& name, bool is_cash) {
   log::debug(kTarget, "queries::create_payment_method", {{"pm_id", id}, {"name", name}, {"is_cash", is_cash}});
-  pool.acquire()->execute("INSERT INTO payment_methods (id, name, is_cash, is_active) VALUES (?, ?, ?, 1)", id,
-                          name, is_cash);
+  pool.acquire()->execute("INSERT INTO payment_methods (id, name, is_cash, is_active) VALUES (?, ?, ?, 1)", id, name,
+                          is_cash);
 }
 
 void create_product(db::Pool& pool, const std::string& id, const ProductInput& p) {
@@ -188,8 +188,9 @@ void update_payment_method(db::Pool& pool, const std::string& id, const std::str
 }
 
 void update_product(db::Pool& pool, const std::string& id, const ProductInput& p) {
-  log::debug(kTarget, "queries::update_product",
-             {{"product_id", id}, {"price", p.price}, {"min_stock", p.min_stock}, {"age_restricted", p.age_restricted}});
+  log::debug(
+      kTarget, "queries::update_product",
+      {{"product_id", id}, {"price", p.price}, {"min_stock", p.min_stock}, {"age_restricted", p.age_restricted}});
   write_row(pool, "product", id,
             "UPDATE products SET name = ?, barcode = ?, unit_id = ?, category_id = ?, price = ?, min_stock = ?, "
             "age_restricted = ?, is_active = ?\n         WHERE id = ?",

@@ -34,7 +34,7 @@ void create_supplier(db::Pool& pool, const std::string& id, const std::string& n
                      const std::optional<std::string>& phone);
 void create_payment_method(db::Pool& pool, const std::string& id, const std::string& name, bool is_cash);
 
-// The values of a product's row that its create and update write.
+// The editable values of a product's row: as the form sent them (services) or trimmed and checked (queries).
 struct ProductInput {
   std::string name;
   std::optional<std::string> barcode;

@@ -11,17 +11,13 @@ nlohmann::ordered_json opt_json(const std::optional<std::string>& v) {
 
 }  // namespace
 
-nlohmann::ordered_json NamedRow::to_json() const {
-  return {{"id", id}, {"name", name}, {"created_at", created_at}};
-}
+nlohmann::ordered_json NamedRow::to_json() const { return {{"id", id}, {"name", name}, {"created_at", created_at}}; }
 
 Unit Unit::from_row(const db::Statement& st) { return {{st.text(0), st.text(1), st.text(2)}}; }
 
 Category Category::from_row(const db::Statement& st) { return {{st.text(0), st.text(1), st.text(2)}}; }
 
-Supplier Supplier::from_row(const db::Statement& st) {
-  return {st.text(0), st.text(1), st.opt_text(2), st.text(3)};
-}
+Supplier Supplier::from_row(const db::Statement& st) { return {st.text(0), st.text(1), st.opt_text(2), st.text(3)}; }
 
 nlohmann::ordered_json Supplier::to_json() const {
   return {{"id", id}, {"name", name}, {"phone", opt_json(phone)}, {"created_at", created_at}};

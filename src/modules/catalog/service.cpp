@@ -51,8 +51,8 @@ R updated(std::optional<R> row, std::string_view word, std::string_view command,
 }
 
 template <class Run>
-void delete_row(std::string_view command, std::string_view id_field, const std::string& id,
-                std::string_view sentence, Run run) {
+void delete_row(std::string_view command, std::string_view id_field, const std::string& id, std::string_view sentence,
+                Run run) {
   log::debug(kTarget, fmt::format("service::{}", command), {{id_field, id}});
   try {
     run();
@@ -62,8 +62,36 @@ void delete_row(std::string_view command, std::string_view id_field, const std::
   log::info(kTarget, fmt::format("service::{} — deleted", command), {{id_field, id}});
 }
 
+// Units and categories: the same create and update over their own table. `word` names the entity in
+// messages ("unit"), its id field ("unit_id") and its commands ("create_unit").
+template <class R>
+using FindById = std::optional<R> (*)(db::Pool&, const std::string&);
+using WriteName = void (*)(db::Pool&, const std::string&, const std::string&);
+
+template <class R>
+R create_named(db::Pool& pool, std::string_view word, std::string_view empty_sentence, const std::string& raw_name,
+               WriteName insert, FindById<R> find) {
+  const std::string command = fmt::format("create_{}", word), id_field = fmt::format("{}_id", word);
+  std::string name = require_name(command, raw_name, empty_sentence);
+  std::string id = new_ulid();
+  log::debug(kTarget, fmt::format("service::{}", command), {{id_field, id}, {"name", name}});
+  insert(pool, id, name);
+  return created(find(pool, id), word, command, id_field, id);
+}
+
+template <class R>
+R update_named(db::Pool& pool, std::string_view word, std::string_view empty_sentence, const std::string& id,
+               const std::string& raw_name, WriteName update, FindById<R> find) {
+  const std::string command = fmt::format("update_{}", word), id_field = fmt::format("{}_id", word);
+  std::string name = require_name(command, raw_name, empty_sentence, {{id_field, id}});
+  log::debug(kTarget, fmt::format("service::{}", command), {{id_field, id}});
+  update(pool, id, name);
+  return updated(find(pool, id), word, command, id_field, id);
+}
+
 // Trims and checks a product form in the order the user sees the failures: name, unit, price, stock.
-queries::ProductInput normalise(const ProductForm& form, std::string_view command, const log::Fields& warn_fields) {
+queries::ProductInput normalise(const queries::ProductInput& form, std::string_view command,
+                                const log::Fields& warn_fields) {
   queries::ProductInput p;
   p.name = require_name(command, form.name, kProductEmpty, warn_fields);
   p.barcode = trim_to_optional(form.barcode);
@@ -103,20 +131,13 @@ std::vector<Product> list_products(db::Pool& pool) {
   return queries::get_all_products(pool);
 }
 
-Unit create_unit(db::Pool& pool, const std::string& raw_name) {
-  std::string name = require_name("create_unit", raw_name, kUnitEmpty);
-  std::string id = new_ulid();
-  log::debug(kTarget, "service::create_unit", {{"unit_id", id}, {"name", name}});
-  queries::create_unit(pool, id, name);
-  return created(queries::find_unit_by_id(pool, id), "unit", "create_unit", "unit_id", id);
+Unit create_unit(db::Pool& pool, const std::string& name) {
+  return create_named<Unit>(pool, "unit", kUnitEmpty, name, queries::create_unit, queries::find_unit_by_id);
 }
 
-Category create_category(db::Pool& pool, const std::string& raw_name) {
-  std::string name = require_name("create_category", raw_name, kCategoryEmpty);
-  std::string id = new_ulid();
-  log::debug(kTarget, "service::create_category", {{"category_id", id}, {"name", name}});
-  queries::create_category(pool, id, name);
-  return created(queries::find_category_by_id(pool, id), "category", "create_category", "category_id", id);
+Category create_category(db::Pool& pool, const std::string& name) {
+  return create_named<Category>(pool, "category", kCategoryEmpty, name, queries::create_category,
+                                queries::find_category_by_id);
 }
 
 Supplier create_supplier(db::Pool& pool, const std::string& raw_name, const std::optional<std::string>& raw_phone) {
@@ -133,22 +154,16 @@ PaymentMethod create_payment_method(db::Pool& pool, const std::string& raw_name,
   std::string id = new_ulid();
   log::debug(kTarget, "service::create_payment_method", {{"pm_id", id}, {"name", name}, {"is_cash", is_cash}});
   queries::create_payment_method(pool, id, name, is_cash);
-  return created(queries::find_payment_method_by_id(pool, id), "payment_method", "create_payment_method", "pm_id",
-                 id);
+  return created(queries::find_payment_method_by_id(pool, id), "payment_method", "create_payment_method", "pm_id", id);
 }
 
-Unit update_unit(db::Pool& pool, const std::string& id, const std::string& raw_name) {
-  std::string name = require_name("update_unit", raw_name, kUnitEmpty, {{"unit_id", id}});
-  log::debug(kTarget, "service::update_unit", {{"unit_id", id}});
-  queries::update_unit(pool, id, name);
-  return updated(queries::find_unit_by_id(pool, id), "unit", "update_unit", "unit_id", id);
+Unit update_unit(db::Pool& pool, const std::string& id, const std::string& name) {
+  return update_named<Unit>(pool, "unit", kUnitEmpty, id, name, queries::update_unit, queries::find_unit_by_id);
 }
 
-Category update_category(db::Pool& pool, const std::string& id, const std::string& raw_name) {
-  std::string name = require_name("update_category", raw_name, kCategoryEmpty, {{"category_id", id}});
-  log::debug(kTarget, "service::update_category", {{"category_id", id}});
-  queries::update_category(pool, id, name);
-  return updated(queries::find_category_by_id(pool, id), "category", "update_category", "category_id", id);
+Category update_category(db::Pool& pool, const std::string& id, const std::string& name) {
+  return update_named<Category>(pool, "category", kCategoryEmpty, id, name, queries::update_category,
+                                queries::find_category_by_id);
 }
 
 Supplier update_supplier(db::Pool& pool, const std::string& id, const std::string& raw_name,
@@ -165,11 +180,10 @@ PaymentMethod update_payment_method(db::Pool& pool, const std::string& id, const
   std::string name = require_name("update_payment_method", raw_name, kPaymentMethodEmpty, {{"pm_id", id}});
   log::debug(kTarget, "service::update_payment_method", {{"pm_id", id}});
   queries::update_payment_method(pool, id, name, is_cash, is_active);
-  return updated(queries::find_payment_method_by_id(pool, id), "payment_method", "update_payment_method", "pm_id",
-                 id);
+  return updated(queries::find_payment_method_by_id(pool, id), "payment_method", "update_payment_method", "pm_id", id);
 }
 
-Product create_product(db::Pool& pool, const ProductForm& form) {
+Product create_product(db::Pool& pool, const queries::ProductInput& form) {
   queries::ProductInput p = normalise(form, "create_product", {});
   std::string id = new_ulid();
   log::debug(kTarget, "service::create_product",
@@ -186,10 +200,11 @@ Product create_product(db::Pool& pool, const ProductForm& form) {
   return created(queries::find_product_by_id(pool, id), "product", "create_product", "product_id", id);
 }
 
-Product update_product(db::Pool& pool, const std::string& id, const ProductForm& form) {
+Product update_product(db::Pool& pool, const std::string& id, const queries::ProductInput& form) {
   queries::ProductInput p = normalise(form, "update_product", {{"product_id", id}});
-  log::debug(kTarget, "service::update_product",
-             {{"product_id", id}, {"price", p.price}, {"min_stock", p.min_stock}, {"age_restricted", p.age_restricted}});
+  log::debug(
+      kTarget, "service::update_product",
+      {{"product_id", id}, {"price", p.price}, {"min_stock", p.min_stock}, {"age_restricted", p.age_restricted}});
   try {
     queries::update_product(pool, id, p);
   } catch (...) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/pool.h"
+#include "modules/catalog/queries.h"
 #include "modules/catalog/records.h"
 
 namespace varno::catalog::service {
@@ -29,19 +30,10 @@ Supplier update_supplier(db::Pool& pool, const std::string& id, const std::strin
 PaymentMethod update_payment_method(db::Pool& pool, const std::string& id, const std::string& name, bool is_cash,
                                     bool is_active);
 
-// A product as the form sent it: texts untrimmed, price and minimum stock unparsed.
-struct ProductForm {
-  std::string name;
-  std::optional<std::string> barcode;
-  std::string unit_id;
-  std::optional<std::string> category_id;
-  std::string price;
-  std::string min_stock;
-  bool age_restricted = false;
-  bool is_active = true;
-};
-Product create_product(db::Pool& pool, const ProductForm& form);
-Product update_product(db::Pool& pool, const std::string& id, const ProductForm& form);
+// `form` holds the product as the form sent it (texts untrimmed, price and minimum stock unparsed); the
+// services write it trimmed and checked.
+Product create_product(db::Pool& pool, const queries::ProductInput& form);
+Product update_product(db::Pool& pool, const std::string& id, const queries::ProductInput& form);
 
 void delete_unit(db::Pool& pool, const std::string& id);
 void delete_category(db::Pool& pool, const std::string& id);
