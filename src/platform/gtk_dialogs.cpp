@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "core/log.h"
 #include "platform/main_thread.h"
 
 namespace varno::platform {
@@ -106,6 +107,7 @@ std::optional<std::filesystem::path> GtkDialogs::choose(GtkFileChooserAction act
   auto choice = std::make_shared<Choice>(Choice{action, title, default_name, filters, false, std::nullopt});
   if (on_main_thread()) {
     // Never asked here (the main thread must not wait on a person); answered rather than deadlocked.
+    log::warn("varno_platform::dialogs", "[FIX:shell] file dialog asked on the main thread, answered as cancelled");
     return std::nullopt;
   }
   {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -230,6 +231,8 @@ void Shell::end_loop() {
 
 int Shell::run(int argc, char** argv) {
   mark_main_thread();
+  // GTK takes its own options out of argv; a restart passes the program what it was given.
+  const std::vector<std::string> arguments(argv, argv + argc);
   // Without automation nothing may reach the page from outside: no remote inspector either.
   if (!options_.automation) {
     unsetenv("WEBKIT_INSPECTOR_SERVER");
@@ -255,8 +258,11 @@ int Shell::run(int argc, char** argv) {
   dialogs_.shut_down();
 
   if (restart_) {
+    std::vector<char*> again;
+    for (const std::string& a : arguments) again.push_back(const_cast<char*>(a.c_str()));
+    again.push_back(nullptr);
     std::fflush(nullptr);
-    execv("/proc/self/exe", argv);
+    execv("/proc/self/exe", again.data());
     log::error(kTarget, "[FIX:restore] the program could not start again", {{"error", g_strerror(errno)}});
     return 1;
   }

@@ -95,6 +95,29 @@ export async function startProgram(folder) {
   }
 }
 
+// One program run for `body(driver, folder)`, in `kept` (left in place) or else in a fresh data folder
+// (removed afterwards).
+export async function withProgram(body, kept = null) {
+  const folder = kept ?? makeDataFolder()
+  try {
+    const program = await startProgram(folder)
+    try {
+      await body(program.driver, folder)
+    } finally {
+      await program.stop()
+    }
+  } finally {
+    if (!kept) folder.remove()
+  }
+}
+
+// Registers `listener` (page-side source of a function) for the window's close requests.
+export function listenForClose(driver, listener) {
+  return driver.executeAsyncScript(
+    `const done = arguments[0]; window.varno.onCloseRequested(${listener}).then(() => done());`,
+  )
+}
+
 // Runs a bridge call in the page and answers { ok, value } or { ok: false, error }.
 export function pageCall(driver, kind, name, args) {
   return driver.executeAsyncScript(

@@ -9,12 +9,14 @@ import {
   askWindow,
   binary,
   freePort,
+  listenForClose,
   makeDataFolder,
   pageCall,
   portOpen,
   programEnv,
   startProgram,
   waitForEnd,
+  withProgram,
 } from './harness.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
@@ -98,84 +100,56 @@ describe('one running program', () => {
 describe('program runs', () => {
   it('keeps local storage across a restart of the program', async () => {
     const folder = makeDataFolder()
+    const value = `kept-${Date.now()}`
     try {
-      const value = `kept-${Date.now()}`
-      let program = await startProgram(folder)
-      try {
-        await program.driver.executeScript("localStorage.setItem('varno_e2e', arguments[0])", value)
-        await askWindow(program.driver, 'window.destroy')
-        assert.equal(await waitForEnd(program.driver, 10000), true, 'destroying the window ends the program')
-      } finally {
-        await program.stop()
-      }
-      program = await startProgram(folder)
-      try {
-        assert.equal(await program.driver.executeScript("return localStorage.getItem('varno_e2e')"), value)
-      } finally {
-        await program.stop()
-      }
+      await withProgram(async (driver) => {
+        await driver.executeScript("localStorage.setItem('varno_e2e', arguments[0])", value)
+        await askWindow(driver, 'window.destroy')
+        assert.equal(await waitForEnd(driver, 10000), true, 'destroying the window ends the program')
+      }, folder)
+      await withProgram(async (driver) => {
+        assert.equal(await driver.executeScript("return localStorage.getItem('varno_e2e')"), value)
+      }, folder)
     } finally {
       folder.remove()
     }
   })
 
-  it('tells a close-request listener first, and closes once it lets the close go on', async () => {
-    const folder = makeDataFolder()
-    const program = await startProgram(folder)
-    try {
-      const { driver } = program
-      await driver.executeAsyncScript(`const done = arguments[0];
-        window.__requests = 0;
-        window.__allow = false;
-        window.varno.onCloseRequested((event) => {
+  it('tells a close-request listener first, and closes once it lets the close go on', () =>
+    withProgram(async (driver) => {
+      await driver.executeScript('window.__requests = 0; window.__allow = false')
+      await listenForClose(
+        driver,
+        `(event) => {
           window.__requests += 1;
           if (!window.__allow) event.preventDefault();
-        }).then(() => done());`)
+        }`,
+      )
       await pageCall(driver, 'framework', 'window.close', {})
       await sleep(300)
       assert.equal(await driver.executeScript('return window.__requests'), 1, 'the listener was told and kept it')
       await driver.executeScript('window.__allow = true')
       await askWindow(driver, 'window.close')
       assert.equal(await waitForEnd(driver, 10000), true, 'an allowed close ends the program')
-    } finally {
-      await program.stop()
-      folder.remove()
-    }
-  })
+    }))
 
-  it('drops close-request listeners when the page reloads', async () => {
-    const folder = makeDataFolder()
-    const program = await startProgram(folder)
-    try {
-      const { driver } = program
-      await driver.executeAsyncScript(`const done = arguments[0];
-        window.varno.onCloseRequested((event) => event.preventDefault()).then(() => done());`)
+  it('drops close-request listeners when the page reloads', () =>
+    withProgram(async (driver) => {
+      await listenForClose(driver, '(event) => event.preventDefault()')
       await driver.navigate().refresh()
       await askWindow(driver, 'window.close')
       assert.equal(await waitForEnd(driver, 10000), true, 'no listener of the old page keeps the window')
-    } finally {
-      await program.stop()
-      folder.remove()
-    }
-  })
+    }))
 
-  it('closes a hung page on a second close request left unanswered', async () => {
-    const folder = makeDataFolder()
-    const program = await startProgram(folder)
-    try {
-      const { driver } = program
-      await driver.executeAsyncScript(`const done = arguments[0];
-        window.varno.onCloseRequested(() => new Promise(() => {})).then(() => done());`)
+  it('closes a hung page on a second close request left unanswered', () =>
+    withProgram(async (driver) => {
+      await listenForClose(driver, '() => new Promise(() => {})')
       await askWindow(driver, 'window.close')
       await sleep(300)
       assert.equal(await waitForEnd(driver, 1000), false, 'the first request waits for the page')
       await askWindow(driver, 'window.close')
       assert.equal(await waitForEnd(driver, 10000), true, 'the second one closes it after a few seconds')
-    } finally {
-      await program.stop()
-      folder.remove()
-    }
-  })
+    }))
 })
 
 describe('started by hand, without --automation', () => {
