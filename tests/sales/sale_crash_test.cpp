@@ -1,0 +1,104 @@
+// Crash safety: a child process sells in a loop and is killed with SIGKILL at a random point; after each
+// kill every sale it was answered is in the file whole, and no sale is there in part.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "support/shop_fixture.h"
+
+namespace varno::test {
+namespace {
+
+class SaleCrashTest : public ShopFixture {
+ protected:
+  struct Child {
+    pid_t pid;
+    FILE* out;
+  };
+
+  Child start(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string program = VARNO_SALES_CRASH_CHILD;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    return {pid, fdopen(fds[0], "r")};
+  }
+
+  static std::optional<std::string> read_line(FILE* f) {
+    char buf[256];
+    if (!std::fgets(buf, sizeof buf, f)) return std::nullopt;
+    std::string s(buf);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+};
+
+TEST_F(SaleCrashTest, EveryAnsweredSaleIsWholeAfterAKill) {
+  set_block_zero_stock("false");
+  std::string shift = open_shift_as(cashier_);
+  std::vector<std::string> products = {add_product("А", "100"), add_product("Б", "100"), add_product("В", "100")};
+  std::vector<std::string> args = {db_path_, cashier_, shift, cash_};
+  args.insert(args.end(), products.begin(), products.end());
+  std::mt19937 rng(std::random_device{}());
+  std::vector<std::string> answered;
+
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    Child child = start(args);
+    // Let it answer a random number of sales, then kill it somewhere inside the next ones.
+    int wait_for = std::uniform_int_distribution<int>(1, 30)(rng);
+    for (int i = 0; i < wait_for; ++i) {
+      auto id = read_line(child.out);
+      ASSERT_TRUE(id && id->rfind("ERR", 0) != 0) << (id ? *id : "child ended");
+      answered.push_back(*id);
+    }
+    usleep(std::uniform_int_distribution<int>(0, 3000)(rng));
+    kill(child.pid, SIGKILL);
+    while (auto id = read_line(child.out)) answered.push_back(*id);
+    std::fclose(child.out);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    for (const auto& id : answered) {
+      EXPECT_EQ(count("SELECT COUNT(*) FROM sales WHERE id = '" + id + "'"), 1) << id;
+      EXPECT_EQ(count("SELECT COUNT(*) FROM sale_lines WHERE sale_id = '" + id + "'"), 3) << id;
+      EXPECT_EQ(count("SELECT COUNT(*) FROM stock_movements WHERE document_id = '" + id + "'"), 3) << id;
+      EXPECT_EQ(count("SELECT COUNT(*) FROM sale_payments WHERE sale_id = '" + id + "'"), 1) << id;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sales s WHERE "
+                    "(SELECT COUNT(*) FROM sale_lines l WHERE l.sale_id = s.id) <> 3 OR "
+                    "(SELECT COUNT(*) FROM stock_movements m WHERE m.document_id = s.id) <> 3 OR "
+                    "(SELECT COUNT(*) FROM sale_payments p WHERE p.sale_id = s.id) <> 1"),
+              0);
+    // Nor a line, movement or payment without its sale.
+    EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM sale_lines WHERE sale_id NOT IN (SELECT id FROM sales)) + "
+                    "(SELECT COUNT(*) FROM sale_payments WHERE sale_id NOT IN (SELECT id FROM sales)) + "
+                    "(SELECT COUNT(*) FROM stock_movements WHERE movement_type = 'sale' AND "
+                    "document_id NOT IN (SELECT id FROM sales))"),
+              0);
+    EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
+  }
+  // At most the one sale in flight at each kill may have committed without its answer being read.
+  EXPECT_GE(count("sales"), static_cast<std::int64_t>(answered.size()));
+  EXPECT_LE(count("sales"), static_cast<std::int64_t>(answered.size()) + 8);
+}
+
+}  // namespace
+}  // namespace varno::test
