@@ -1,18 +1,22 @@
 // Times get_products on a large catalog: the command through the real dispatcher, its statement alone,
 // a bare "SELECT product_id, COUNT(*) FROM sale_lines GROUP BY product_id" on the same file, and (with
 // --per-product) the same list counted by one subquery per product. Prints the figures.
-// Usage: get_products_bench [--products N] [--lines M] [--runs R] [--per-product] [--db FILE]
+// Usage: get_products_bench [--products N] [--lines M] [--runs R] [--per-product [K]] [--db FILE]
+//   --per-product K times the per-product count over the first K products only and scales it to all of
+//   them (its cost grows with products x sale lines; on a large file the full run takes many minutes).
 //   Without --db it generates a synthetic catalog and sale lines in a temporary file (removed at the end);
 //   with --db it uses that file as it is (e.g. one made by samplefill).
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,17 +45,20 @@ Figures time_runs(int runs, const std::function<void()>& body) {
   return {ms.front(), ms[ms.size() / 2]};
 }
 
-// The list as it would be with one count per product (what the grouped count replaces).
+// The list as it would be with one count per product (what the grouped count replaces), over the
+// products whose rowid is at most ?1.
 constexpr const char* kPerProduct =
     "SELECT p.id, p.name, p.barcode, p.unit_id, u.name AS unit_name, p.category_id, c.name AS category_name, "
     "p.avg_cost, p.price, p.min_stock, p.age_restricted, p.is_active, p.created_at, "
     "COALESCE((SELECT COUNT(*) FROM sale_lines WHERE product_id = p.id), 0) AS sales_count "
     "FROM products p JOIN units u ON u.id = p.unit_id LEFT JOIN categories c ON c.id = p.category_id "
-    "ORDER BY p.name";
+    "WHERE p.rowid <= ?1 ORDER BY p.name";
 
-std::int64_t step_all(varno::db::Pool& pool, const char* sql) {
+template <class... A>
+std::int64_t step_all(varno::db::Pool& pool, const char* sql, const A&... binds) {
   auto conn = pool.acquire();
   auto st = conn->prepare(sql);
+  st.bind_all(binds...);
   std::int64_t rows = 0;
   while (st.step()) ++rows;
   return rows;
@@ -89,7 +96,7 @@ void generate(varno::db::Pool& pool, long products, long lines, const std::strin
 int main(int argc, char** argv) {
   long products = 1000, lines = 1000000;
   int runs = 5;
-  bool per_product = false;
+  long per_product = 0;  // products the per-product count runs over; -1 for all
   std::string db_file;
   for (int i = 1; i < argc; ++i) {
     auto arg = [&](const char* name) { return std::strcmp(argv[i], name) == 0 && i + 1 < argc; };
@@ -102,12 +109,15 @@ int main(int argc, char** argv) {
     else if (arg("--db"))
       db_file = argv[++i];
     else if (std::strcmp(argv[i], "--per-product") == 0)
-      per_product = true;
+      per_product =
+          i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0])) ? std::atol(argv[++i]) : -1;
     else {
-      std::fprintf(stderr, "usage: %s [--products N] [--lines M] [--runs R] [--per-product] [--db FILE]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--products N] [--lines M] [--runs R] [--per-product [K]] [--db FILE]\n",
+                   argv[0]);
       return 2;
     }
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show up as they are measured
   varno::log::set_filter("error");
 
   std::filesystem::path dir;
@@ -166,10 +176,16 @@ int main(int argc, char** argv) {
                 command.median_ms);
     std::printf("ratio get_products / bare GROUP BY (median): %.2fx (goal: within 2x)\n",
                 command.median_ms / bare.median_ms);
-    if (per_product) {
-      Figures old = time_runs(1, [&] { step_all(pool, kPerProduct); });
-      std::printf("one count per product (1 run):     %9.1f ms (%.0fx the grouped statement)\n", old.min_ms,
-                  old.min_ms / query.median_ms);
+    if (per_product != 0) {
+      const std::int64_t limit = per_product < 0 ? std::numeric_limits<std::int64_t>::max() : per_product;
+      std::int64_t counted = 0;
+      Figures old = time_runs(1, [&] { counted = step_all(pool, kPerProduct, limit); });
+      const double scaled = counted > 0 ? old.min_ms * static_cast<double>(n_products) / counted : 0;
+      std::printf("one count per product:             %9.1f ms over %lld products (1 run)", old.min_ms,
+                  static_cast<long long>(counted));
+      if (counted < n_products)
+        std::printf(", about %.1f s for all %lld", scaled / 1000, static_cast<long long>(n_products));
+      std::printf(" = %.0fx the grouped statement\n", scaled / query.median_ms);
     }
   }
   if (!dir.empty()) std::filesystem::remove_all(dir);
