@@ -200,13 +200,15 @@ std::int64_t Statement::exec() {
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
-std::string Statement::text(int col) const {
+std::string_view Statement::text_view(int col) const {
   if (is_null(col))
     throw DbError::decode(fmt::format("unexpected null; try decoding as an `Option` (column {})", col));
   const unsigned char* p = sqlite3_column_text(stmt_, col);
   int n = sqlite3_column_bytes(stmt_, col);
-  return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+  return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)};
 }
+
+std::string Statement::text(int col) const { return std::string(text_view(col)); }
 
 std::optional<std::string> Statement::opt_text(int col) const {
   if (is_null(col)) return std::nullopt;

@@ -1,5 +1,5 @@
-// The stock journal's shared queries called directly, stock levels, the document lists and details, and
-// who may call each inventory command.
+// The stock journal's shared queries called directly, stock levels, and the document lists and details.
+// Who may call each command is in the access matrix (tests/session).
 #include <gtest/gtest.h>
 
 #include "core/log.h"
@@ -150,41 +150,6 @@ TEST_F(Stock, ListsAndDetails) {
   login_as(std::nullopt);
   EXPECT_EQ(call("get_receipt_detail", {{"id", 7}}).error_text(),
             "invalid args `id` for command `get_receipt_detail`: invalid type: integer `7`, expected a string");
-}
-
-TEST_F(Stock, WhoMayCallWhat) {
-  product("p1");
-  movement("p1", "100");
-  const json receipt = {{"lines", {{{"productId", "p1"}, {"quantity", "1"}, {"costPerUnit", "1"}}}}};
-  const json writeoff = {{"lines", {{{"productId", "p1"}, {"quantity", "1"}}}}};
-  const struct {
-    const char* command;
-    json args;
-    bool owner, cashier_with_screen, cashier_without, nobody;
-  } rows[] = {
-      {"receive_goods", receipt, true, true, false, false},
-      {"write_off", writeoff, true, false, false, false},
-      {"get_stock_levels", json::object(), true, true, true, false},
-      {"list_receipts", json::object(), true, true, false, false},
-      {"get_receipt_detail", {{"id", "x"}}, true, true, false, false},
-      {"list_writeoffs", json::object(), true, true, false, false},
-      {"get_writeoff_detail", {{"id", "x"}}, true, true, false, false},
-  };
-  auto allowed = [](const Answer& a) { return a.error_type() != "Unauthorized"; };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.command);
-    login_as(owner_);
-    EXPECT_EQ(allowed(call(r.command, r.args)), r.owner);
-    login_as(cashier_);
-    sql("UPDATE role_permissions SET enabled = 1 WHERE role = 'cashier' AND permission = 'screen.inventory'");
-    EXPECT_EQ(allowed(call(r.command, r.args)), r.cashier_with_screen);
-    sql("UPDATE role_permissions SET enabled = 0 WHERE role = 'cashier' AND permission = 'screen.inventory'");
-    auto denied = call(r.command, r.args);
-    EXPECT_EQ(allowed(denied), r.cashier_without);
-    if (!r.cashier_without) EXPECT_EQ(denied.error_message(), "errors.access_denied");
-    login_as(std::nullopt);
-    EXPECT_EQ(allowed(call(r.command, r.args)), r.nobody);
-  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Amounts are summed here with exact decimals, never with the database's SUM.
 #include "modules/inventory/queries.h"
 
+#include <functional>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -45,6 +46,12 @@ StockMovement insert_movement(db::Connection& conn, const std::string& id, const
 }
 
 namespace {
+// Lets the per-product totals be looked up by the row's text without copying it.
+struct IdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // Adds one stored quantity to a running stock total.
 void add_stored_quantity(Decimal& total, std::string_view text) {
   auto sum = total.checked_add(read_stored_decimal(text));
@@ -235,10 +242,16 @@ std::vector<StockLevel> get_stock_levels(db::Connection& conn) {
                                              st.text(3), st.text(4), st.text(5)};
                          });
   // Every movement counts, inactive products' included, so a bad row anywhere fails the whole list.
-  std::unordered_map<std::string, Decimal> totals;
+  std::unordered_map<std::string, Decimal, IdHash, std::equal_to<>> totals;
+  totals.reserve(levels.size());
   {
     auto st = conn.prepare("SELECT product_id, quantity FROM stock_movements");
-    while (st.step()) add_stored_quantity(totals[st.text(0)], st.text(1));
+    while (st.step()) {
+      std::string_view product_id = st.text_view(0);
+      auto it = totals.find(product_id);
+      if (it == totals.end()) it = totals.emplace(std::string(product_id), Decimal()).first;
+      add_stored_quantity(it->second, st.text_view(1));
+    }
   }
   for (auto& level : levels) {
     auto it = totals.find(level.product_id);

@@ -1,0 +1,117 @@
+// Times get_stock_levels through the real dispatcher on an existing database (one made by samplefill)
+// beside the same two statements run by the sqlite3 shell on that file, and prints both and their ratio.
+// Usage: stock_levels_bench <db file> [runs]   (make the file first, e.g. samplefill --sales 250000 ...)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "db/init.h"
+#include "lib/dispatcher.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  double min_ms, median_ms;
+};
+
+Figures time_runs(int runs, const std::function<void()>& body) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = Clock::now();
+    body();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return {ms.front(), ms[ms.size() / 2]};
+}
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <db file> [runs]\n", argv[0]);
+    return 2;
+  }
+  const std::string path = argv[1];
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  if (!std::filesystem::exists(path)) {
+    std::fprintf(stderr, "no such file: %s\n", path.c_str());
+    return 2;
+  }
+  varno::log::set_filter("warn");
+
+  auto state = std::make_shared<varno::AppState>();
+  state->db_path = path;
+  state->pool = varno::db::init_database(path);
+  auto session = std::make_shared<varno::users::SessionState>();
+  std::string user;  // get_stock_levels is open to any logged-in user
+  {
+    auto conn = state->pool->acquire();
+    auto st = conn->prepare("SELECT id FROM users ORDER BY id LIMIT 1");
+    if (st.step()) user = st.text(0);
+  }
+  if (user.empty()) {
+    std::fprintf(stderr, "the database has no user\n");
+    return 1;
+  }
+  session->set(user);
+  varno::Dispatcher dispatcher(varno::command_registry());
+  dispatcher.manage_session(session);
+  dispatcher.manage_app_state(state);
+
+  std::int64_t movements = 0, products = 0;
+  {
+    auto conn = state->pool->acquire();
+    auto st = conn->prepare("SELECT (SELECT COUNT(*) FROM stock_movements), (SELECT COUNT(*) FROM products)");
+    st.step();
+    movements = st.int64(0);
+    products = st.int64(1);
+  }
+
+  bool ok = true;
+  varno::Reply last = dispatcher.call("get_stock_levels");  // warms the page and statement caches
+  Figures command = time_runs(runs, [&] {
+    last = dispatcher.call("get_stock_levels");
+    ok = ok && last.ok;
+  });
+  const size_t rows = ok ? nlohmann::json::parse(last.json).size() : 0;
+  if (!ok) {
+    std::fprintf(stderr, "get_stock_levels failed\n");
+    return 1;
+  }
+
+  const std::string sql =
+      "SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, '0' AS current_stock, "
+      "p.avg_cost FROM products p JOIN units u ON u.id = p.unit_id WHERE p.is_active = 1 ORDER BY p.name; "
+      "SELECT product_id, quantity FROM stock_movements;";
+  const std::string shell = fmt::format("sqlite3 {} {} > /dev/null", shell_quote(path), shell_quote(sql));
+  if (std::system(shell.c_str()) != 0) {
+    std::fprintf(stderr, "the sqlite3 shell failed\n");
+    return 1;
+  }
+  Figures bare = time_runs(runs, [&] { (void)std::system(shell.c_str()); });
+
+  std::printf("database: %s (%lld products, %lld movements)\n", path.c_str(), static_cast<long long>(products),
+              static_cast<long long>(movements));
+  std::printf("get_stock_levels (dispatcher): min %.1f ms, median %.1f ms, %zu rows, %d runs\n", command.min_ms,
+              command.median_ms, rows, runs);
+  std::printf("sqlite3 shell, same SQL:       min %.1f ms, median %.1f ms\n", bare.min_ms, bare.median_ms);
+  std::printf("ratio (median): %.2fx (goal: within 1.5x)\n", command.median_ms / bare.median_ms);
+  return 0;
+}
