@@ -37,6 +37,7 @@ double median(std::vector<double> v) {
 struct Run {
   pid_t pid = -1;
   double ready_ms = -1;  // process start to "AppState initialized"
+  std::string output;    // what it wrote until then
 };
 
 // Starts varno with its data under `root` and waits for "AppState initialized" on its standard output.
@@ -56,8 +57,8 @@ Run start_varno(const fs::path& root) {
     _exit(127);
   }
   close(out[1]);
-  Run run{pid, -1};
-  std::string seen;
+  Run run{pid, -1, {}};
+  std::string& seen = run.output;
   char buf[4096];
   ssize_t n;
   while ((n = read(out[0], buf, sizeof buf)) > 0) {
@@ -133,7 +134,7 @@ double startup(const std::optional<fs::path>& db, int runs, bool report_memory) 
     }
     Run run = start_varno(root);
     if (run.ready_ms < 0) {
-      std::printf("  run %d: no \"AppState initialized\"\n", i + 1);
+      std::printf("  run %d: no \"AppState initialized\"; it wrote:\n%s\n", i + 1, run.output.c_str());
     } else {
       times.push_back(run.ready_ms);
     }
