@@ -37,6 +37,35 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
+// The rows of one recorded 5-line sale, written directly: header, each line with its movement, one payment.
+void write_sale_rows(varno::db::Connection& conn, const std::string& shift, const std::string& cash,
+                     const std::vector<std::string>& cart) {
+  using varno::new_ulid;
+  std::string sale = new_ulid();
+  conn.execute("INSERT INTO sales (id, shift_id, total) VALUES (?, ?, '500')", sale, shift);
+  for (const auto& p : cart) {
+    conn.execute(
+        "INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) "
+        "VALUES (?, ?, ?, '1', '100', '100')",
+        new_ulid(), sale, p);
+    conn.execute(
+        "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
+        "VALUES (?, ?, '-1', '60.50', 'sale', ?)",
+        new_ulid(), p, sale);
+  }
+  conn.execute(
+      "INSERT INTO sale_payments (id, sale_id, payment_method_id, amount, amount_tendered) "
+      "VALUES (?, ?, ?, '500', '500')",
+      new_ulid(), sale, cash);
+}
+
+// The cart of the n-th sale: 5 products in turn.
+std::vector<std::string> cart_of(const Shop& shop, int n) {
+  std::vector<std::string> cart;
+  for (int l = 0; l < kLines; ++l) cart.push_back(shop.products[(n * kLines + l) % kProducts]);
+  return cart;
+}
+
 // A cashier, a unit, a cash method, products with plenty of stock, and `sales` sales of 5 lines each in
 // closed shifts, then one open shift for the timed sales.
 Shop fill(varno::db::Pool& pool, int sales) {
@@ -65,50 +94,18 @@ Shop fill(varno::db::Pool& pool, int sales) {
           "INSERT INTO shifts (id, user_id, status, closed_at) VALUES (?, ?, 'closed', '2024-01-01T00:00:00Z')", shift,
           shop.user);
     }
-    std::string sale = new_ulid();
-    conn->execute("INSERT INTO sales (id, shift_id, total) VALUES (?, ?, '500')", sale, shift);
-    for (int l = 0; l < kLines; ++l) {
-      const std::string& p = shop.products[(s * kLines + l) % kProducts];
-      conn->execute(
-          "INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) "
-          "VALUES (?, ?, ?, '1', '100', '100')",
-          new_ulid(), sale, p);
-      conn->execute(
-          "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
-          "VALUES (?, ?, '-1', '60.50', 'sale', ?)",
-          new_ulid(), p, sale);
-    }
-    conn->execute(
-        "INSERT INTO sale_payments (id, sale_id, payment_method_id, amount, amount_tendered) "
-        "VALUES (?, ?, ?, '500', '500')",
-        new_ulid(), sale, shop.cash);
+    write_sale_rows(*conn, shift, shop.cash, cart_of(shop, s));
   }
   conn->execute("INSERT INTO shifts (id, user_id) VALUES (?, ?)", shop.shift, shop.user);
   tx.commit();
   return shop;
 }
 
-// The rows of one recorded sale, written directly: header, 5 lines each with its movement, one payment.
+// One sale's rows in a transaction of their own, as create_sale commits them.
 void bare_sale(varno::db::Pool& pool, const Shop& shop, const std::vector<std::string>& cart) {
-  using varno::new_ulid;
   auto conn = pool.acquire();
   varno::db::Transaction tx(conn, varno::db::Transaction::Mode::Immediate);
-  std::string sale = new_ulid();
-  conn->execute("INSERT INTO sales (id, shift_id, total) VALUES (?, ?, '500')", sale, shop.shift);
-  for (const auto& p : cart) {
-    conn->execute(
-        "INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) "
-        "VALUES (?, ?, ?, '1', '100', '100')",
-        new_ulid(), sale, p);
-    conn->execute(
-        "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
-        "VALUES (?, ?, '-1', '60.50', 'sale', ?)",
-        new_ulid(), p, sale);
-  }
-  conn->execute(
-      "INSERT INTO sale_payments (id, sale_id, payment_method_id, amount, amount_tendered) VALUES (?, ?, ?, '500', "
-      "'500')",
-      new_ulid(), sale, shop.cash);
+  write_sale_rows(*conn, shop.shift, shop.cash, cart);
   tx.commit();
 }
 
@@ -142,12 +139,9 @@ int main(int argc, char** argv) {
   // The two kinds alternate, so that both meet the same file and the same cache.
   std::vector<double> command_ms, bare_ms;
   for (int i = 0; i < timed; ++i) {
-    std::vector<std::string> cart;
+    std::vector<std::string> cart = cart_of(shop, i);
     nlohmann::json lines = nlohmann::json::array();
-    for (int l = 0; l < kLines; ++l) {
-      cart.push_back(shop.products[(i * kLines + l) % kProducts]);
-      lines.push_back({{"productId", cart.back()}, {"quantity", "1"}, {"pricePerUnit", "100"}});
-    }
+    for (const auto& p : cart) lines.push_back({{"productId", p}, {"quantity", "1"}, {"pricePerUnit", "100"}});
     nlohmann::json args = {
         {"shiftId", shop.shift},
         {"lines", lines},
