@@ -210,13 +210,7 @@ std::string Args::text(std::string_view key) const {
 }
 
 std::optional<std::string> Args::opt_text(std::string_view key) const {
-  const json* v = optional(key);
-  if (!v) return std::nullopt;
-  try {
-    return read_text(*v);
-  } catch (const ValueError& e) {
-    throw frame(key, e.what());
-  }
+  return get_optional<std::string>(key, [](const json& v) { return read_text(v); });
 }
 
 bool Args::flag(std::string_view key) const {
@@ -228,13 +222,7 @@ std::uint8_t Args::u8(std::string_view key) const {
 }
 
 std::optional<std::uint8_t> Args::opt_u8(std::string_view key) const {
-  const json* v = optional(key);
-  if (!v) return std::nullopt;
-  try {
-    return read_u8(*v);
-  } catch (const ValueError& e) {
-    throw frame(key, e.what());
-  }
+  return get_optional<std::uint8_t>(key, [](const json& v) { return read_u8(v); });
 }
 
 }  // namespace varno::cmd

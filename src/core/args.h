@@ -117,6 +117,17 @@ class Args {
       throw frame(key, e.what());
     }
   }
+  // An optional argument: absent or null reads as none.
+  template <class T>
+  std::optional<T> get_optional(std::string_view key, const std::function<T(const json&)>& read) const {
+    const json* v = optional(key);
+    if (!v) return std::nullopt;
+    try {
+      return read(*v);
+    } catch (const ValueError& e) {
+      throw frame(key, e.what());
+    }
+  }
   template <class T>
   std::vector<T> list(std::string_view key, const std::function<T(const json&)>& read_one) const {
     return get<std::vector<T>>(key, [&](const json& v) { return read_list<T>(v, read_one); });

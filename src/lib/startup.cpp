@@ -9,6 +9,7 @@
 #include "db/init.h"
 #include "lib/app_info.h"
 #include "modules/backup/restore_at_start.h"
+#include "modules/backup/scheduled.h"
 #include "modules/users/service.h"
 
 namespace varno {
@@ -69,6 +70,8 @@ bool setup_hook(platform::AppHandle& app, Dispatcher& dispatcher, const DataDirS
   auto state = std::make_shared<AppState>();
   state->db_path = db_path;
   state->pool = std::move(pool);
+  // The daily backup check runs once now and then every hour, under the same lock as the commands.
+  backup::start_scheduled_auto_backup(state->db_path, state->pool, state->backup_lock);
   dispatcher.manage_app_state(std::move(state));
   return true;
 }

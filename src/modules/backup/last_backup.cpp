@@ -87,12 +87,7 @@ void save_last_backup_info(const std::string& db_path, const std::string& date, 
   std::string meta = last_backup_file(db_path);
   log::info(kServiceTarget, "[backup] save_last_backup_info start",
             {{"meta_path", meta}, {"date", date}, {"backup_path", backup_path}});
-  fs::path folder = fs::path(meta).parent_path();
-  std::error_code ec;
-  if (!folder.empty()) {
-    fs::create_directories(folder, ec);
-    if (ec) throw io_error_at("Failed to create backup metadata directory", folder, ec);
-  }
+  create_parent_folder(meta, "Failed to create backup metadata directory");
   std::ofstream out(meta, std::ios::binary | std::ios::trunc);
   if (out) out << date << '\n' << backup_path << '\n';
   out.close();

@@ -75,11 +75,7 @@ void restore_backup(const std::string& db_path, const std::string& source) {
     log::warn(kServiceTarget, "[backup] restore source missing", {{"source", source}});
     throw AppError::not_found("backup file " + source);
   }
-  fs::path parent = fs::path(pending).parent_path();
-  if (!parent.empty()) {
-    fs::create_directories(parent, ec);
-    if (ec) throw io_error_at("Failed to create restore directory", parent, ec);
-  }
+  create_parent_folder(pending, "Failed to create restore directory");
   std::string tmp = db_path + ".restore." + new_ulid() + ".tmp";
   try {
     {

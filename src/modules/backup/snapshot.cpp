@@ -62,6 +62,14 @@ void flush_file(const std::string& path) {
 
 }  // namespace
 
+void create_parent_folder(const std::string& path, const char* context) {
+  fs::path parent = fs::path(path).parent_path();
+  if (parent.empty()) return;
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  if (ec) throw io_error_at(context, parent, ec);
+}
+
 void vacuum_into(db::Pool& pool, const std::string& target) {
   try {
     auto conn = pool.acquire();
@@ -80,11 +88,7 @@ std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std
     log::warn(kServiceTarget, "[backup] create_backup source missing", {{"source", source}});
     throw AppError::not_found("database file " + source);
   }
-  fs::path parent = fs::path(target).parent_path();
-  if (!parent.empty()) {
-    fs::create_directories(parent, ec);
-    if (ec) throw io_error_at("Failed to create backup directory", parent, ec);
-  }
+  create_parent_folder(target, "Failed to create backup directory");
   if (targets_protected_file(source, target)) throw AppError::validation("backup.same_database");
 
   std::string tmp = target + "." + new_ulid() + ".tmp";

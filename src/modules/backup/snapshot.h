@@ -12,6 +12,9 @@ namespace varno::backup {
 inline constexpr const char* kServiceTarget = "varno_lib::modules::backup::service";
 inline constexpr const char* kHandlerTarget = "varno_lib::modules::backup::handler";
 
+// Creates the folder that will hold `path`, with its parents; a failure is io_error_at(context, folder).
+void create_parent_folder(const std::string& path, const char* context);
+
 // "VACUUM main INTO ?" on one connection of the pool. Throws AppError (Database).
 void vacuum_into(db::Pool& pool, const std::string& target);
 
