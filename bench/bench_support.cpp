@@ -1,0 +1,117 @@
+// The shared parts of the benchmark programs: database copy, dispatcher as the owner, sale arguments,
+// latency figures. Benchmark code only.
+#include "bench_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "core/decimal.h"
+#include "core/ulid.h"
+#include "db/init.h"
+
+namespace varno::bench {
+
+namespace fs = std::filesystem;
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+Stats stats_of(std::vector<double> ms) {
+  Stats s;
+  s.n = ms.size();
+  if (ms.empty()) return s;
+  std::sort(ms.begin(), ms.end());
+  auto rank = [&](double p) {
+    auto r = static_cast<std::size_t>(std::ceil(p * static_cast<double>(ms.size())));
+    return ms[std::clamp<std::size_t>(r, 1, ms.size()) - 1];
+  };
+  s.median = ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+  s.p95 = rank(0.95);
+  s.max = ms.back();
+  return s;
+}
+
+TempCopy::TempCopy(const fs::path& source) {
+  if (!fs::is_regular_file(source)) throw std::runtime_error("no such database file: " + source.string());
+  dir_ = fs::temp_directory_path() / ("varno-bench-" + new_ulid());
+  fs::create_directories(dir_);
+  path_ = (dir_ / "varno.db").string();
+  fs::copy_file(source, path_);
+  // A log left beside the file holds committed pages the file itself may not have yet.
+  fs::path wal = source.string() + "-wal";
+  if (fs::exists(wal)) fs::copy_file(wal, path_ + "-wal");
+}
+
+TempCopy::~TempCopy() {
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+Shop::Shop(const std::string& path, std::string_view journal_mode) : state_(std::make_shared<AppState>()) {
+  state_->db_path = path;
+  state_->pool = db::init_database(path);
+  {
+    // The pool holds one connection now, so the mode can change.
+    auto conn = state_->pool->acquire();
+    auto st = conn->prepare(fmt::format("PRAGMA journal_mode = {}", journal_mode));
+    if (!st.step() || st.text(0) != journal_mode)
+      throw std::runtime_error(fmt::format("could not put {} in journal mode {}", path, journal_mode));
+  }
+  {
+    auto conn = state_->pool->acquire();
+    auto st = conn->prepare("SELECT id FROM users WHERE role = 'owner' ORDER BY created_at, id LIMIT 1");
+    if (!st.step()) throw std::runtime_error("the database has no owner");
+    owner_ = st.text(0);
+  }
+  session_ = std::make_shared<users::SessionState>();
+  session_->set(owner_);
+  dispatcher_ = std::make_unique<Dispatcher>(command_registry());
+  dispatcher_->manage_session(session_);
+  dispatcher_->manage_app_state(state_);
+}
+
+Shop::~Shop() { state_->pool->close_and_wait(); }
+
+void Shop::login_as(const std::string& user_id) { session_->set(user_id); }
+
+Reply Shop::call(std::string_view name, const nlohmann::json& args) {
+  Reply r = dispatcher_->call(name, args);
+  if (!r.ok) throw std::runtime_error(fmt::format("{} failed: {}", name, r.json));
+  return r;
+}
+
+SaleMaker::SaleMaker(Shop& shop) {
+  auto current = nlohmann::json::parse(shop.call("get_current_shift", {{"userId", shop.owner()}}).json);
+  if (current.is_null()) current = nlohmann::json::parse(shop.call("open_shift", {{"userId", shop.owner()}}).json);
+  shift_id_ = current.at("id").get<std::string>();
+
+  auto conn = shop.pool().acquire();
+  {
+    auto cash = conn->prepare("SELECT id FROM payment_methods WHERE is_cash = 1 AND is_active = 1 ORDER BY id LIMIT 1");
+    if (!cash.step()) throw std::runtime_error("the database has no active cash payment method");
+    cash_method_ = cash.text(0);
+  }
+  // The best-stocked products, so that neither setting of the zero-stock block refuses a sale.
+  auto st = conn->prepare(
+      "SELECT p.id, p.price FROM products p JOIN stock_movements m ON m.product_id = p.id "
+      "WHERE p.is_active = 1 GROUP BY p.id HAVING SUM(CAST(m.quantity AS REAL)) >= 100 "
+      "ORDER BY SUM(CAST(m.quantity AS REAL)) DESC, p.id LIMIT 200");
+  while (st.step()) products_.push_back({st.text(0), st.text(1)});
+  if (products_.empty()) throw std::runtime_error("the database has no active product with 100 or more in stock");
+}
+
+nlohmann::json SaleMaker::next() {
+  const Product& p = products_[turn_++ % products_.size()];
+  auto price = Decimal::parse(p.price);
+  if (!price) throw std::runtime_error("unreadable price " + p.price);
+  std::string total = price->round_dp(2, RoundingMode::MidpointAwayFromZero).to_string();
+  return {{"shiftId", shift_id_},
+          {"lines", nlohmann::json::array({{{"productId", p.id}, {"quantity", "1"}, {"pricePerUnit", p.price}}})},
+          {"payments", nlohmann::json::array(
+                           {{{"paymentMethodId", cash_method_}, {"amount", total}, {"amountTendered", total}}})},
+          {"allowNegativeStock", true}};
+}
+
+}  // namespace varno::bench

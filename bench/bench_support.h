@@ -1,0 +1,92 @@
+// What bench_commands and bench_snapshot share: a private copy of a database file driven through the
+// real dispatcher as the owner, the owner's open shift with a ready-made one-unit cash sale, and the
+// latency figures. Benchmark code only; nothing of the program uses it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/dispatcher.h"
+#include "lib/state.h"
+#include "modules/users/session/session_state.h"
+
+namespace varno::bench {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0);
+
+// Median, 95th percentile (nearest rank) and maximum of a set of timings in milliseconds.
+struct Stats {
+  std::size_t n = 0;
+  double median = 0, p95 = 0, max = 0;
+};
+Stats stats_of(std::vector<double> ms);
+
+// A copy of `source` (and of its write-ahead log, if one lies beside it) in a fresh temporary folder,
+// removed with the folder when this goes away. The source file is never opened.
+class TempCopy {
+ public:
+  explicit TempCopy(const std::filesystem::path& source);
+  ~TempCopy();
+  TempCopy(const TempCopy&) = delete;
+  TempCopy& operator=(const TempCopy&) = delete;
+  const std::filesystem::path& dir() const { return dir_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+// The database opened as the program opens it (migrations, pool), put in the given journal mode
+// ("delete" is what the program keeps its own file in; samplefill leaves its files in "wal"), and a
+// dispatcher over the full command table with the owner logged in.
+class Shop {
+ public:
+  Shop(const std::string& path, std::string_view journal_mode);
+  ~Shop();
+
+  Dispatcher& dispatcher() { return *dispatcher_; }
+  db::Pool& pool() { return *state_->pool; }
+  const std::string& path() const { return state_->db_path; }
+  const std::string& owner() const { return owner_; }
+  // Logs in another user (list_shift_sales answers only the shift's own user); login_as(owner()) goes back.
+  void login_as(const std::string& user_id);
+
+  // The call, or a std::runtime_error carrying the command's name and its error answer.
+  Reply call(std::string_view name, const nlohmann::json& args = nlohmann::json::object());
+
+ private:
+  std::shared_ptr<AppState> state_;
+  std::shared_ptr<users::SessionState> session_;
+  std::unique_ptr<Dispatcher> dispatcher_;
+  std::string owner_;
+};
+
+// The owner's open shift (opened if there is none), a cash payment method, and active products with
+// plenty of stock; next() gives the arguments of a one-unit sale of the next product in turn, paid in cash.
+class SaleMaker {
+ public:
+  explicit SaleMaker(Shop& shop);
+  const std::string& shift_id() const { return shift_id_; }
+  const std::string& cash_method() const { return cash_method_; }
+  nlohmann::json next();
+
+ private:
+  struct Product {
+    std::string id, price;
+  };
+  std::string shift_id_, cash_method_;
+  std::vector<Product> products_;
+  std::size_t turn_ = 0;
+};
+
+}  // namespace varno::bench
