@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/fixture.h"
 
@@ -29,6 +30,13 @@ class InventoryFixture : public DbFixture {
     sql("INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
         "VALUES ('m" + std::to_string(++n) + "', '" + product_id + "', '" + quantity + "', '0', '" + type +
         "', 'doc')");
+  }
+  // A document command (receive_goods, write_off) with these lines and any other keys.
+  Answer document(const std::string& command, const std::vector<nlohmann::json>& lines,
+                  const nlohmann::json& extra = nlohmann::json::object()) {
+    nlohmann::json args = extra;
+    args["lines"] = nlohmann::json(lines);
+    return call(command, args);
   }
   std::string avg_cost(const std::string& product_id) {
     return scalar("SELECT avg_cost FROM products WHERE id = '" + product_id + "'");

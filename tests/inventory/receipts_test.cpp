@@ -17,9 +17,7 @@ constexpr const char* kMax = "79228162514264337593543950335";  // 2^96 - 1
 class Receipts : public InventoryFixture {
  protected:
   Answer receive(const std::vector<json>& lines, const json& extra = json::object()) {
-    json args = extra;
-    args["lines"] = json(lines);
-    return call("receive_goods", args);
+    return document("receive_goods", lines, extra);
   }
 };
 

@@ -14,9 +14,7 @@ using nlohmann::json;
 class WriteOffs : public InventoryFixture {
  protected:
   Answer write_off(const std::vector<json>& lines, const json& extra = json::object()) {
-    json args = extra;
-    args["lines"] = json(lines);
-    return call("write_off", args);
+    return document("write_off", lines, extra);
   }
 };
 
