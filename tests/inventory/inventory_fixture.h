@@ -9,6 +9,13 @@
 
 namespace varno::test {
 
+// A document request that must be refused with Validation and this message.
+struct Refusal {
+  const char* name;
+  std::vector<nlohmann::json> lines;
+  const char* message;
+};
+
 class InventoryFixture : public DbFixture {
  protected:
   void SetUp() override {
@@ -37,6 +44,14 @@ class InventoryFixture : public DbFixture {
     nlohmann::json args = extra;
     args["lines"] = nlohmann::json(lines);
     return call(command, args);
+  }
+  void expect_refusals(const std::string& command, const std::vector<Refusal>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto a = document(command, c.lines);
+      EXPECT_EQ(a.error_type(), "Validation");
+      EXPECT_EQ(a.error_message(), c.message);
+    }
   }
   std::string avg_cost(const std::string& product_id) {
     return scalar("SELECT avg_cost FROM products WHERE id = '" + product_id + "'");

@@ -83,11 +83,7 @@ TEST_F(Receipts, WeightedAverageCost) {
 
 TEST_F(Receipts, LineChecksRefuseBeforeWriting) {
   product("p1");
-  const struct {
-    const char* name;
-    std::vector<json> lines;
-    const char* message;
-  } cases[] = {
+  expect_refusals("receive_goods", {
       {"no lines", {}, "Добавьте хотя бы одну строку"},
       {"quantity not a number", {line("p1", "abc", "1")}, "Некорректное количество: abc"},
       {"empty quantity", {line("p1", "", "1")}, "Некорректное количество: "},
@@ -96,13 +92,7 @@ TEST_F(Receipts, LineChecksRefuseBeforeWriting) {
       {"negative cost", {line("p1", "1", "-0.01")}, "Цена поступления не может быть отрицательной"},
       {"a bad second line", {line("p1", "1", "1"), line("p1", "0", "1")}, "Количество должно быть больше нуля"},
       {"unknown product", {line("nope", "1", "1")}, "Товар недоступен"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto a = receive(c.lines);
-    EXPECT_EQ(a.error_type(), "Validation");
-    EXPECT_EQ(a.error_message(), c.message);
-  }
+  });
   EXPECT_EQ(document_rows(), 0);
   EXPECT_EQ(avg_cost("p1"), "0");
 

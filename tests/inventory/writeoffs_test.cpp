@@ -56,11 +56,8 @@ TEST_F(WriteOffs, RefusalsWriteNothing) {
   movement("p1", "4");
   movement("neg", "-2", "sale");
   movement("off", "9");
-  const struct {
-    const char* name;
-    std::vector<json> lines;
-    const char* message;
-  } cases[] = {
+  const auto before = document_rows();
+  expect_refusals("write_off", {
       {"no lines", {}, "Добавьте хотя бы одну строку"},
       {"merged total exceeds the stock", {line("p1", "2"), line("p1", "3")},
        "Недостаточно товара на складе (product_id=p1): есть 4, нужно 5"},
@@ -74,14 +71,7 @@ TEST_F(WriteOffs, RefusalsWriteNothing) {
       {"inactive product", {line("off", "1")}, "Товар недоступен"},
       {"merged total overflows", {line("p1", "79228162514264337593543950335"), line("p1", "1")},
        "Количество слишком велико"},
-  };
-  const auto before = document_rows();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto a = write_off(c.lines);
-    EXPECT_EQ(a.error_type(), "Validation");
-    EXPECT_EQ(a.error_message(), c.message);
-  }
+  });
   EXPECT_EQ(document_rows(), before);
 }
 
