@@ -3,8 +3,6 @@
 // records every operation it receives (Cancel-Job with its job id).
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "print/cups_sandbox.h"
+
 namespace varno::test {
 
 class FakeIppServer {
@@ -28,15 +28,7 @@ class FakeIppServer {
 
   FakeIppServer(std::string printer, std::uint16_t send_document_status)
       : printer_(std::move(printer)), send_status_(send_document_status) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 8) != 0)
-      throw std::runtime_error("cannot listen on 127.0.0.1");
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    fd_ = listen_on_loopback(port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~FakeIppServer() {
@@ -73,23 +65,23 @@ class FakeIppServer {
     }
     return true;
   }
-  static bool has_header(const std::string& head, const std::string& name_value) {
+  static std::string lowered(const std::string& text) {
     std::string lower;
-    for (char ch : head) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return lower.find(name_value) != std::string::npos;
+    for (char ch : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower;
   }
   // One HTTP request's body (Content-Length or chunked); false at the end of the connection.
   bool read_request(int c, std::string& buf, std::string& body) {
     std::size_t at;
     if (!read_until(c, buf, "\r\n\r\n", at)) return false;
-    std::string head = buf.substr(0, at);
+    const std::string head = lowered(buf.substr(0, at));
     buf.erase(0, at + 4);
-    if (has_header(head, "expect: 100-continue")) {
+    if (head.find("expect: 100-continue") != std::string::npos) {
       const char cont[] = "HTTP/1.1 100 Continue\r\n\r\n";
       if (write(c, cont, sizeof cont - 1) < 0) return false;
     }
     body.clear();
-    if (has_header(head, "transfer-encoding: chunked")) {
+    if (head.find("transfer-encoding: chunked") != std::string::npos) {
       for (;;) {
         if (!read_until(c, buf, "\r\n", at)) return false;
         std::size_t size = std::stoul(buf.substr(0, at), nullptr, 16);
@@ -101,9 +93,7 @@ class FakeIppServer {
       }
     }
     std::size_t length = 0;
-    std::string lower;
-    for (char ch : head) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (auto p = lower.find("content-length:"); p != std::string::npos) length = std::stoul(lower.substr(p + 15));
+    if (auto p = head.find("content-length:"); p != std::string::npos) length = std::stoul(head.substr(p + 15));
     if (!read_n(c, buf, length)) return false;
     body = buf.substr(0, length);
     buf.erase(0, length);

@@ -117,7 +117,9 @@ TEST_F(PrintCommands, RefusedDocumentIsAnErrorAndTheJobIsCancelled) {
     std::vector<std::uint16_t> names;
     for (const auto& op : ops) names.push_back(op.operation);
     EXPECT_EQ(names, c.ops);
-    if (!c.ok && !ops.empty()) EXPECT_EQ(ops.back().job_id, 42);
+    if (!c.ok && !ops.empty()) {
+      EXPECT_EQ(ops.back().job_id, 42);
+    }
   }
 }
 

@@ -132,24 +132,24 @@ std::string truncate_with_tilde(std::string_view text, std::size_t width) {
   return encode_utf8(t) + "~";
 }
 
-std::string format_receipt_amount(std::string_view text) {
+namespace {
+// The decimal of the text, or nullopt after the WARN `warning` with the parser's reason.
+std::optional<Decimal> parse_or_warn(std::string_view text, std::string_view warning) {
   std::string error;
   auto d = Decimal::parse(text, error);
-  if (!d) {
-    log::warn(kTarget, "[FIX:receipt-decimal] Cannot format receipt amount", {{"error", error}});
-    return std::string(text);
-  }
-  return d->to_fixed_string(2, RoundingMode::MidpointAwayFromZero);
+  if (!d) log::warn(kTarget, warning, {{"error", error}});
+  return d;
+}
+}  // namespace
+
+std::string format_receipt_amount(std::string_view text) {
+  auto d = parse_or_warn(text, "[FIX:receipt-decimal] Cannot format receipt amount");
+  return d ? d->to_fixed_string(2, RoundingMode::MidpointAwayFromZero) : std::string(text);
 }
 
 std::string format_receipt_quantity(std::string_view text) {
-  std::string error;
-  auto d = Decimal::parse(text, error);
-  if (!d) {
-    log::warn(kTarget, "[FIX:receipt-decimal] Cannot format receipt quantity", {{"error", error}});
-    return std::string(text);
-  }
-  return d->normalize().to_string();
+  auto d = parse_or_warn(text, "[FIX:receipt-decimal] Cannot format receipt quantity");
+  return d ? d->normalize().to_string() : std::string(text);
 }
 
 std::string receipt_time(std::string_view created_at, const LocalTimeFn& local_time) {
