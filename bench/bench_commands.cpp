@@ -138,7 +138,8 @@ int run(const std::string& source, int runs, int writes) {
   std::printf("database: %s (copy of %s), journal mode delete\n", copy.path().c_str(), source.c_str());
   std::printf("%lld sales, %lld sale lines, %lld products, %lld stock movements; sales %s..%s; month %s..%s\n", sales,
               lines, products, movements, all.from.c_str(), all.to.c_str(), month.from.c_str(), month.to.c_str());
-  std::printf("runs per read: %d (after one untimed first call); writes: %d each\n\n", runs, writes);
+  std::printf("runs per read: %d after one untimed first call; writes: %d each, the first one counted\n\n", runs,
+              writes);
 
   auto fixed = [](json a) { return [a](int) { return a; }; };
   auto dated = [&](const Range& r) { return json{{"from", r.from}, {"to", r.to}}; };
@@ -187,6 +188,7 @@ int run(const std::string& source, int runs, int writes) {
   // Writers: one-unit cash sales into the owner's shift, then full returns of earlier sales spread over
   // the whole history (each sale can be returned once), into the same shift.
   SaleMaker maker(shop);
+  capture.clear();  // the setup's own statements are not the commands'
   std::vector<double> sale_ms;
   for (int i = 0; i < writes; ++i) {
     json args = maker.next();
@@ -196,6 +198,7 @@ int run(const std::string& source, int runs, int writes) {
   }
   double first_sale = sale_ms.front();
   print_row("create_sale", "1 line, cash", stats_of(sale_ms), first_sale, "-");
+  gather_slow(capture, "create_sale", slow);
 
   std::vector<std::pair<std::string, std::string>> returnable;
   {
@@ -205,6 +208,7 @@ int run(const std::string& source, int runs, int writes) {
         "AND NOT EXISTS (SELECT 1 FROM returns r WHERE r.sale_id = s.id) ORDER BY s.id");
     while (st.step()) returnable.emplace_back(st.text(0), st.text(1));
   }
+  capture.clear();
   std::vector<double> return_ms;
   for (const auto& [sale_id, total] : spread(returnable, static_cast<std::size_t>(writes))) {
     json args = {{"saleId", sale_id},
@@ -216,7 +220,7 @@ int run(const std::string& source, int runs, int writes) {
   }
   if (!return_ms.empty())
     print_row("create_return", "whole earlier sale, cash", stats_of(return_ms), return_ms.front(), "-");
-  gather_slow(capture, "create_sale / create_return", slow);
+  gather_slow(capture, "create_return", slow);
 
   std::printf("\nstatements over 1 s while timing (the SQL layer's \"slow statement\" warnings):\n");
   if (slow.empty()) std::printf("  none\n");
