@@ -184,6 +184,24 @@ const std::string* CapturedEvent::field(std::string_view name) const {
   return nullptr;
 }
 
+std::string debug_form(const std::optional<std::string>& value) {
+  if (!value) return "None";
+  std::string out = "Some(\"";
+  for (unsigned char c : *value) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
+        else out += static_cast<char>(c);
+    }
+  }
+  return out + "\")";
+}
+
 bool enabled(Level level, std::string_view target) {
   auto& st = state();
   std::shared_lock lk(st.mu);

@@ -1,6 +1,8 @@
 // JSON forms of the inventory records (snake_case keys in table order; absent optionals as null).
 #include "modules/inventory/records.h"
 
+#include "core/log.h"
+
 namespace varno::inventory {
 
 namespace {
@@ -50,9 +52,7 @@ nlohmann::ordered_json WriteOffDetail::to_json() const {
   return {{"writeoff", writeoff.to_json()}, {"lines", std::move(out)}};
 }
 
-std::string debug_form(const std::optional<std::string>& value) {
-  return value ? "Some(" + nlohmann::json(*value).dump() + ")" : "None";
-}
+std::string debug_form(const std::optional<std::string>& value) { return log::debug_form(value); }
 
 nlohmann::ordered_json StockLevel::to_json() const {
   return {{"product_id", product_id},     {"product_name", product_name},   {"barcode", opt(barcode)},

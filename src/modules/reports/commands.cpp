@@ -21,7 +21,7 @@ void register_commands(cmd::Registry& r) {
     auto cashier = a.opt_text("cashierId");
     require_reports_access(ctx.sess(), ctx.pool());
     log::debug(kHandlerTarget, fmt::format("[reports::handler] get_revenue_report from={} to={} cashier_id={}", from,
-                                           to, debug_optional(cashier)));
+                                           to, log::debug_form(cashier)));
     auto report = service::build_revenue_report(ctx.pool(), from, to, cashier);
     log::debug(kHandlerTarget, fmt::format("[reports::handler] get_revenue_report result total={} methods={}",
                                            report["total"].get<std::string>(), report["byPaymentMethod"].size()));
@@ -35,7 +35,7 @@ void register_commands(cmd::Registry& r) {
     auto cashier = a.opt_text("cashierId");
     require_reports_access(ctx.sess(), ctx.pool());
     log::debug(kHandlerTarget, fmt::format("[reports::handler] get_revenue_chart from={} to={} group_by={} cashier_id={}",
-                                           from, to, group_by, debug_optional(cashier)));
+                                           from, to, group_by, log::debug_form(cashier)));
     auto points = service::revenue_chart(ctx.pool(), from, to, group_by, cashier);
     log::debug(kHandlerTarget, fmt::format("[reports::handler] get_revenue_chart result points={}", points.size()));
     return points;
@@ -47,7 +47,7 @@ void register_commands(cmd::Registry& r) {
     auto cashier = a.opt_text("cashierId");
     require_reports_access(ctx.sess(), ctx.pool());
     log::debug(kHandlerTarget, fmt::format("[reports::handler] get_products_report from={} to={} cashier_id={}", from,
-                                           to, debug_optional(cashier)));
+                                           to, log::debug_form(cashier)));
     cmd::Result rows;
     {
       auto conn = ctx.pool().acquire();
@@ -72,7 +72,7 @@ void register_commands(cmd::Registry& r) {
     auto max = a.opt_text("amountMax");
     require_reports_access(ctx.sess(), ctx.pool());
     log::debug(kHandlerTarget, fmt::format("[reports::handler] list_sales_history from={} to={} cashier={} pm={}", from,
-                                           to, debug_optional(cashier), debug_optional(method)));
+                                           to, log::debug_form(cashier), log::debug_form(method)));
     return service::sales_history(ctx.pool(), from, to, cashier, method, min, max);
   });
 }

@@ -2,7 +2,6 @@
 #include "modules/reports/foundations.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "core/app_error.h"
 #include "core/log.h"
@@ -87,11 +86,6 @@ std::string percent_of(const Decimal& part, const Decimal& total) {
   auto q = part.checked_div(total);
   if (!q) throw report_amount_overflow();
   return mul(*q, Decimal::from_int(100)).to_string();
-}
-
-std::string debug_optional(const std::optional<std::string>& v) {
-  if (!v) return "None";
-  return fmt::format("Some({})", nlohmann::json(*v).dump());
 }
 
 }  // namespace varno::reports

@@ -45,7 +45,4 @@ Decimal mul(const Decimal& a, const Decimal& b);
 // Byte-wise order of UTF-8 text (std::string compares as unsigned char).
 inline bool text_less(const std::string& a, const std::string& b) { return a < b; }
 
-// `None` or `Some("id")`, the form the handler lines show an optional id in.
-std::string debug_optional(const std::optional<std::string>& v);
-
 }  // namespace varno::reports

@@ -81,7 +81,7 @@ Json product_totals(db::Connection& conn, const std::string& from, const std::st
 
 Json build_revenue_report(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id) {
   log::debug(kServiceTarget, "[FIX:reports] Reading revenue events",
-             {{"from", from}, {"to", to}, {"cashier_id", debug_optional(cashier_id)}});
+             {{"from", from}, {"to", to}, {"cashier_id", log::debug_form(cashier_id)}});
   auto conn = pool.acquire();
   auto [prev_from, prev_to] = previous_period(from, to);
 

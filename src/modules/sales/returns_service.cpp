@@ -139,7 +139,7 @@ ParkedSaleSummary park_body(db::Pool& pool, const std::optional<std::string>& la
   std::string id = new_ulid();
   log::debug("varno_lib::modules::sales::queries",
              fmt::format("[parked_sales::queries] insert_parked_sale id={} label={}", id,
-                         label ? "Some(" + nlohmann::json(*label).dump() + ")" : std::string("None")));
+                         log::debug_form(label)));
   queries::insert_parked_sale(*conn, id, label);
   log::debug(kTarget, fmt::format("[parked_sales::service] parked_sale inserted id={}", id));
   for (const auto& line : lines) {
