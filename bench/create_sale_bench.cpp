@@ -109,6 +109,34 @@ void bare_sale(varno::db::Pool& pool, const Shop& shop, const std::vector<std::s
   tx.commit();
 }
 
+// Alternates create_sale through the dispatcher with the bare inserts of the same cart, so that both meet
+// the same file and the same cache. False when a sale is refused.
+bool run_series(varno::Dispatcher& dispatcher, varno::db::Pool& pool, const Shop& shop, int timed,
+                std::vector<double>& command_ms, std::vector<double>& bare_ms) {
+  for (int i = 0; i < timed; ++i) {
+    std::vector<std::string> cart = cart_of(shop, i);
+    nlohmann::json lines = nlohmann::json::array();
+    for (const auto& p : cart) lines.push_back({{"productId", p}, {"quantity", "1"}, {"pricePerUnit", "100"}});
+    nlohmann::json args = {
+        {"shiftId", shop.shift},
+        {"lines", lines},
+        {"payments",
+         nlohmann::json::array({{{"paymentMethodId", shop.cash}, {"amount", "500"}, {"amountTendered", "1000"}}})},
+        {"allowNegativeStock", false}};
+    auto t = Clock::now();
+    auto reply = dispatcher.call("create_sale", args);
+    command_ms.push_back(ms_since(t));
+    if (!reply.ok) {
+      std::fprintf(stderr, "create_sale failed: %s\n", reply.json.c_str());
+      return false;
+    }
+    t = Clock::now();
+    bare_sale(pool, shop, cart);
+    bare_ms.push_back(ms_since(t));
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,35 +164,23 @@ int main(int argc, char** argv) {
   dispatcher.manage_session(session);
   dispatcher.manage_app_state(state);
 
-  // The two kinds alternate, so that both meet the same file and the same cache.
-  std::vector<double> command_ms, bare_ms;
-  for (int i = 0; i < timed; ++i) {
-    std::vector<std::string> cart = cart_of(shop, i);
-    nlohmann::json lines = nlohmann::json::array();
-    for (const auto& p : cart) lines.push_back({{"productId", p}, {"quantity", "1"}, {"pricePerUnit", "100"}});
-    nlohmann::json args = {
-        {"shiftId", shop.shift},
-        {"lines", lines},
-        {"payments",
-         nlohmann::json::array({{{"paymentMethodId", shop.cash}, {"amount", "500"}, {"amountTendered", "1000"}}})},
-        {"allowNegativeStock", false}};
-    auto t = Clock::now();
-    auto reply = dispatcher.call("create_sale", args);
-    command_ms.push_back(ms_since(t));
-    if (!reply.ok) {
-      std::fprintf(stderr, "create_sale failed: %s\n", reply.json.c_str());
-      return 1;
+  // Once with the stock check the default setting asks for, once with selling below zero allowed (no
+  // stock read), to tell the stock query's share from the rest.
+  for (const char* setting : {"true", "false"}) {
+    {
+      auto conn = state->pool->acquire();
+      conn->execute("INSERT OR REPLACE INTO store_settings (key, value) VALUES ('block_zero_stock', ?)",
+                    std::string(setting));
     }
-    t = Clock::now();
-    bare_sale(*state->pool, shop, cart);
-    bare_ms.push_back(ms_since(t));
+    std::vector<double> command_ms, bare_ms;
+    if (!run_series(dispatcher, *state->pool, shop, timed, command_ms, bare_ms)) return 1;
+    double cm = percentile(command_ms, 0.5), c99 = percentile(command_ms, 0.99);
+    double bm = percentile(bare_ms, 0.5), b99 = percentile(bare_ms, 0.99);
+    std::printf("block_zero_stock=%s\n", setting);
+    std::printf("  create_sale (5 lines), %d sales: median %.3f ms, p99 %.3f ms\n", timed, cm, c99);
+    std::printf("  bare inserts, one transaction per sale, %d sales: median %.3f ms, p99 %.3f ms\n", timed, bm, b99);
+    std::printf("  ratio: median %.2fx, p99 %.2fx (goal: within 2x)\n", cm / bm, c99 / b99);
   }
-
-  double cm = percentile(command_ms, 0.5), c99 = percentile(command_ms, 0.99);
-  double bm = percentile(bare_ms, 0.5), b99 = percentile(bare_ms, 0.99);
-  std::printf("create_sale (5 lines, stock checked), %d sales: median %.3f ms, p99 %.3f ms\n", timed, cm, c99);
-  std::printf("bare inserts, one transaction per sale, %d sales: median %.3f ms, p99 %.3f ms\n", timed, bm, b99);
-  std::printf("ratio: median %.2fx, p99 %.2fx (goal: within 2x)\n", cm / bm, c99 / b99);
   state->pool->close();
   for (const char* suffix : {"", "-journal"}) fs::remove(path.string() + suffix);
   return 0;
