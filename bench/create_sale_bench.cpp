@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const char* suffix : {"", "-journal"}) fs::remove(path.string() + suffix);
-  varno::log::set_filter("warn");
+  varno::log::set_filter("error");
 
   auto state = std::make_shared<varno::AppState>();
   state->db_path = path.string();
