@@ -40,6 +40,12 @@ int run(int argc, char** argv, const ShellRunner& shell) {
                               [dispatcher, reply = std::move(reply)](Reply r) { reply(std::move(r)); });
   };
   int code = shell(argc, argv, std::move(options));
+  // The window is gone: end the hourly backup task before run() returns, after any check it is in the
+  // middle of. A scheduled restore has closed the pool already and keeps the lock until the process ends.
+  if (auto state = dispatcher->app_state(); state && !state->pool->is_closed()) {
+    std::unique_lock held(*state->backup_lock);
+    state->pool->close();
+  }
   // A failed start ends with 1 even when the window was closed before the error dialog.
   return (failed->load() && code == 0) ? 1 : code;
 }
