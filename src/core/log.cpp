@@ -184,22 +184,26 @@ const std::string* CapturedEvent::field(std::string_view name) const {
   return nullptr;
 }
 
-std::string debug_form(const std::optional<std::string>& value) {
-  if (!value) return "None";
-  std::string out = "Some(\"";
-  for (unsigned char c : *value) {
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
       default:
         if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
         else out += static_cast<char>(c);
     }
   }
-  return out + "\")";
+  return out + "\"";
+}
+
+std::string debug_form(const std::optional<std::string>& value) {
+  return value ? "Some(" + debug_quoted(*value) + ")" : "None";
 }
 
 bool enabled(Level level, std::string_view target) {

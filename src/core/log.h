@@ -50,7 +50,9 @@ inline void debug(std::string_view target, std::string_view message, const Field
   event(Level::Debug, target, message, fields);
 }
 
-// An optional text as log lines show it: None, or Some("text") with the text quoted and escaped.
+// A text in double quotes with backslash escapes, as debug output shows texts.
+std::string debug_quoted(std::string_view text);
+// An optional text as log lines show it: None, or Some("text") quoted as debug_quoted does.
 std::string debug_form(const std::optional<std::string>& value);
 
 // Whether an event of this level and target would be written to stdout.

@@ -8,6 +8,8 @@
 
 #include "modules/print/spooler.h"
 
+#include "core/log.h"
+
 namespace varno::print {
 
 namespace {
@@ -23,14 +25,6 @@ const char* failure_name(PrintFailure f) {
   return "GenericFailure";
 }
 
-std::string debug_quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // Milliseconds since 1970 as a decimal text; "0" before 1970.
 std::string job_name() {
@@ -131,7 +125,7 @@ PrintersError::PrintersError(std::string message, PrintFailure failure)
     : std::runtime_error(message), message_(std::move(message)), failure_(failure) {}
 
 std::string PrintersError::display() const {
-  return fmt::format("PrintersError {{ message: {}, failure: {}, backtrace: <disabled> }}", debug_quoted(message_),
+  return fmt::format("PrintersError {{ message: {}, failure: {}, backtrace: <disabled> }}", log::debug_quoted(message_),
                      failure_name(failure_));
 }
 

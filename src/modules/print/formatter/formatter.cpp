@@ -29,24 +29,6 @@ std::optional<Bytes> read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-// A text as a debug-formatted string: in double quotes, with backslash escapes.
-std::string debug_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) out += fmt::format("\\u{{{:x}}}", c);
-        else out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 }  // namespace
 
@@ -71,7 +53,7 @@ std::unique_ptr<Font> load_first_font(const std::vector<std::filesystem::path>& 
 Bytes format_receipt(const sales::SaleDetail& detail, const settings::StoreSettings& store, std::uint8_t paper_width,
                      const ReceiptOptions& options) {
   log::debug(kTarget, fmt::format("[FIX:receipt-decimal] format_receipt store_name={} paper_width={}",
-                                  debug_quoted(store.store_name), static_cast<unsigned>(paper_width)));
+                                  log::debug_quoted(store.store_name), static_cast<unsigned>(paper_width)));
   const std::size_t columns = receipt_columns(paper_width);
   const std::uint32_t width = columns == 32 ? 384 : 576;
   const std::vector<std::string> lines = build_receipt_lines(detail, store, columns, options.local_time);
