@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "timing.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
@@ -30,20 +31,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Figures {
-  double min_ms, median_ms;
-};
-
-Figures time_runs(int runs, const std::function<void()>& body) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = Clock::now();
-    body();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms.front(), ms[ms.size() / 2]};
-}
+using varno::bench::Figures;
+using varno::bench::time_runs;
 
 // The list as it would be with one count per product (what the grouped count replaces), over the
 // products whose rowid is at most ?1.

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "timing.h"
 #include "core/log.h"
 #include "db/init.h"
 #include "lib/dispatcher.h"
@@ -20,20 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Figures {
-  double min_ms, median_ms;
-};
-
-Figures time_runs(int runs, const std::function<void()>& body) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = Clock::now();
-    body();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms.front(), ms[ms.size() / 2]};
-}
+using varno::bench::Figures;
+using varno::bench::time_runs;
 
 std::string shell_quote(const std::string& s) {
   std::string out = "'";
