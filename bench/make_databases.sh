@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Makes the standard benchmark databases with samplefill: small.db (10,000 sales) and large.db (250,000
-# sales) in the folder given as the argument (default $BENCH_DATA, else /work/bench-data). A file that is
+# Makes the standard benchmark databases with samplefill: small.db (10,000 sales), large.db (250,000
+# sales) and huge.db (1,000,000 sales; skipped when the first argument after the folder is --no-huge) in the folder given as the argument (default $BENCH_DATA, else /work/bench-data). A file that is
 # already there with a non-zero size is reused. It does not run any benchmark.
 # Build folder: $VARNO_BENCH_BUILD, else build-bench in the project (the one `make bench` uses).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 data="${1:-${BENCH_DATA:-/work/bench-data}}"
+huge="${2:-}"
 build="${VARNO_BENCH_BUILD:-$root/build-bench}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNO_BENCH=ON -DVARNO_TESTS=OFF >/dev/null
@@ -40,3 +41,6 @@ make_db() {
 
 make_db small --sales 10000 --from 2026-01-01 --to 2026-03-31
 make_db large --sales 250000 --products 5000 --from 2025-01-01 --to 2026-05-07 --cancel-percent 2
+if [ "$huge" != "--no-huge" ]; then
+  make_db huge --sales 1000000 --products 10000 --from 2023-01-01 --to 2026-05-07 --cancel-percent 2
+fi
