@@ -15,7 +15,6 @@
 
 #include "bench_support.h"
 #include "core/log.h"
-#include "core/time.h"
 
 namespace {
 
@@ -27,15 +26,6 @@ struct Case {
   std::function<json(int run)> args;
   std::string as_user = {};  // empty: the owner
 };
-
-struct Range {
-  std::string from, to;
-};
-
-std::string answer_size(const std::string& reply) {
-  auto v = json::parse(reply);
-  return v.is_array() ? fmt::format("{} rows", v.size()) : fmt::format("{} bytes", reply.size());
-}
 
 void print_header() {
   std::printf("%-20s %-24s %5s %10s %10s %10s  %s\n", "command", "case", "runs", "first ms", "median ms", "p95 ms",
@@ -70,16 +60,6 @@ void gather_slow(varno::log::Capture& capture, const std::string& where, std::ve
   capture.clear();
 }
 
-// The calendar month before the one the last sale falls in (or that month itself when it is the first).
-Range last_full_month(const Range& all) {
-  std::string first_of_last = all.to.substr(0, 8) + "01";
-  auto day_before = *varno::timeutil::days_from_date(first_of_last) - 1;
-  std::string to = varno::timeutil::date_from_days(day_before);
-  std::string from = to.substr(0, 8) + "01";
-  if (from < all.from) return {first_of_last, all.to};
-  return {from, to};
-}
-
 std::vector<std::string> column(varno::db::Pool& pool, const char* sql) {
   auto conn = pool.acquire();
   auto st = conn->prepare(sql);
@@ -102,21 +82,11 @@ int run(const std::string& source, int runs, int writes) {
   Shop shop(copy.path(), "delete");
   auto& pool = shop.pool();
 
-  Range all;
+  Sample sample = sample_of(pool);
+  const Range& all = sample.all;
   std::string busy_shift, busy_user;
-  long long sales = 0, lines = 0, products = 0, movements = 0;
   {
     auto conn = pool.acquire();
-    auto st = conn->prepare(
-        "SELECT substr(MIN(created_at), 1, 10), substr(MAX(created_at), 1, 10), COUNT(*), "
-        "(SELECT COUNT(*) FROM sale_lines), (SELECT COUNT(*) FROM products), (SELECT COUNT(*) FROM stock_movements) "
-        "FROM sales");
-    if (!st.step() || st.is_null(0)) throw std::runtime_error("the database has no sales");
-    all = {st.text(0), st.text(1)};
-    sales = st.int64(2);
-    lines = st.int64(3);
-    products = st.int64(4);
-    movements = st.int64(5);
     auto busy = conn->prepare(
         "SELECT s.shift_id, sh.user_id FROM sales s JOIN shifts sh ON sh.id = s.shift_id "
         "GROUP BY s.shift_id ORDER BY COUNT(*) DESC, s.shift_id LIMIT 1");
@@ -136,8 +106,9 @@ int run(const std::string& source, int runs, int writes) {
   }
 
   std::printf("database: %s (copy of %s), journal mode delete\n", copy.path().c_str(), source.c_str());
-  std::printf("%lld sales, %lld sale lines, %lld products, %lld stock movements; sales %s..%s; month %s..%s\n", sales,
-              lines, products, movements, all.from.c_str(), all.to.c_str(), month.from.c_str(), month.to.c_str());
+  std::printf("%lld sales, %lld sale lines, %lld products, %lld stock movements; sales %s..%s; month %s..%s\n",
+              sample.sales, sample.lines, sample.products, sample.movements, all.from.c_str(), all.to.c_str(),
+              month.from.c_str(), month.to.c_str());
   std::printf("runs per read: %d after one untimed first call; writes: %d each, the first one counted\n\n", runs,
               writes);
 

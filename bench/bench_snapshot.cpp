@@ -6,14 +6,12 @@
 // Usage: bench_snapshot <db file> [--snapshots K] [--sales N] [--journal delete|wal|both]
 //   (defaults: 3 snapshots, 300 sales without a snapshot, both journal modes)
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -27,22 +25,6 @@ namespace {
 
 using namespace varno::bench;
 namespace fs = std::filesystem;
-
-struct TimedSale {
-  Clock::time_point start, end;
-  bool ok;
-  std::string error;
-  double ms() const { return std::chrono::duration<double, std::milli>(end - start).count(); }
-};
-
-TimedSale sell(Shop& shop, SaleMaker& maker) {
-  auto args = maker.next();
-  TimedSale t{Clock::now(), {}, true, {}};
-  varno::Reply r = shop.dispatcher().call("create_sale", args);
-  t.end = Clock::now();
-  if (!r.ok) t = {t.start, t.end, false, r.json};
-  return t;
-}
 
 struct Snapshot {
   double ms;
@@ -110,30 +92,13 @@ void run_mode(const std::string& source, const std::string& mode, int snapshots,
   std::string first_error;
   std::vector<std::string> longest_each;
   for (int i = 0; i < snapshots; ++i) {
-    std::atomic<int> sales_done{0};
-    std::atomic<bool> snap_done{false};
     Snapshot snap{};
-    std::exception_ptr snap_error;
-    std::thread snapper([&] {
-      while (sales_done.load() < 5) std::this_thread::yield();
-      try {
-        snap = snapshot(shop, copy.dir(), 2 * snapshots + i);
-      } catch (...) {
-        snap_error = std::current_exception();
-      }
-      snap_done = true;
-    });
-    std::vector<TimedSale> sales;
-    while (!snap_done.load()) {
-      sales.push_back(sell(shop, maker));
-      ++sales_done;
-    }
-    snapper.join();
-    if (snap_error) std::rethrow_exception(snap_error);
+    auto sales = sell_during([&] { return sell(shop, maker); },
+                             [&] { snap = snapshot(shop, copy.dir(), 2 * snapshots + i); });
     busy.push_back(snap);
     double longest = 0;
     for (const auto& t : sales) {
-      if (!(t.start < snap.end && t.end > snap.start)) continue;
+      if (!t.overlaps(snap.start, snap.end)) continue;
       ++sold;
       longest = std::max(longest, t.ms());
       if (t.ok) {

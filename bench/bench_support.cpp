@@ -1,14 +1,18 @@
-// The shared parts of the benchmark programs: database copy, dispatcher as the owner, sale arguments,
-// latency figures. Benchmark code only.
+// The shared parts of the benchmark programs: database copy, dispatcher as the owner, the sample's dates,
+// sale arguments, sales timed beside other work, latency figures. Benchmark code only.
 #include "bench_support.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "core/decimal.h"
+#include "core/time.h"
 #include "core/ulid.h"
 #include "db/init.h"
 
@@ -112,6 +116,69 @@ nlohmann::json SaleMaker::next() {
           {"payments", nlohmann::json::array(
                            {{{"paymentMethodId", cash_method_}, {"amount", total}, {"amountTendered", total}}})},
           {"allowNegativeStock", true}};
+}
+
+Sample sample_of(db::Pool& pool) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare(
+      "SELECT substr(MIN(created_at), 1, 10), substr(MAX(created_at), 1, 10), COUNT(*), "
+      "(SELECT COUNT(*) FROM sale_lines), (SELECT COUNT(*) FROM products), (SELECT COUNT(*) FROM stock_movements) "
+      "FROM sales");
+  if (!st.step() || st.is_null(0)) throw std::runtime_error("the database has no sales");
+  return {{st.text(0), st.text(1)}, st.int64(2), st.int64(3), st.int64(4), st.int64(5)};
+}
+
+Range last_full_month(const Range& all) {
+  std::string first_of_last = all.to.substr(0, 8) + "01";
+  auto day_before = *timeutil::days_from_date(first_of_last) - 1;
+  std::string to = timeutil::date_from_days(day_before);
+  std::string from = to.substr(0, 8) + "01";
+  if (from < all.from) return {first_of_last, all.to};
+  return {from, to};
+}
+
+std::string answer_size(const std::string& reply) {
+  auto v = nlohmann::json::parse(reply);
+  return v.is_array() ? fmt::format("{} rows", v.size()) : fmt::format("{} bytes", reply.size());
+}
+
+TimedSale sell(Shop& shop, SaleMaker& maker) {
+  auto args = maker.next();
+  TimedSale t{Clock::now(), {}, true, {}};
+  Reply r = shop.dispatcher().call("create_sale", args);
+  t.end = Clock::now();
+  if (!r.ok) t = {t.start, t.end, false, r.json};
+  return t;
+}
+
+std::vector<TimedSale> sell_during(const std::function<TimedSale()>& sale, const std::function<void()>& work,
+                                   int lead) {
+  std::atomic<int> sales_done{0};
+  std::atomic<bool> work_done{false};
+  std::exception_ptr work_error;
+  std::thread worker([&] {
+    while (sales_done.load() < lead) std::this_thread::yield();
+    try {
+      work();
+    } catch (...) {
+      work_error = std::current_exception();
+    }
+    work_done = true;
+  });
+  std::vector<TimedSale> sales;
+  try {
+    while (!work_done.load()) {
+      sales.push_back(sale());
+      ++sales_done;
+    }
+  } catch (...) {
+    sales_done = lead;  // let the worker start, if it waits still, and end before the error goes on
+    worker.join();
+    throw;
+  }
+  worker.join();
+  if (work_error) std::rethrow_exception(work_error);
+  return sales;
 }
 
 }  // namespace varno::bench

@@ -1,11 +1,13 @@
-// What bench_commands and bench_snapshot share: a private copy of a database file driven through the
-// real dispatcher as the owner, the owner's open shift with a ready-made one-unit cash sale, and the
+// What the big-database benchmarks (bench_commands, bench_snapshot, bench_reports) share: a private copy
+// of a database file driven through the real dispatcher as the owner, the dates and size of its sample,
+// the owner's open shift with a ready-made one-unit cash sale, sales timed while other work runs, and the
 // latency figures. Benchmark code only; nothing of the program uses it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,5 +90,38 @@ class SaleMaker {
   std::vector<Product> products_;
   std::size_t turn_ = 0;
 };
+
+// Two dates "YYYY-MM-DD", both ends included.
+struct Range {
+  std::string from, to;
+};
+
+// The days the sales of a database cover and how big it is. Throws std::runtime_error when it has no sales.
+struct Sample {
+  Range all;
+  long long sales = 0, lines = 0, products = 0, movements = 0;
+};
+Sample sample_of(db::Pool& pool);
+
+// The calendar month before the one the last sale falls in (or that month itself when it is the first).
+Range last_full_month(const Range& all);
+
+// "N rows" for a JSON array answer, else "N bytes".
+std::string answer_size(const std::string& reply);
+
+// One create_sale through the dispatcher: when it started and ended, and its error answer if it failed.
+struct TimedSale {
+  Clock::time_point start, end;
+  bool ok;
+  std::string error;
+  double ms() const { return std::chrono::duration<double, std::milli>(end - start).count(); }
+  bool overlaps(Clock::time_point from, Clock::time_point to) const { return start < to && end > from; }
+};
+TimedSale sell(Shop& shop, SaleMaker& maker);
+
+// Runs `work` on a second thread, started once `lead` sales are done, while this thread keeps calling
+// `sale` until the work has returned; answers every sale made and rethrows what the work threw.
+std::vector<TimedSale> sell_during(const std::function<TimedSale()>& sale, const std::function<void()>& work,
+                                   int lead = 5);
 
 }  // namespace varno::bench
