@@ -1,6 +1,6 @@
 // Starts the real varno program under WebKitWebDriver with a data folder of its own and answers a
 // selenium session on its window. Each test gets a fresh folder; a restart reuses it.
-import { spawn } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { mkdtempSync, rmSync, mkdirSync, createWriteStream, readFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -49,6 +49,8 @@ export function programEnv(folder, extra = {}) {
     XDG_DATA_HOME: join(folder.root, 'data'),
     HOME: join(folder.root, 'home'),
     NO_COLOR: '1',
+    // No session bus here: GTK's file chooser would warn on every settings write it tries.
+    GSETTINGS_BACKEND: 'memory',
     ...extra,
   }
 }
@@ -153,4 +155,48 @@ export async function waitForEnd(driver, ms) {
     await new Promise((r) => setTimeout(r, 200))
   }
   return false
+}
+
+// Asks `probe` again every 100 ms until it answers something truthy, and answers that; fails after `ms`.
+export async function poll(probe, ms, what) {
+  const deadline = Date.now() + ms
+  for (;;) {
+    const found = await probe()
+    if (found) return found
+    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`)
+    await new Promise((r) => setTimeout(r, 100))
+  }
+}
+
+// The ids of the windows that `xdotool search` finds with these options; none when it finds nothing.
+export function searchWindows(...options) {
+  try {
+    const found = execFileSync('xdotool', ['search', ...options], { stdio: ['ignore', 'pipe', 'ignore'] })
+    return found.toString().split('\n').filter(Boolean)
+  } catch {
+    return []
+  }
+}
+
+// Waits for the first window that `xdotool search` finds with these options; answers its id.
+export function waitForWindow(ms, ...options) {
+  return poll(() => searchWindows(...options)[0], ms, `a window (xdotool search ${options.join(' ')})`)
+}
+
+// Starts a bridge call in the page without waiting for it (a dialog it opens has to be answered first);
+// answers a function that reads its outcome, { ok, value } or { ok: false, error }, or null while it runs.
+export async function startPageCall(driver, kind, name, args) {
+  const key = `__varno_e2e_${Math.random().toString(36).slice(2)}`
+  await driver.executeScript(
+    `const [key, kind, name, args] = arguments;
+     window[key] = null;
+     window.varno[kind](name, args).then(
+       (value) => (window[key] = { ok: true, value: value === undefined ? null : value }),
+       (error) => (window[key] = { ok: false, error }));`,
+    key,
+    kind,
+    name,
+    args,
+  )
+  return () => driver.executeScript('return window[arguments[0]]', key)
 }

@@ -16,6 +16,7 @@ import {
   programEnv,
   startProgram,
   waitForEnd,
+  waitForWindow,
   withProgram,
 } from './harness.mjs'
 
@@ -184,17 +185,8 @@ describe('started by hand, without --automation', () => {
     const child = spawn(binary, [], { env: programEnv(folder), stdio: ['ignore', 'ignore', 'inherit'] })
     const ended = new Promise((resolve) => child.once('exit', (code) => resolve(code)))
     try {
-      let dialog = ''
-      for (let i = 0; i < 100 && !dialog; i++) {
-        await sleep(200)
-        try {
-          dialog = execFileSync('xdotool', ['search', '--name', '^Varno — ошибка запуска$']).toString().trim()
-        } catch {
-          // Not shown yet.
-        }
-      }
-      assert.notEqual(dialog, '', 'the start-up failure dialog is shown')
-      execFileSync('xdotool', ['windowfocus', '--sync', dialog.split('\n')[0], 'key', 'Return'])
+      const dialog = await waitForWindow(20000, '--name', '^Varno — ошибка запуска$')
+      execFileSync('xdotool', ['windowfocus', '--sync', dialog, 'key', 'Return'])
       assert.equal(await ended, 1)
     } finally {
       child.kill('SIGTERM')
