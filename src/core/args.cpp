@@ -49,8 +49,7 @@ json parse_payload(std::string_view text) {
         keys.pop_back();
         dup.pop_back();
         break;
-      default:
-        break;
+      default: break;
     }
     return true;
   };

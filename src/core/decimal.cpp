@@ -19,9 +19,7 @@ constexpr int kScaleLimit = static_cast<int>(Decimal::kMaxScale);
 struct U192 {
   std::array<std::uint64_t, 3> limb{};
 
-  static U192 of(u128 v) {
-    return U192{{static_cast<std::uint64_t>(v), static_cast<std::uint64_t>(v >> 64), 0}};
-  }
+  static U192 of(u128 v) { return U192{{static_cast<std::uint64_t>(v), static_cast<std::uint64_t>(v >> 64), 0}}; }
   bool is_zero() const { return (limb[0] | limb[1] | limb[2]) == 0; }
   bool fits96() const { return limb[2] == 0 && (limb[1] >> 32) == 0; }
   u128 low128() const { return (u128{limb[1]} << 64) | limb[0]; }
@@ -92,20 +90,13 @@ Dropped classify(int first_dropped_digit, bool rest_nonzero) {
 bool rounds_up(RoundingMode mode, bool negative, bool odd, Dropped d) {
   if (d == Dropped::Nothing) return false;
   switch (mode) {
-    case RoundingMode::MidpointNearestEven:
-      return d == Dropped::AboveHalf || (d == Dropped::Half && odd);
-    case RoundingMode::MidpointAwayFromZero:
-      return d != Dropped::BelowHalf;
-    case RoundingMode::MidpointTowardZero:
-      return d == Dropped::AboveHalf;
-    case RoundingMode::ToZero:
-      return false;
-    case RoundingMode::AwayFromZero:
-      return true;
-    case RoundingMode::ToNegativeInfinity:
-      return negative;
-    case RoundingMode::ToPositiveInfinity:
-      return !negative;
+    case RoundingMode::MidpointNearestEven: return d == Dropped::AboveHalf || (d == Dropped::Half && odd);
+    case RoundingMode::MidpointAwayFromZero: return d != Dropped::BelowHalf;
+    case RoundingMode::MidpointTowardZero: return d == Dropped::AboveHalf;
+    case RoundingMode::ToZero: return false;
+    case RoundingMode::AwayFromZero: return true;
+    case RoundingMode::ToNegativeInfinity: return negative;
+    case RoundingMode::ToPositiveInfinity: return !negative;
   }
   return false;
 }
@@ -222,8 +213,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text, std::string& error)
         rest = n > 0;
       }
     }
-    if (rounds_up(RoundingMode::MidpointAwayFromZero, negative, (m & 1) != 0,
-                  classify(first, rest))) {
+    if (rounds_up(RoundingMode::MidpointAwayFromZero, negative, (m & 1) != 0, classify(first, rest))) {
       ++m;
     }
     if (m > kMax96) {
@@ -274,9 +264,7 @@ std::optional<Decimal> Decimal::checked_add(const Decimal& other) const {
   return fit(a, scale, negative, RoundingMode::MidpointAwayFromZero);
 }
 
-std::optional<Decimal> Decimal::checked_sub(const Decimal& other) const {
-  return checked_add(other.negated());
-}
+std::optional<Decimal> Decimal::checked_sub(const Decimal& other) const { return checked_add(other.negated()); }
 
 std::optional<Decimal> Decimal::checked_mul(const Decimal& other) const {
   if (is_zero() || other.is_zero()) return Decimal();
@@ -286,8 +274,7 @@ std::optional<Decimal> Decimal::checked_mul(const Decimal& other) const {
   product.mul_small(other.lo_);
   const u128 high = a * other.hi_;
   product.add(U192{{0, static_cast<std::uint64_t>(high), static_cast<std::uint64_t>(high >> 64)}});
-  return fit(product, scale_ + other.scale_, negative_ != other.negative_,
-             RoundingMode::MidpointAwayFromZero);
+  return fit(product, scale_ + other.scale_, negative_ != other.negative_, RoundingMode::MidpointAwayFromZero);
 }
 
 std::optional<Decimal> Decimal::checked_div(const Decimal& other) const {
@@ -313,9 +300,7 @@ std::optional<Decimal> Decimal::checked_div(const Decimal& other) const {
   }
   if (r != 0) {
     const u128 twice = r * 2;
-    const Dropped d = twice < b ? Dropped::BelowHalf
-                      : twice == b ? Dropped::Half
-                                   : Dropped::AboveHalf;
+    const Dropped d = twice < b ? Dropped::BelowHalf : twice == b ? Dropped::Half : Dropped::AboveHalf;
     if (rounds_up(RoundingMode::MidpointNearestEven, negative, (q & 1) != 0, d)) ++q;
     if (q > kMax96) {
       // q was 2^96 - 1 with more than half a unit left: one place less, which rounds up.
@@ -363,8 +348,8 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
     return a.negative_ ? std::strong_ordering::less : std::strong_ordering::greater;
   }
   const int scale = std::max(a.scale_, b.scale_);
-  const auto by_magnitude = times_pow10(a.magnitude(), scale - a.scale_) <=>
-                            times_pow10(b.magnitude(), scale - b.scale_);
+  const auto by_magnitude =
+      times_pow10(a.magnitude(), scale - a.scale_) <=> times_pow10(b.magnitude(), scale - b.scale_);
   return a.negative_ ? 0 <=> by_magnitude : by_magnitude;
 }
 

@@ -35,8 +35,7 @@ class Decimal {
 
   static Decimal from_int(std::int64_t value);
   // nullopt when the magnitude exceeds 2^96 - 1 or the scale exceeds 28.
-  static std::optional<Decimal> from_parts(unsigned __int128 magnitude, bool negative,
-                                           std::uint32_t scale);
+  static std::optional<Decimal> from_parts(unsigned __int128 magnitude, bool negative, std::uint32_t scale);
   // The largest representable value, 79228162514264337593543950335 (2^96 - 1 at scale 0).
   static Decimal max_value();
 
@@ -94,10 +93,10 @@ class Decimal {
  private:
   Decimal(unsigned __int128 magnitude, bool negative, std::uint32_t scale);
 
-  std::uint64_t lo_ = 0;      // magnitude bits 0..63
-  std::uint32_t hi_ = 0;      // magnitude bits 64..95
-  std::uint8_t scale_ = 0;    // 0..28
-  bool negative_ = false;     // never true for a zero magnitude
+  std::uint64_t lo_ = 0;    // magnitude bits 0..63
+  std::uint32_t hi_ = 0;    // magnitude bits 64..95
+  std::uint8_t scale_ = 0;  // 0..28
+  bool negative_ = false;   // never true for a zero magnitude
 };
 
 }  // namespace varno

@@ -72,7 +72,8 @@ std::optional<std::vector<Directive>> parse_directives(std::string_view text) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
-    std::string_view item = trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    std::string_view item =
+        trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (!item.empty()) {
       size_t eq = item.find('=');
       if (eq == std::string_view::npos) {
@@ -105,11 +106,16 @@ bool target_matches(std::string_view directive, std::string_view target) {
 // Control characters from outside input must not break a line: escape them.
 void append_escaped(std::string& out, std::string_view s) {
   for (unsigned char c : s) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
-    else out += static_cast<char>(c);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c < 0x20 || c == 0x7f)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
   }
 }
 
@@ -195,8 +201,10 @@ std::string debug_quoted(std::string_view text) {
       case '\t': out += "\\t"; break;
       case '\0': out += "\\0"; break;
       default:
-        if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
-        else out += static_cast<char>(c);
+        if (c < 0x20 || c == 0x7f)
+          out += fmt::format("\\u{{{:x}}}", c);
+        else
+          out += static_cast<char>(c);
     }
   }
   return out + "\"";
@@ -222,9 +230,9 @@ std::string format_line(Level level, std::string_view target, std::string_view m
   line += ' ';
   std::string lvl = fmt::format("{:>5}", level_name(level));
   if (color) {
-    const char* code = level == Level::Error  ? "\x1b[31m"
-                       : level == Level::Warn ? "\x1b[33m"
-                       : level == Level::Info ? "\x1b[32m"
+    const char* code = level == Level::Error   ? "\x1b[31m"
+                       : level == Level::Warn  ? "\x1b[33m"
+                       : level == Level::Info  ? "\x1b[32m"
                        : level == Level::Debug ? "\x1b[34m"
                                                : "\x1b[35m";
     line += code;

@@ -46,8 +46,7 @@ std::int64_t unix_now() {
     std::lock_guard lk(g_mu);
     if (g_clock) return g_clock();
   }
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 std::string utc_text(std::int64_t secs) {

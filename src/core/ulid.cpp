@@ -27,8 +27,8 @@ Gen& gen() {
 
 std::string ulid_text(std::uint64_t ms, std::uint16_t hi, std::uint64_t lo) {
   // 128 bits: 48 time | 80 random; 26 chars of 5 bits (the first char holds 3 bits).
-  unsigned __int128 v = (static_cast<unsigned __int128>(ms & 0xFFFFFFFFFFFFULL) << 80) |
-                        (static_cast<unsigned __int128>(hi) << 64) | lo;
+  unsigned __int128 v =
+      (static_cast<unsigned __int128>(ms & 0xFFFFFFFFFFFFULL) << 80) | (static_cast<unsigned __int128>(hi) << 64) | lo;
   std::string out(26, '0');
   for (int i = 25; i >= 0; --i) {
     out[i] = kAlphabet[static_cast<unsigned>(v & 31)];

@@ -28,16 +28,16 @@ const std::vector<Migration>& migrations() {
 void run_migrations(Pool& pool, const std::vector<Migration>& list) {
   auto conn = pool.acquire();
   try {
-    conn->exec_script(fmt::format(
-        "CREATE TABLE IF NOT EXISTS {} (\n"
-        "    version BIGINT PRIMARY KEY,\n"
-        "    description TEXT NOT NULL,\n"
-        "    installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
-        "    success BOOLEAN NOT NULL,\n"
-        "    checksum BLOB NOT NULL,\n"
-        "    execution_time BIGINT NOT NULL\n"
-        ");",
-        kMigrationsTable));
+    conn->exec_script(
+        fmt::format("CREATE TABLE IF NOT EXISTS {} (\n"
+                    "    version BIGINT PRIMARY KEY,\n"
+                    "    description TEXT NOT NULL,\n"
+                    "    installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
+                    "    success BOOLEAN NOT NULL,\n"
+                    "    checksum BLOB NOT NULL,\n"
+                    "    execution_time BIGINT NOT NULL\n"
+                    ");",
+                    kMigrationsTable));
     {
       auto st = conn->prepare(
           fmt::format("SELECT version FROM {} WHERE success = false ORDER BY version LIMIT 1", kMigrationsTable));

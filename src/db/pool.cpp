@@ -57,8 +57,7 @@ PooledConnection Pool::acquire() {
     if (my_turn) {
       // Retire idle connections that sat too long or lived too long.
       auto now = std::chrono::steady_clock::now();
-      while (!idle_.empty() &&
-             (now - idle_.front().since > options_.idle_timeout || !healthy(*idle_.front().conn))) {
+      while (!idle_.empty() && (now - idle_.front().since > options_.idle_timeout || !healthy(*idle_.front().conn))) {
         idle_.pop_front();
         --open_;
       }

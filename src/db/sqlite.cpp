@@ -29,9 +29,7 @@ std::string one_line(std::string_view sql) {
 }
 }  // namespace
 
-std::string literal_path(const std::string& path) {
-  return path.rfind("file:", 0) == 0 ? "./" + path : path;
-}
+std::string literal_path(const std::string& path) { return path.rfind("file:", 0) == 0 ? "./" + path : path; }
 
 // ---- Connection ----
 
@@ -128,7 +126,12 @@ Statement::Statement(Connection& conn, sqlite3_stmt* stmt, std::string_view sql)
     : conn_(&conn), stmt_(stmt), sql_(sql) {}
 
 Statement::Statement(Statement&& o) noexcept
-    : conn_(o.conn_), stmt_(o.stmt_), sql_(o.sql_), started_(o.started_), running_(o.running_), done_(o.done_),
+    : conn_(o.conn_),
+      stmt_(o.stmt_),
+      sql_(o.sql_),
+      started_(o.started_),
+      running_(o.running_),
+      done_(o.done_),
       rows_(o.rows_) {
   o.stmt_ = nullptr;
 }
@@ -201,8 +204,7 @@ int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
 std::string_view Statement::text_view(int col) const {
-  if (is_null(col))
-    throw DbError::decode(fmt::format("unexpected null; try decoding as an `Option` (column {})", col));
+  if (is_null(col)) throw DbError::decode(fmt::format("unexpected null; try decoding as an `Option` (column {})", col));
   const unsigned char* p = sqlite3_column_text(stmt_, col);
   int n = sqlite3_column_bytes(stmt_, col);
   return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)};
@@ -216,8 +218,7 @@ std::optional<std::string> Statement::opt_text(int col) const {
 }
 
 std::int64_t Statement::int64(int col) const {
-  if (is_null(col))
-    throw DbError::decode(fmt::format("unexpected null; try decoding as an `Option` (column {})", col));
+  if (is_null(col)) throw DbError::decode(fmt::format("unexpected null; try decoding as an `Option` (column {})", col));
   return sqlite3_column_int64(stmt_, col);
 }
 

@@ -3,8 +3,8 @@
 
 #include <future>
 
-#include <asio/post.hpp>
 #include <fmt/format.h>
+#include <asio/post.hpp>
 
 #include "core/app_error.h"
 #include "core/runtime.h"

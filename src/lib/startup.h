@@ -19,8 +19,7 @@ inline constexpr std::string_view kStartupFailureTitle = "Varno — ошибка
 inline constexpr std::string_view kStartupFailureText =
     "Не удалось открыть Varno.\nПроверьте доступ к папке данных и свободное место на диске.\n\n";
 inline constexpr std::string_view kRestoreFailureTitle = "Varno — восстановление";
-inline constexpr std::string_view kRestoreFailureText =
-    "Восстановление не выполнено. Существующая база сохранена.\n\n";
+inline constexpr std::string_view kRestoreFailureText = "Восстановление не выполнено. Существующая база сохранена.\n\n";
 
 // Installs or sets aside a pending restore (a failure there only shows a warning and the start goes on),
 // opens and migrates the database, seeds the default owner. Answers the pool; throws AppError.

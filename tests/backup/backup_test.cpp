@@ -108,10 +108,9 @@ TEST_F(BackupTest, NeverTargetsTheLiveDatabaseOrItsCompanions) {
   fs::create_hard_link(live, dir_->path() / "hard.db");
   write_file(live.string() + "-journal", "");
   std::string before = read_file(live);
-  for (std::string target :
-       {db_path_, (dir_->path() / "." / "varno.db").string(), (dir_->path() / "link.db").string(),
-        (dir_->path() / "hard.db").string(), db_path_ + "-journal", db_path_ + "-wal", db_path_ + ".restore",
-        (dir_->path() / "varno_last_backup.txt").string()}) {
+  for (std::string target : {db_path_, (dir_->path() / "." / "varno.db").string(), (dir_->path() / "link.db").string(),
+                             (dir_->path() / "hard.db").string(), db_path_ + "-journal", db_path_ + "-wal",
+                             db_path_ + ".restore", (dir_->path() / "varno_last_backup.txt").string()}) {
     SCOPED_TRACE(target);
     try {
       backup::create_backup(*state_->pool, db_path_, target);
@@ -191,16 +190,16 @@ TEST_F(BackupTest, DailyRuleUsesTheLocalDate) {
 TEST_F(BackupTest, CreateBackupCommand) {
   login_as(cashier_);
   EXPECT_EQ(call("create_backup").error_message(), "errors.access_denied");
-  EXPECT_TRUE(app_.dialogs_.file_dialog_titles.empty());
+  EXPECT_TRUE(app_.scripted_dialogs.file_dialog_titles.empty());
 
   login_as(owner_);
-  app_.dialogs_.answers = {std::nullopt};
+  app_.scripted_dialogs.answers = {std::nullopt};
   auto cancelled = call("create_backup");
   EXPECT_EQ(cancelled.error_type(), "Validation");
   EXPECT_EQ(cancelled.error_message(), "cancelled");
   EXPECT_FALSE(fs::exists(folder() + "/varno_last_backup.txt"));
 
-  app_.dialogs_.answers = {fs::path(folder() + "/mine.db")};
+  app_.scripted_dialogs.answers = {fs::path(folder() + "/mine.db")};
   auto made = call("create_backup");
   ASSERT_TRUE(made.ok) << made.value.dump();
   EXPECT_EQ(made.value.dump(), R"({"last_backup_date":"2024-06-01","last_backup_path":")" + folder() + R"(/mine.db"})");
@@ -209,11 +208,11 @@ TEST_F(BackupTest, CreateBackupCommand) {
   fs::remove(folder() + "/mine.db");
   EXPECT_EQ(call("auto_backup").value["last_backup_path"], folder() + "/varno_backup_2024-06-01.db");
 
-  app_.dialogs_.answers = {fs::path(db_path_)};
+  app_.scripted_dialogs.answers = {fs::path(db_path_)};
   EXPECT_EQ(call("create_backup").error_message(), "backup.same_database");
-  app_.dialogs_.answers = {fs::path("http://host/x.db")};
+  app_.scripted_dialogs.answers = {fs::path("http://host/x.db")};
   EXPECT_EQ(call("create_backup").error_message(), "Невозможно использовать выбранный путь: URL is not a valid path");
-  app_.dialogs_.answers = {fs::path("file://" + folder() + "/url%20copy.db")};
+  app_.scripted_dialogs.answers = {fs::path("file://" + folder() + "/url%20copy.db")};
   EXPECT_TRUE(call("create_backup").ok);
   EXPECT_TRUE(fs::exists(folder() + "/url copy.db"));
 }
@@ -257,15 +256,15 @@ TEST_F(BackupTest, RestoreIsValidatedScheduledAndInstalledAtTheNextStart) {
   login_as(cashier_);
   EXPECT_EQ(call("restore_from_backup").error_message(), "errors.access_denied");
   login_as(owner_);
-  app_.dialogs_.answers = {std::nullopt};
+  app_.scripted_dialogs.answers = {std::nullopt};
   EXPECT_EQ(call("restore_from_backup").error_message(), "cancelled");
   write_file(folder() + "/text.db", "this is not a database at all, just text that is long enough");
-  app_.dialogs_.answers = {fs::path(folder() + "/text.db")};
+  app_.scripted_dialogs.answers = {fs::path(folder() + "/text.db")};
   EXPECT_EQ(call("restore_from_backup").error_type(), "Database");
   EXPECT_FALSE(fs::exists(db_path_ + ".restore"));
   EXPECT_EQ(app_.restarts, 0);
 
-  app_.dialogs_.answers = {fs::path(backup_file)};
+  app_.scripted_dialogs.answers = {fs::path(backup_file)};
   auto a = call("restore_from_backup");
   EXPECT_TRUE(a.ok) << a.value.dump();
   EXPECT_EQ(app_.restarts, 1);

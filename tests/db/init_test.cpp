@@ -45,16 +45,20 @@ TEST(InitDatabaseTest, NewFileGetsEveryMigrationAndTheSchema) {
                                                       "Database initialized successfully"}));
   EXPECT_EQ(db::migrations().size(), 11u);
   EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM schema_migrations WHERE success = 1 AND execution_time >= 0"), "11");
-  EXPECT_EQ(scalar(*pool, "SELECT group_concat(description, '|') FROM (SELECT description FROM schema_migrations ORDER BY version)"),
-            "initial|add product price|add product min stock|add pin lockout|returns|parked sales|"
-            "add product age restricted|store settings|add payment tendered|role permissions|sale cancellations");
-  EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
-                          "AND name <> 'schema_migrations'"),
+  EXPECT_EQ(
+      scalar(*pool,
+             "SELECT group_concat(description, '|') FROM (SELECT description FROM schema_migrations ORDER BY version)"),
+      "initial|add product price|add product min stock|add pin lockout|returns|parked sales|"
+      "add product age restricted|store settings|add payment tendered|role permissions|sale cancellations");
+  EXPECT_EQ(scalar(*pool,
+                   "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
+                   "AND name <> 'schema_migrations'"),
             "23");
   EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), "19");
   EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM store_settings WHERE value = ''"), "4");
-  EXPECT_EQ(scalar(*pool, "SELECT group_concat(permission || '=' || enabled) FROM "
-                          "(SELECT * FROM role_permissions ORDER BY permission)"),
+  EXPECT_EQ(scalar(*pool,
+                   "SELECT group_concat(permission || '=' || enabled) FROM "
+                   "(SELECT * FROM role_permissions ORDER BY permission)"),
             "screen.inventory=1,screen.reports=0");
   EXPECT_EQ(scalar(*pool, "PRAGMA journal_mode"), "delete");
   EXPECT_EQ(scalar(*pool, "PRAGMA foreign_keys"), "1");
@@ -159,7 +163,8 @@ TEST(InitDatabaseTest, MissingFolderFailsToConnect) {
     EXPECT_EQ(e.kind(), AppError::Kind::Database);
     EXPECT_EQ(e.message(), "error returned from database: (code: 14) unable to open database file");
   }
-  EXPECT_TRUE(cap.has("Failed to connect to database: error returned from database: (code: 14) unable to open database file"));
+  EXPECT_TRUE(
+      cap.has("Failed to connect to database: error returned from database: (code: 14) unable to open database file"));
 }
 
 TEST(InitDatabaseTest, PathWithQuestionMarkAndPercentIsThatFile) {

@@ -29,14 +29,14 @@ class InventoryFixture : public DbFixture {
 
   void product(const std::string& id, const std::string& name = "Товар", const std::string& avg_cost = "0",
                bool active = true) {
-    sql("INSERT INTO products (id, name, unit_id, avg_cost, is_active) VALUES ('" + id + "', '" + name +
-        "', 'u1', '" + avg_cost + "', " + (active ? "1" : "0") + ")");
+    sql("INSERT INTO products (id, name, unit_id, avg_cost, is_active) VALUES ('" + id + "', '" + name + "', 'u1', '" +
+        avg_cost + "', " + (active ? "1" : "0") + ")");
   }
   void movement(const std::string& product_id, const std::string& quantity, const std::string& type = "receipt") {
     static int n = 0;
     sql("INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
-        "VALUES ('m" + std::to_string(++n) + "', '" + product_id + "', '" + quantity + "', '0', '" + type +
-        "', 'doc')");
+        "VALUES ('m" +
+        std::to_string(++n) + "', '" + product_id + "', '" + quantity + "', '0', '" + type + "', 'doc')");
   }
   // A document command (receive_goods, write_off) with these lines and any other keys.
   Answer document(const std::string& command, const std::vector<nlohmann::json>& lines,

@@ -76,23 +76,24 @@ TEST_F(Receipts, WeightedAverageCost) {
     while (st.step()) costs.push_back(st.text(0));
     EXPECT_EQ(costs, std::vector<std::string>(c.movement_costs.begin(), c.movement_costs.end()));
     // Lines keep the entered cost, not the average.
-    for (size_t i = 0; i < c.lines.size(); ++i)
-      EXPECT_EQ(a.value["lines"][i]["cost_per_unit"], c.lines[i].second);
+    for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(a.value["lines"][i]["cost_per_unit"], c.lines[i].second);
   }
 }
 
 TEST_F(Receipts, LineChecksRefuseBeforeWriting) {
   product("p1");
-  expect_refusals("receive_goods", {
-      {"no lines", {}, "Добавьте хотя бы одну строку"},
-      {"quantity not a number", {line("p1", "abc", "1")}, "Некорректное количество: abc"},
-      {"empty quantity", {line("p1", "", "1")}, "Некорректное количество: "},
-      {"cost checked before the sign", {line("p1", "0", "x")}, "Некорректная цена поступления: x"},
-      {"quantity sign before cost sign", {line("p1", "-1", "-5")}, "Количество должно быть больше нуля"},
-      {"negative cost", {line("p1", "1", "-0.01")}, "Цена поступления не может быть отрицательной"},
-      {"a bad second line", {line("p1", "1", "1"), line("p1", "0", "1")}, "Количество должно быть больше нуля"},
-      {"unknown product", {line("nope", "1", "1")}, "Товар недоступен"},
-  });
+  expect_refusals(
+      "receive_goods",
+      {
+          {"no lines", {}, "Добавьте хотя бы одну строку"},
+          {"quantity not a number", {line("p1", "abc", "1")}, "Некорректное количество: abc"},
+          {"empty quantity", {line("p1", "", "1")}, "Некорректное количество: "},
+          {"cost checked before the sign", {line("p1", "0", "x")}, "Некорректная цена поступления: x"},
+          {"quantity sign before cost sign", {line("p1", "-1", "-5")}, "Количество должно быть больше нуля"},
+          {"negative cost", {line("p1", "1", "-0.01")}, "Цена поступления не может быть отрицательной"},
+          {"a bad second line", {line("p1", "1", "1"), line("p1", "0", "1")}, "Количество должно быть больше нуля"},
+          {"unknown product", {line("nope", "1", "1")}, "Товар недоступен"},
+      });
   EXPECT_EQ(document_rows(), 0);
   EXPECT_EQ(avg_cost("p1"), "0");
 

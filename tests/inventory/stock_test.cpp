@@ -78,7 +78,8 @@ TEST_F(Stock, ActiveCheckAndMovementInsert) {
     EXPECT_EQ(db::from_db_error(e), AppError::not_found("Record not found"));
   }
 
-  auto m = q::insert_movement(*conn, "mv1", "p1", *Decimal::parse("-2.500"), *Decimal::parse("7"), "sale", std::nullopt);
+  auto m =
+      q::insert_movement(*conn, "mv1", "p1", *Decimal::parse("-2.500"), *Decimal::parse("7"), "sale", std::nullopt);
   EXPECT_EQ(m.quantity, "-2.500");
   EXPECT_FALSE(m.document_id.has_value());
   EXPECT_THROW(q::insert_movement(*conn, "mv2", "p1", Decimal::from_int(1), Decimal(), "gift", "d"), db::DbError);

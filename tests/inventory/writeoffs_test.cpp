@@ -57,21 +57,27 @@ TEST_F(WriteOffs, RefusalsWriteNothing) {
   movement("neg", "-2", "sale");
   movement("off", "9");
   const auto before = document_rows();
-  expect_refusals("write_off", {
-      {"no lines", {}, "Добавьте хотя бы одну строку"},
-      {"merged total exceeds the stock", {line("p1", "2"), line("p1", "3")},
-       "Недостаточно товара на складе (product_id=p1): есть 4, нужно 5"},
-      {"negative stock shows its sign", {line("neg", "1")},
-       "Недостаточно товара на складе (product_id=neg): есть -2, нужно 1"},
-      {"zero with places", {line("p1", "0.000")}, "Количество должно быть больше нуля"},
-      {"negative quantity", {line("p1", "-1")}, "Количество должно быть больше нуля"},
-      {"empty quantity", {line("p1", "")}, "Некорректное количество: "},
-      {"every line is checked before any lookup", {line("nope", "1"), line("p1", "x")}, "Некорректное количество: x"},
-      {"unknown product among good ones", {line("p1", "1"), line("nope", "1")}, "Товар недоступен"},
-      {"inactive product", {line("off", "1")}, "Товар недоступен"},
-      {"merged total overflows", {line("p1", "79228162514264337593543950335"), line("p1", "1")},
-       "Количество слишком велико"},
-  });
+  expect_refusals("write_off",
+                  {
+                      {"no lines", {}, "Добавьте хотя бы одну строку"},
+                      {"merged total exceeds the stock",
+                       {line("p1", "2"), line("p1", "3")},
+                       "Недостаточно товара на складе (product_id=p1): есть 4, нужно 5"},
+                      {"negative stock shows its sign",
+                       {line("neg", "1")},
+                       "Недостаточно товара на складе (product_id=neg): есть -2, нужно 1"},
+                      {"zero with places", {line("p1", "0.000")}, "Количество должно быть больше нуля"},
+                      {"negative quantity", {line("p1", "-1")}, "Количество должно быть больше нуля"},
+                      {"empty quantity", {line("p1", "")}, "Некорректное количество: "},
+                      {"every line is checked before any lookup",
+                       {line("nope", "1"), line("p1", "x")},
+                       "Некорректное количество: x"},
+                      {"unknown product among good ones", {line("p1", "1"), line("nope", "1")}, "Товар недоступен"},
+                      {"inactive product", {line("off", "1")}, "Товар недоступен"},
+                      {"merged total overflows",
+                       {line("p1", "79228162514264337593543950335"), line("p1", "1")},
+                       "Количество слишком велико"},
+                  });
   EXPECT_EQ(document_rows(), before);
 }
 

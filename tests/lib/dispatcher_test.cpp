@@ -2,8 +2,8 @@
 // text, record and list readers, the answer forms.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <future>
 
 #include "core/app_error.h"
@@ -77,8 +77,9 @@ TEST_F(DispatcherTest, AnswersTheResultAsCompactJson) {
                                            R"({"name":"Ана","phone":null,"isCash":false,"paperWidth":80,"extra":1,
     "permissions":[true,false],"lines":[{"productId":"p","quantity":"1.5"},["q","2"]]})")));
   ASSERT_TRUE(reply.ok) << reply.json;
-  EXPECT_EQ(reply.json,
-            R"({"name":"Ана","phone":null,"isCash":false,"paperWidth":80,"perms":[true,false],"lines":["px1.5","qx2"]})");
+  EXPECT_EQ(
+      reply.json,
+      R"({"name":"Ана","phone":null,"isCash":false,"paperWidth":80,"perms":[true,false],"lines":["px1.5","qx2"]})");
   EXPECT_EQ(d_.call("nothing").json, "null");
 }
 
@@ -91,7 +92,8 @@ TEST_F(DispatcherTest, ArgumentErrorsHaveTheFrameworkTexts) {
       {"missing key", R"({})", "invalid args `name` for command `echo`: command echo missing required key name"},
       {"snake_case key", R"({"name":"A","is_cash":true})",
        "invalid args `isCash` for command `echo`: command echo missing required key isCash"},
-      {"payload not an object", R"([1,2])", "invalid args `name` for command `echo`: command echo missing required key name"},
+      {"payload not an object", R"([1,2])",
+       "invalid args `name` for command `echo`: command echo missing required key name"},
       {"integer for a string", R"({"name":7})",
        "invalid args `name` for command `echo`: invalid type: integer `7`, expected a string"},
       {"null for a required key", R"({"name":null})",
@@ -100,19 +102,18 @@ TEST_F(DispatcherTest, ArgumentErrorsHaveTheFrameworkTexts) {
        "invalid args `isCash` for command `echo`: invalid type: string \"yes\", expected a boolean"},
       {"optional of the wrong kind", R"({"name":"A","phone":5})",
        "invalid args `phone` for command `echo`: invalid type: integer `5`, expected a string"},
-      {"whole number out of range",
-       R"({"name":"A","isCash":true,"paperWidth":300})",
+      {"whole number out of range", R"({"name":"A","isCash":true,"paperWidth":300})",
        "invalid args `paperWidth` for command `echo`: invalid value: integer `300`, expected u8"},
       {"float for a whole number", R"({"name":"A","isCash":true,"paperWidth":5.5})",
        "invalid args `paperWidth` for command `echo`: invalid type: floating point `5.5`, expected u8"},
       {"record missing field", R"({"name":"A","isCash":true,"permissions":{"screen_inventory":true}})",
        "invalid args `permissions` for command `echo`: missing field `screen_reports`"},
       {"record short array", R"({"name":"A","isCash":true,"permissions":[true]})",
-       "invalid args `permissions` for command `echo`: invalid length 1, expected struct CashierPermissions with 2 elements"},
+       "invalid args `permissions` for command `echo`: invalid length 1, expected struct CashierPermissions with 2 "
+       "elements"},
       {"record of the wrong kind", R"({"name":"A","isCash":true,"permissions":"x"})",
        "invalid args `permissions` for command `echo`: invalid type: string \"x\", expected struct CashierPermissions"},
-      {"list of the wrong kind",
-       R"({"name":"A","isCash":true,"permissions":[true,true],"lines":{}})",
+      {"list of the wrong kind", R"({"name":"A","isCash":true,"permissions":[true,true],"lines":{}})",
        "invalid args `lines` for command `echo`: invalid type: map, expected a sequence"},
       {"list member repeats a key",
        R"({"name":"A","isCash":true,"permissions":[true,true],"lines":[{"productId":"p","quantity":"1","quantity":"2"}]})",
@@ -143,9 +144,10 @@ TEST_F(DispatcherTest, NameMatchIsExact) {
 
 TEST_F(DispatcherTest, RawBytesPayload) {
   auto a = test::parse_answer(d_.call_payload("echo", cmd::Payload::from_bytes("\x01\x02")));
-  EXPECT_EQ(a.error_text(),
-            "invalid args `name` for command `echo`: command echo expected a value for key name but the IPC call used a "
-            "bytes payload");
+  EXPECT_EQ(
+      a.error_text(),
+      "invalid args `name` for command `echo`: command echo expected a value for key name but the IPC call used a "
+      "bytes payload");
   // A command without keys accepts any payload.
   EXPECT_TRUE(d_.call_payload("nothing", cmd::Payload::from_bytes("x")).ok);
 }

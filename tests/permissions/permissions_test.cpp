@@ -22,8 +22,9 @@ class Permissions : public DbFixture {
     return call("update_cashier_permissions", {{"callerId", owner_}, {"permissions", perms}});
   }
   std::string stored() {
-    return scalar("SELECT group_concat(permission || '=' || enabled, ',') FROM "
-                  "(SELECT * FROM role_permissions WHERE role = 'cashier' ORDER BY permission)");
+    return scalar(
+        "SELECT group_concat(permission || '=' || enabled, ',') FROM "
+        "(SELECT * FROM role_permissions WHERE role = 'cashier' ORDER BY permission)");
   }
   std::string owner_, cashier_;
 };

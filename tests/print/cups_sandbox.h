@@ -43,9 +43,10 @@ class CupsSandbox {
     chmod(dir_.c_str(), 0755);
     socket_ = (dir_ / "cups.sock").string();
     write(dir_ / "cupsd.conf",
-          "Listen " + socket_ + "\nLogLevel warn\nWebInterface No\nBrowsing No\nMaxJobs 0\n"
-          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-          "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n</Policy>\n");
+          "Listen " + socket_ +
+              "\nLogLevel warn\nWebInterface No\nBrowsing No\nMaxJobs 0\n"
+              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+              "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n</Policy>\n");
     const std::string d = dir_.string();
     write(dir_ / "cups-files.conf", "ServerRoot " + d + "/root\nRequestRoot " + d + "/spool\nTempDir " + d +
                                         "/spool/tmp\nCacheDir " + d + "/cache\nStateDir " + d + "/state\nAccessLog " +

@@ -112,7 +112,8 @@ class FakeIppServer {
   void answer(int c, const std::string& req) {
     if (req.size() < 8) return;
     auto u16 = [&](std::size_t i) {
-      return static_cast<std::uint16_t>((static_cast<unsigned char>(req[i]) << 8) | static_cast<unsigned char>(req[i + 1]));
+      return static_cast<std::uint16_t>((static_cast<unsigned char>(req[i]) << 8) |
+                                        static_cast<unsigned char>(req[i + 1]));
     };
     const std::uint16_t op = u16(2);
     std::int32_t job_id = -1;
@@ -124,8 +125,7 @@ class FakeIppServer {
       const std::string name = req.substr(i + 2, nlen);
       i += 2 + nlen;
       const std::uint16_t vlen = u16(i);
-      if (name == "job-id" && vlen == 4)
-        job_id = static_cast<std::int32_t>((u16(i + 2) << 16) | u16(i + 4));
+      if (name == "job-id" && vlen == 4) job_id = static_cast<std::int32_t>((u16(i + 2) << 16) | u16(i + 4));
       i += 2 + vlen;
     }
     {
@@ -147,8 +147,9 @@ class FakeIppServer {
       attr(ipp, 0x21, "job-id", std::string("\0\0\0\x2A", 4));  // job 42
     }
     ipp += '\x03';
-    std::string http = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
-                       std::to_string(ipp.size()) + "\r\n\r\n" + ipp;
+    std::string http =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(ipp.size()) +
+        "\r\n\r\n" + ipp;
     if (write(c, http.data(), http.size()) < 0) return;
   }
 

@@ -51,7 +51,14 @@ std::optional<std::tm> utc_plus_5(std::int64_t secs) {
 
 sales::SaleDetailLine line(std::string name, std::string unit, std::string qty, std::string price, std::string total,
                            std::optional<std::string> barcode) {
-  return {"L", "S", "P", std::move(name), std::move(unit), std::move(qty), std::move(price), std::move(total),
+  return {"L",
+          "S",
+          "P",
+          std::move(name),
+          std::move(unit),
+          std::move(qty),
+          std::move(price),
+          std::move(total),
           std::move(barcode)};
 }
 sales::SaleDetailPayment payment(std::string name, std::string amount) {
@@ -72,12 +79,11 @@ settings::StoreSettings fixture_store() { return {"Магазин Қазына",
 f::ReceiptOptions text_mode() { return {{"/nonexistent/font.ttf"}, utc_plus_5}; }
 
 TEST(Formatter, GoldenTextStreamOn58And80mm) {
-  const std::string magazin = "8C A0 A3 A0 A7 A8 AD", kazyna = "3F A0 A7 EB AD A0", iin = "88 88 8D",
-                    tel = "92 A5 AB", moloko = "8C AE AB AE AA AE", ochen = "8E E7 A5 AD EC",
-                    dlinnoe = "A4 AB A8 AD AD AE A5", nazvanie = "AD A0 A7 A2 A0 AD A8 A5", tovara = "E2 AE A2 A0 E0 A0",
-                    dlya = "A4 AB EF", cheka = "E7 A5 AA A0", itog = "88 92 8E 83",
-                    nalichnye = "8D A0 AB A8 E7 AD EB A5", spasibo = "91 AF A0 E1 A8 A1 AE", za = "A7 A0",
-                    pokupku = "AF AE AA E3 AF AA E3";
+  const std::string magazin = "8C A0 A3 A0 A7 A8 AD", kazyna = "3F A0 A7 EB AD A0", iin = "88 88 8D", tel = "92 A5 AB",
+                    moloko = "8C AE AB AE AA AE", ochen = "8E E7 A5 AD EC", dlinnoe = "A4 AB A8 AD AD AE A5",
+                    nazvanie = "AD A0 A7 A2 A0 AD A8 A5", tovara = "E2 AE A2 A0 E0 A0", dlya = "A4 AB EF",
+                    cheka = "E7 A5 AA A0", itog = "88 92 8E 83", nalichnye = "8D A0 AB A8 E7 AD EB A5",
+                    spasibo = "91 AF A0 E1 A8 A1 AE", za = "A7 A0", pokupku = "AF AE AA E3 AF AA E3";
   struct Case {
     std::uint8_t paper;
     std::size_t cols, name_pad, iin_pad, tel_pad, total_gap, cash_gap, kaspi_gap, thanks_pad;
@@ -97,8 +103,10 @@ TEST(Formatter, GoldenTextStreamOn58And80mm) {
     s.a("  2 x 150.00 = 300.00").lf();
     s.a("  xtin: 4870001234567").lf();
     s.h(ochen).a(" ").h(dlinnoe).a(" ").h(nazvanie).a(" ").h(tovara).a(" ");
-    if (c.long_cut_in_unit) s.h(dlya).a(" ").h(cheka).a(" (").h("E8").a("~").lf();
-    else s.h("A4").a("~").lf();
+    if (c.long_cut_in_unit)
+      s.h(dlya).a(" ").h(cheka).a(" (").h("E8").a("~").lf();
+    else
+      s.h("A4").a("~").lf();
     s.a("  1 x 1200.00 = 1200.00").lf();
     s.a(dashes).lf();
     s.h(itog).a(":").sp(c.total_gap).a("1500.00").lf();
@@ -154,13 +162,13 @@ TEST(Formatter, SaleTimeIsShownInLocalTime) {
     const char* stored;
     const char* shown;
   };
-  for (const Case& c : {Case{"2025-03-01T14:05:09Z", "2025-03-01 19:05"},
-                        Case{"2025-03-01T14:05:09.123Z", "2025-03-01 19:05"},
-                        Case{"2025-12-31T20:30:00Z", "2026-01-01 01:30"},  // the local date moves too
-                        Case{"2025-03-01 14:05:09", "2025-03-01 19:05"},
-                        // Not a time stamp: shown as stored (T as a blank, Z dropped, 16 characters at most).
-                        Case{"2025-03-01T25:05:09Z", "2025-03-01 25:05"}, Case{"вчера", "вчера"},
-                        Case{"2025-03-01TZZ", "2025-03-01 "}}) {
+  for (const Case& c :
+       {Case{"2025-03-01T14:05:09Z", "2025-03-01 19:05"}, Case{"2025-03-01T14:05:09.123Z", "2025-03-01 19:05"},
+        Case{"2025-12-31T20:30:00Z", "2026-01-01 01:30"},  // the local date moves too
+        Case{"2025-03-01 14:05:09", "2025-03-01 19:05"},
+        // Not a time stamp: shown as stored (T as a blank, Z dropped, 16 characters at most).
+        Case{"2025-03-01T25:05:09Z", "2025-03-01 25:05"}, Case{"вчера", "вчера"},
+        Case{"2025-03-01TZZ", "2025-03-01 "}}) {
     EXPECT_EQ(f::receipt_time(c.stored, utc_plus_5), c.shown) << c.stored;
   }
 }
@@ -222,9 +230,10 @@ TEST_F(FontFiles, WorkedExampleGeometryAndHeader) {
     std::size_t dots;
     const char* log;
   };
-  for (const Case& c : {Case{58, "1D 76 30 00 30 00 BC 01", 444u * 48, "[print::formatter] using image rendering 384x444"},
-                        Case{80, "1D 76 30 00 48 00 F8 01", 504u * 72, "[print::formatter] using image rendering 576x504"},
-                        Case{0, "1D 76 30 00 48 00 F8 01", 504u * 72, "[print::formatter] using image rendering 576x504"}}) {
+  for (const Case& c :
+       {Case{58, "1D 76 30 00 30 00 BC 01", 444u * 48, "[print::formatter] using image rendering 384x444"},
+        Case{80, "1D 76 30 00 48 00 F8 01", 504u * 72, "[print::formatter] using image rendering 576x504"},
+        Case{0, "1D 76 30 00 48 00 F8 01", 504u * 72, "[print::formatter] using image rendering 576x504"}}) {
     SCOPED_TRACE(int(c.paper));
     log::Capture cap;
     Bytes out = f::format_receipt(twenty_lines(), full_store(), c.paper, {{path}, utc_plus_5});
@@ -232,7 +241,8 @@ TEST_F(FontFiles, WorkedExampleGeometryAndHeader) {
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 10), Stream().h("1B 40").h(c.header).bytes);
     EXPECT_EQ(Bytes(out.end() - 7, out.end()), hex("0A 0A 0A 1D 56 41 00"));
     EXPECT_TRUE(cap.has(c.log));
-    EXPECT_TRUE(cap.has(fmt::format("[FIX:receipt-decimal] format_receipt store_name=\"M\" paper_width={}", int(c.paper))));
+    EXPECT_TRUE(
+        cap.has(fmt::format("[FIX:receipt-decimal] format_receipt store_name=\"M\" paper_width={}", int(c.paper))));
   }
 }
 
@@ -250,8 +260,8 @@ TEST_F(FontFiles, GlyphsLandOnTheDotsTheLayoutGives) {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) expected[y * 384 + x] = 0;
   };
-  block(4, 12, 2, 16);    // M: (100..500) * 0.02 + 2, baseline 16 - 700 * 0.02
-  block(18, 22, 9, 16);   // missing glyph: (200..400) * 0.02 + 14, 350 * 0.02 above the baseline
+  block(4, 12, 2, 16);   // M: (100..500) * 0.02 + 2, baseline 16 - 700 * 0.02
+  block(18, 22, 9, 16);  // missing glyph: (200..400) * 0.02 + 14, 350 * 0.02 above the baseline
   block(28, 36, 2, 16);
   block(16, 24, 24, 38);
   EXPECT_EQ(img->dots, expected);
@@ -267,20 +277,20 @@ TEST_F(FontFiles, GlyphsLandOnTheDotsTheLayoutGives) {
 TEST_F(FontFiles, FirstReadableFileDecides) {
   const auto valid = write("valid.ttf", example_font());
   const auto garbage = write("garbage.ttf", "this is not a font at all");
-  const auto flat = write("flat.ttf", example_font(0, 0));         // parses, but has no height
+  const auto flat = write("flat.ttf", example_font(0, 0));  // parses, but has no height
   const auto missing = dir_ / "missing.ttf";
-  const auto folder = dir_.path();                                 // cannot be read as a file
+  const auto folder = dir_.path();  // cannot be read as a file
   const Bytes raster = hex("1B 40 1D 76 30 00"), text = hex("1B 40 1B 74 11");
   struct Case {
     const char* name;
     std::vector<std::filesystem::path> files;
     const Bytes& starts;
   };
-  for (const Case& c : {Case{"missing, garbage, valid", {missing, garbage, valid}, text},
-                        Case{"missing, valid", {missing, valid}, raster},
-                        Case{"folder, valid", {folder, valid}, raster},
-                        Case{"no usable size, valid", {flat, valid}, text},
-                        Case{"none readable", {missing, missing}, text}, Case{"empty list", {}, text}}) {
+  for (const Case& c :
+       {Case{"missing, garbage, valid", {missing, garbage, valid}, text},
+        Case{"missing, valid", {missing, valid}, raster}, Case{"folder, valid", {folder, valid}, raster},
+        Case{"no usable size, valid", {flat, valid}, text}, Case{"none readable", {missing, missing}, text},
+        Case{"empty list", {}, text}}) {
     SCOPED_TRACE(c.name);
     Bytes out = f::format_receipt(fixture_detail(), fixture_store(), 58, {c.files, utc_plus_5});
     ASSERT_GE(out.size(), c.starts.size());

@@ -45,16 +45,21 @@ TEST_F(PrintCommands, ArgumentsAndSession) {
   };
   const std::string frame = "invalid args `paperWidth` for command `print_escpos_receipt`: ";
   const std::vector<Case> cases = {
-      {"width 256", {{"port", "P"}, {"paperWidth", 256}, {"detail", detail_json()}},
+      {"width 256",
+       {{"port", "P"}, {"paperWidth", 256}, {"detail", detail_json()}},
        "invalid args `paperWidth` for command `print_escpos_receipt`: invalid value: integer `256`, expected u8"},
-      {"width -1", {{"port", "P"}, {"paperWidth", -1}, {"detail", detail_json()}},
+      {"width -1",
+       {{"port", "P"}, {"paperWidth", -1}, {"detail", detail_json()}},
        "invalid args `paperWidth` for command `print_escpos_receipt`: invalid value: integer `-1`, expected u8"},
-      {"width text", {{"port", "P"}, {"paperWidth", "58"}, {"detail", detail_json()}},
+      {"width text",
+       {{"port", "P"}, {"paperWidth", "58"}, {"detail", detail_json()}},
        "invalid args `paperWidth` for command `print_escpos_receipt`: invalid type: string \"58\", expected u8"},
-      {"port missing", {{"detail", detail_json()}},
+      {"port missing",
+       {{"detail", detail_json()}},
        "invalid args `port` for command `print_escpos_receipt`: command print_escpos_receipt missing required key "
        "port"},
-      {"detail null", {{"port", "P"}, {"detail", nullptr}},
+      {"detail null",
+       {{"port", "P"}, {"detail", nullptr}},
        "invalid args `detail` for command `print_escpos_receipt`: invalid type: null, expected struct SaleDetail"},
   };
   login_as(cashier_);
@@ -67,8 +72,8 @@ TEST_F(PrintCommands, ArgumentsAndSession) {
   for (const char* name : {"list_printers", "print_escpos_receipt"}) {
     SCOPED_TRACE(name);
     log::Capture cap;
-    auto a = call(name, name == std::string("list_printers") ? json::object()
-                                                             : json{{"port", "P"}, {"detail", detail_json()}});
+    auto a = call(
+        name, name == std::string("list_printers") ? json::object() : json{{"port", "P"}, {"detail", detail_json()}});
     EXPECT_EQ(a.error_type(), "Unauthorized");
     EXPECT_EQ(a.error_message(), "errors.access_denied");
     EXPECT_FALSE(cap.has("[settings::queries] get_store_settings"));
@@ -101,8 +106,9 @@ TEST_F(PrintCommands, RefusedDocumentIsAnErrorAndTheJobIsCancelled) {
     std::vector<std::uint16_t> ops;
   };
   login_as(cashier_);
-  for (const Case& c : {Case{"accepted", 0x0000, true, {S::kGetPrinters, S::kCreateJob, S::kSendDocument}},
-                        Case{"refused", 0x0500, false, {S::kGetPrinters, S::kCreateJob, S::kSendDocument, S::kCancelJob}}}) {
+  for (const Case& c :
+       {Case{"accepted", 0x0000, true, {S::kGetPrinters, S::kCreateJob, S::kSendDocument}},
+        Case{"refused", 0x0500, false, {S::kGetPrinters, S::kCreateJob, S::kSendDocument, S::kCancelJob}}}) {
     SCOPED_TRACE(c.name);
     FakeIppServer server("Fake", c.send_status);
     setenv("CUPS_SERVER", server.address().c_str(), 1);

@@ -119,7 +119,7 @@ inline std::string tiny_font(std::int16_t ascender, std::int16_t descender, cons
   cmap_t.bytes() += sub.bytes();
 
   tables = {{"cmap", cmap_t.bytes()}, {"glyf", glyf.bytes()}, {"head", head.bytes()}, {"hhea", hhea.bytes()},
-            {"hmtx", hmtx.bytes()},   {"loca", loca.bytes()},   {"maxp", maxp.bytes()}};
+            {"hmtx", hmtx.bytes()},   {"loca", loca.bytes()}, {"maxp", maxp.bytes()}};
 
   TinyFontWriter out;
   const auto count = static_cast<std::uint16_t>(tables.size());

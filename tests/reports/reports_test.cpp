@@ -61,7 +61,8 @@ TEST_F(ReportsTest, RevenueReportGolden) {
   ASSERT_TRUE(a.ok) << a.value.dump();
   // Keys in order, decimals as strings: compare the ordered text of the answer.
   auto reply = dispatcher_->call("get_revenue_report", {{"from", "2024-03-01"}, {"to", "2024-03-02"}});
-  const char* expected = R"({"total":"200.00","grossTotal":"300.50","returnsTotal":"100.50","salesCount":4,)"
+  const char* expected =
+      R"({"total":"200.00","grossTotal":"300.50","returnsTotal":"100.50","salesCount":4,)"
       R"("returnsCount":1,"averageCheck":"50.00","comparison":{"previousFrom":"2024-02-28","previousTo":"2024-02-29",)"
       R"("previousTotal":"50","diff":"150.00","percent":"300.00"},"byPaymentMethod":[)"
       R"({"paymentMethodName":"Карта","amount":"149.50","percent":"74.7500"},)"
@@ -118,18 +119,33 @@ TEST_F(ReportsTest, ValidationTexts) {
     json args;
     const char* message;
   } cases[] = {
-      {"bad from", "get_revenue_report", {{"from", "10.05.2024"}, {"to", "2024-05-10"}}, "Date must use YYYY-MM-DD format"},
-      {"bad to", "get_products_report", {{"from", "2024-05-10"}, {"to", "2024-5-1x"}}, "Date must use YYYY-MM-DD format"},
-      {"to before from", "get_revenue_report", {{"from", "2024-05-10"}, {"to", "2024-05-09"}}, "to must be after from"},
-      {"date before grouping", "get_revenue_chart", {{"from", "2024-13-01"}, {"to", "2024-05-09"}, {"groupBy", "Day"}},
+      {"bad from",
+       "get_revenue_report",
+       {{"from", "10.05.2024"}, {"to", "2024-05-10"}},
        "Date must use YYYY-MM-DD format"},
-      {"grouping", "get_revenue_chart", {{"from", "2024-05-01"}, {"to", "2024-05-09"}, {"groupBy", " day"}},
+      {"bad to",
+       "get_products_report",
+       {{"from", "2024-05-10"}, {"to", "2024-5-1x"}},
+       "Date must use YYYY-MM-DD format"},
+      {"to before from", "get_revenue_report", {{"from", "2024-05-10"}, {"to", "2024-05-09"}}, "to must be after from"},
+      {"date before grouping",
+       "get_revenue_chart",
+       {{"from", "2024-13-01"}, {"to", "2024-05-09"}, {"groupBy", "Day"}},
+       "Date must use YYYY-MM-DD format"},
+      {"grouping",
+       "get_revenue_chart",
+       {{"from", "2024-05-01"}, {"to", "2024-05-09"}, {"groupBy", " day"}},
        "group_by must be 'day' or 'month'"},
-      {"amount blank", "list_sales_history", {{"from", "2024-05-01"}, {"to", "2024-05-09"}, {"amountMin", " 5"}},
+      {"amount blank",
+       "list_sales_history",
+       {{"from", "2024-05-01"}, {"to", "2024-05-09"}, {"amountMin", " 5"}},
        "Invalid amount filter"},
-      {"amount empty", "list_sales_history", {{"from", "2024-05-01"}, {"to", "2024-05-09"}, {"amountMax", ""}},
+      {"amount empty",
+       "list_sales_history",
+       {{"from", "2024-05-01"}, {"to", "2024-05-09"}, {"amountMax", ""}},
        "Invalid amount filter"},
-      {"min above max", "list_sales_history",
+      {"min above max",
+       "list_sales_history",
        {{"from", "2024-05-01"}, {"to", "2024-05-09"}, {"amountMin", "100.01"}, {"amountMax", "100"}},
        "Minimum amount exceeds maximum"},
   };
@@ -172,7 +188,8 @@ TEST_F(ReportsTest, SalesHistoryFiltersOrderAndAmountBoundsByValue) {
   ASSERT_EQ(bounded.value.size(), 3u);
   EXPECT_EQ(bounded.value[0]["id"], "x4");
   EXPECT_EQ(bounded.value[2]["id"], "x1");
-  auto card = call("list_sales_history", {{"from", "2024-03-01"}, {"to", "2024-03-02"}, {"paymentMethodId", "pm_card"}});
+  auto card =
+      call("list_sales_history", {{"from", "2024-03-01"}, {"to", "2024-03-02"}, {"paymentMethodId", "pm_card"}});
   EXPECT_EQ(card.value.size(), 2u);
   auto cashier = call("list_sales_history", {{"from", "2024-03-01"}, {"to", "2024-03-02"}, {"cashierId", "B"}});
   ASSERT_EQ(cashier.value.size(), 1u);
@@ -182,8 +199,8 @@ TEST_F(ReportsTest, SalesHistoryFiltersOrderAndAmountBoundsByValue) {
 TEST_F(ReportsTest, HistoryAnswersThe500Newest) {
   std::string values;
   for (int i = 0; i < 600; ++i)
-    values += fmt::format("{}('h{:03}', 'sA', '{}', '2024-06-01T{:02}:{:02}:00Z')", i ? "," : "", i, i % 2 ? "5" : "500",
-                          i / 60, i % 60);
+    values += fmt::format("{}('h{:03}', 'sA', '{}', '2024-06-01T{:02}:{:02}:00Z')", i ? "," : "", i,
+                          i % 2 ? "5" : "500", i / 60, i % 60);
   sql("INSERT INTO sales (id, shift_id, total, created_at) VALUES " + values);
   auto a = call("list_sales_history", {{"from", "2024-06-01"}, {"to", "2024-06-01"}});
   ASSERT_EQ(a.value.size(), 500u);
@@ -203,7 +220,8 @@ TEST_F(ReportsTest, ProductsReportCutsAt500WithTiesById) {
   }
   sql("INSERT INTO products (id, name, unit_id) VALUES " + products +
       "; INSERT INTO sales (id, shift_id, total, created_at) VALUES ('xq', 'sA', '0', '2024-07-01T10:00:00Z');"
-      "INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) VALUES " + lines);
+      "INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) VALUES " +
+      lines);
   log::Capture cap;
   auto a = call("get_products_report", {{"from", "2024-07-01"}, {"to", "2024-07-01"}});
   ASSERT_EQ(a.value.size(), 500u);
@@ -235,8 +253,8 @@ TEST_F(ReportsTest, StockReportSumsJournalAndStatusBoundaries) {
   struct Want {
     const char *id, *quantity, *value, *status;
   } want[] = {
-      {"k3", "3.5", "420.000", "in_stock"},  {"k4", "-1", "-2", "out_of_stock"}, {"k5", "0", "0", "out_of_stock"},
-      {"k1", "8.0", "800.0", "low_stock"}, {"k2", "8", "1204.0", "in_stock"},
+      {"k3", "3.5", "420.000", "in_stock"}, {"k4", "-1", "-2", "out_of_stock"}, {"k5", "0", "0", "out_of_stock"},
+      {"k1", "8.0", "800.0", "low_stock"},  {"k2", "8", "1204.0", "in_stock"},
   };
   for (size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(want[i].id);

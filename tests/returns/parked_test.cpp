@@ -29,8 +29,8 @@ TEST_F(ParkedTest, LineTotalsAreComputedNotTaken) {
   struct Case {
     const char *qty, *price, *total;
   } cases[] = {
-      {"2", "150.50", "301"}, {"3", "0.333", "1"}, {"1", "0.125", "0.13"}, {"0.5", "0.01", "0.01"},
-      {"1.5", "2", "3"},      {"2.5", "0.2", "0.5"}, {"7", "0", "0"},     {"2.000", "10", "20"},
+      {"2", "150.50", "301"}, {"3", "0.333", "1"},   {"1", "0.125", "0.13"}, {"0.5", "0.01", "0.01"},
+      {"1.5", "2", "3"},      {"2.5", "0.2", "0.5"}, {"7", "0", "0"},        {"2.000", "10", "20"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.qty) + " x " + c.price);
@@ -75,8 +75,11 @@ TEST_F(ParkedTest, RefusalsWriteNothing) {
   login_as(std::nullopt);
   EXPECT_EQ(park(json::array()).error_message(), "errors.access_denied");
   login_as(cashier_);
-  auto bad = call("park_sale", {{"lines", json::array({json{{"productId", bread_}, {"name", "x"}, {"quantity", 2},
-                                                         {"pricePerUnit", "1"}, {"lineTotal", "0"}}})}});
+  auto bad =
+      call("park_sale",
+           {{"lines",
+             json::array({json{
+                 {"productId", bread_}, {"name", "x"}, {"quantity", 2}, {"pricePerUnit", "1"}, {"lineTotal", "0"}}})}});
   EXPECT_EQ(bad.error_text(),
             "invalid args `lines` for command `park_sale`: invalid type: integer `2`, expected a string");
 }

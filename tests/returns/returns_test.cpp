@@ -84,7 +84,8 @@ TEST_F(ReturnsTest, FullReturnEndToEnd) {
 TEST_F(ReturnsTest, RefusalsInOrderAndNothingWritten) {
   login_as(owner_);
   auto cancelled_sale_shift = open_shift_as(owner_);
-  auto cancelled = sell(cancelled_sale_shift, json::array({line(bread_, "1", "150.00")}), json::array({pay(cash_, "150.00")}));
+  auto cancelled =
+      sell(cancelled_sale_shift, json::array({line(bread_, "1", "150.00")}), json::array({pay(cash_, "150.00")}));
   ASSERT_TRUE(cancelled.ok) << cancelled.value.dump();
   std::string cancelled_id = cancelled.value["sale"]["id"];
   ASSERT_TRUE(call("cancel_sale", {{"saleId", cancelled_id}}).ok);
@@ -104,10 +105,12 @@ TEST_F(ReturnsTest, RefusalsInOrderAndNothingWritten) {
       {"unknown sale", "nope", shift_b_, json::array(), "NotFound", "Record not found"},
       {"cancelled sale before payments", cancelled_id, shift_b_, json::array(), "Validation",
        "Нельзя оформить возврат по отмененной продаже"},
-      {"letters", sale_, shift_b_, json::array({refund(cash_, "abc")}), "Validation", "Некорректная сумма возврата: abc"},
-      {"inactive method", sale_, shift_b_, json::array({refund(card_, "1300.00")}), "Validation", "Способ оплаты недоступен"},
-      {"three decimals", sale_, shift_b_, json::array({refund(cash_, "1299.995"), refund(cash_, "0.005")}), "Validation",
-       "Некорректная сумма возврата"},
+      {"letters", sale_, shift_b_, json::array({refund(cash_, "abc")}), "Validation",
+       "Некорректная сумма возврата: abc"},
+      {"inactive method", sale_, shift_b_, json::array({refund(card_, "1300.00")}), "Validation",
+       "Способ оплаты недоступен"},
+      {"three decimals", sale_, shift_b_, json::array({refund(cash_, "1299.995"), refund(cash_, "0.005")}),
+       "Validation", "Некорректная сумма возврата"},
       {"negative", sale_, shift_b_, json::array({refund(cash_, "-5")}), "Validation", "Некорректная сумма возврата"},
       {"empty payments", sale_, shift_b_, json::array(), "Validation", "Сумма возврата не совпадает с суммой продажи"},
       {"one tiyn short", sale_, shift_b_, json::array({refund(cash_, "1299.99")}), "Validation",
@@ -136,12 +139,14 @@ TEST_F(ReturnsTest, ArgumentShapesOfRefundPayments) {
   login_as(other_cashier_);
   auto a = call("create_return",
                 {{"saleId", sale_}, {"shiftId", shift_b_}, {"payments", json::array({json::array({cash_})})}});
-  EXPECT_EQ(a.error_text(), "invalid args `payments` for command `create_return`: invalid length 1, expected struct "
-                            "CreateReturnPayment with 2 elements");
+  EXPECT_EQ(a.error_text(),
+            "invalid args `payments` for command `create_return`: invalid length 1, expected struct "
+            "CreateReturnPayment with 2 elements");
   auto b = call("create_return", {{"saleId", sale_}, {"shiftId", shift_b_}, {"payments", {{{"amount", "1"}}}}});
   EXPECT_EQ(b.error_text(), "invalid args `payments` for command `create_return`: missing field `paymentMethodId`");
-  auto c = call("create_return",
-                {{"saleId", sale_}, {"shiftId", shift_b_}, {"payments", json::array({json::array({cash_, "1300.00"})})}});
+  auto c =
+      call("create_return",
+           {{"saleId", sale_}, {"shiftId", shift_b_}, {"payments", json::array({json::array({cash_, "1300.00"})})}});
   EXPECT_TRUE(c.ok) << c.value.dump();
 }
 

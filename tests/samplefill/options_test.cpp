@@ -57,7 +57,10 @@ TEST(SamplefillArgs, Table) {
       {"seed beyond 64 bits", with({"--seed", "18446744073709551616"}), 2, "", error("--seed must be an integer")},
       {"impossible date", with({"--from", "2026-02-30"}), 2, "",
        error("--from must use YYYY-MM-DD format, got: 2026-02-30")},
-      {"first of several problems", {"--from", "2026-01-01", "--to", "2026-01-02"}, 2, "",
+      {"first of several problems",
+       {"--from", "2026-01-01", "--to", "2026-01-02"},
+       2,
+       "",
        error("--sales is required")},
       {"no from", {"--db", "x", "--sales", "1", "--to", "2026-01-01"}, 2, "", error("--from is required")},
       {"no to", {"--db", "x", "--sales", "1", "--from", "2026-01-01"}, 2, "", error("--to is required")},
@@ -143,9 +146,9 @@ TEST(SamplefillProgram, ExitStatusesAndStreams) {
   test::TempDir dir;
   auto run = [&](const std::string& args) {
     auto out = dir / "out.txt", err = dir / "err.txt";
-    int rc = std::system((std::string("'") + SAMPLEFILL_BINARY + "' " + args + " >'" + out.string() + "' 2>'" +
-                          err.string() + "'")
-                             .c_str());
+    int rc = std::system(
+        (std::string("'") + SAMPLEFILL_BINARY + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'")
+            .c_str());
     auto slurp = [](const std::filesystem::path& p) {
       std::ifstream f(p);
       std::stringstream s;
@@ -172,8 +175,8 @@ TEST(SamplefillProgram, ExitStatusesAndStreams) {
   EXPECT_EQ(ok_out.rfind("Seeding 2 sales into " + db + " for 2026-01-01..2026-01-01\nDone:\n", 0), 0u) << ok_out;
   EXPECT_EQ(ok_err, "") << "no log output is installed";
 
-  auto [fail_rc, fail_out, fail_err] = run("--db '" + (dir / "no" / "such.db").string() +
-                                           "' --sales 2 --from 2026-01-01 --to 2026-01-01");
+  auto [fail_rc, fail_out, fail_err] =
+      run("--db '" + (dir / "no" / "such.db").string() + "' --sales 2 --from 2026-01-01 --to 2026-01-01");
   EXPECT_EQ(fail_rc, 1);
   EXPECT_EQ(fail_out.find("Done:"), std::string::npos);
   EXPECT_EQ(fail_err.rfind("samplefill failed: Database error: error returned from database: (code: 14) ", 0), 0u)

@@ -35,9 +35,9 @@ std::string scalar(const std::string& path, const std::string& sql) { return que
 // Row counts of every table a run writes, for before/after comparisons.
 std::string table_counts(const std::string& path) {
   std::string out;
-  for (const char* t : {"users", "units", "categories", "suppliers", "payment_methods", "products", "shifts", "sales",
-                        "sale_lines", "sale_payments", "sale_cancellations", "returns", "return_lines",
-                        "return_payments", "stock_movements"})
+  for (const char* t :
+       {"users", "units", "categories", "suppliers", "payment_methods", "products", "shifts", "sales", "sale_lines",
+        "sale_payments", "sale_cancellations", "returns", "return_lines", "return_payments", "stock_movements"})
     out += std::string(t) + "=" + scalar(path, std::string("SELECT COUNT(*) FROM ") + t) + " ";
   return out;
 }
@@ -130,9 +130,9 @@ TEST_F(SamplefillRun, Seed42WorkedExample) {
       "FROM sales s JOIN shifts sh ON sh.id = s.shift_id JOIN users u ON u.id = sh.user_id ORDER BY s.id";
   auto sales = query(db_, kSales);
   ASSERT_EQ(sales.size(), 3u);
-  EXPECT_EQ(sales[0], (std::vector<std::string>{"2026-01-07T09:00:26Z", "2026-01-07T08:00:00Z",
-                                                "Seed Cashier " + t + "-02", "6287.80", "completed", "1",
-                                                "Seed Halyk QR " + t + "-3", "6287.80/6287.80"}));
+  EXPECT_EQ(sales[0],
+            (std::vector<std::string>{"2026-01-07T09:00:26Z", "2026-01-07T08:00:00Z", "Seed Cashier " + t + "-02",
+                                      "6287.80", "completed", "1", "Seed Halyk QR " + t + "-3", "6287.80/6287.80"}));
   EXPECT_EQ(sales[1][0], "2026-01-12T14:45:38Z");
   EXPECT_EQ(sales[1][1], "2026-01-12T08:00:00Z");
   EXPECT_EQ(sales[1][2], "Seed Cashier " + t + "-02");
@@ -149,8 +149,7 @@ TEST_F(SamplefillRun, Seed42WorkedExample) {
 }
 
 TEST_F(SamplefillRun, ShiftCalendarCoversEveryDayAndCashier) {
-  auto r = run(args(db_, "0", "2024-01-30", "2024-02-02", {"--cashiers", "2", "--products", "3",
-                                                           "--categories", "2"}));
+  auto r = run(args(db_, "0", "2024-01-30", "2024-02-02", {"--cashiers", "2", "--products", "3", "--categories", "2"}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  shifts:        8\n  sales:         0\n  sale lines:    0\n  payments:      0\n"
                        "  returns:       0\n  cancellations: 0\n"),
@@ -182,34 +181,40 @@ TEST_F(SamplefillRun, CancellationsAndReturnsAsTheirPercentsSay) {
   const Case cases[] = {
       {"all cancelled", "0", "100",
        [](const std::string& db) {
-         EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sales WHERE status = 'cancelled' AND "
-                              "cancellation_reason = 'seed cancellation'"),
+         EXPECT_EQ(scalar(db,
+                          "SELECT COUNT(*) FROM sales WHERE status = 'cancelled' AND "
+                          "cancellation_reason = 'seed cancellation'"),
                    "20");
          EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sale_cancellations WHERE reason = 'seed cancellation'"), "20");
          EXPECT_EQ(scalar(db, "SELECT cancelled_at FROM sales ORDER BY id LIMIT 1"), "2026-03-01T00:00:00Z");
          EXPECT_EQ(scalar(db, "SELECT cancelled_at FROM sales ORDER BY id LIMIT 1 OFFSET 5"), "2026-03-01T00:00:05Z");
-         EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sale_cancellations c JOIN sales s ON s.id = c.sale_id "
-                              "WHERE c.created_at <> s.cancelled_at"),
+         EXPECT_EQ(scalar(db,
+                          "SELECT COUNT(*) FROM sale_cancellations c JOIN sales s ON s.id = c.sale_id "
+                          "WHERE c.created_at <> s.cancelled_at"),
                    "0");
          EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM returns"), "0");
          // One 'cancellation' movement per line, stamped with the cancellation time.
-         EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM stock_movements m JOIN sale_cancellations c ON c.id = "
-                              "m.document_id WHERE m.movement_type = 'cancellation' AND m.created_at = c.created_at"),
+         EXPECT_EQ(scalar(db,
+                          "SELECT COUNT(*) FROM stock_movements m JOIN sale_cancellations c ON c.id = "
+                          "m.document_id WHERE m.movement_type = 'cancellation' AND m.created_at = c.created_at"),
                    scalar(db, "SELECT COUNT(*) FROM sale_lines"));
        }},
       {"all returned", "100", "0",
        [](const std::string& db) {
          EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sales WHERE status = 'completed'"), "20");
-         EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM returns r JOIN sales s ON s.id = r.sale_id WHERE "
-                              "r.shift_id = s.shift_id AND r.created_at = s.created_at AND r.total = s.total"),
+         EXPECT_EQ(scalar(db,
+                          "SELECT COUNT(*) FROM returns r JOIN sales s ON s.id = r.sale_id WHERE "
+                          "r.shift_id = s.shift_id AND r.created_at = s.created_at AND r.total = s.total"),
                    "20");
-         EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM return_payments rp JOIN returns r ON r.id = rp.return_id "
-                              "JOIN sale_payments sp ON sp.sale_id = r.sale_id WHERE rp.payment_method_id = "
-                              "sp.payment_method_id AND rp.amount = r.total"),
+         EXPECT_EQ(scalar(db,
+                          "SELECT COUNT(*) FROM return_payments rp JOIN returns r ON r.id = rp.return_id "
+                          "JOIN sale_payments sp ON sp.sale_id = r.sale_id WHERE rp.payment_method_id = "
+                          "sp.payment_method_id AND rp.amount = r.total"),
                    "20");
-         EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM return_lines rl JOIN sale_lines l ON l.id = rl.sale_line_id "
-                              "WHERE rl.product_id = l.product_id AND rl.quantity = l.quantity AND "
-                              "rl.price_per_unit = l.price_per_unit AND rl.line_total = l.line_total"),
+         EXPECT_EQ(scalar(db,
+                          "SELECT COUNT(*) FROM return_lines rl JOIN sale_lines l ON l.id = rl.sale_line_id "
+                          "WHERE rl.product_id = l.product_id AND rl.quantity = l.quantity AND "
+                          "rl.price_per_unit = l.price_per_unit AND rl.line_total = l.line_total"),
                    scalar(db, "SELECT COUNT(*) FROM sale_lines"));
          EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sale_cancellations"), "0");
        }},
@@ -223,8 +228,8 @@ TEST_F(SamplefillRun, CancellationsAndReturnsAsTheirPercentsSay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string db = (dir_ / (std::string(c.name) + ".db")).string();
-    auto r = run(args(db, "20", "2026-03-01", "2026-03-01",
-                      {"--return-percent", c.returns, "--cancel-percent", c.cancels}));
+    auto r =
+        run(args(db, "20", "2026-03-01", "2026-03-01", {"--return-percent", c.returns, "--cancel-percent", c.cancels}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sales WHERE substr(created_at, 1, 10) = '2026-03-01'"), "20");
     c.check(db);
@@ -232,8 +237,8 @@ TEST_F(SamplefillRun, CancellationsAndReturnsAsTheirPercentsSay) {
 }
 
 TEST_F(SamplefillRun, GeneratedDatabaseReopensAndBalancesItsStock) {
-  auto r = run(args(db_, "400", "2026-01-01", "2026-02-15", {"--products", "7", "--return-percent", "20",
-                                                             "--cancel-percent", "10"}));
+  auto r = run(args(db_, "400", "2026-01-01", "2026-02-15",
+                    {"--products", "7", "--return-percent", "20", "--cancel-percent", "10"}));
   ASSERT_EQ(r.status, 0) << r.err;
 
   // The summary counts what the tables hold.
@@ -290,8 +295,9 @@ TEST_F(SamplefillRun, SecondRunAddsBesideTheFirstWithTheSameChoices) {
       "JOIN (SELECT avg_cost, price, min_stock, substr(name, -6) AS k FROM products) b "
       "ON a.k = b.k AND a.avg_cost = b.avg_cost AND a.price = b.price AND a.min_stock = b.min_stock";
   EXPECT_EQ(scalar(db_, kPairs), "200");
-  EXPECT_EQ(scalar(db_, "SELECT COUNT(*) FROM (SELECT created_at, total FROM sales GROUP BY created_at, total "
-                        "HAVING COUNT(*) = 2)"),
+  EXPECT_EQ(scalar(db_,
+                   "SELECT COUNT(*) FROM (SELECT created_at, total FROM sales GROUP BY created_at, total "
+                   "HAVING COUNT(*) = 2)"),
             "5");
 }
 
@@ -312,11 +318,11 @@ TEST_F(SamplefillRun, FailedRunLeavesNoneOfItsRows) {
       {"failure among the sales",
        [&] {
          auto conn = db::Connection::open(db_, false);
-         conn->exec_script("CREATE TRIGGER refuse_sales BEFORE INSERT ON sales BEGIN SELECT RAISE(ABORT, 'forced'); "
-                           "END");
+         conn->exec_script(
+             "CREATE TRIGGER refuse_sales BEFORE INSERT ON sales BEGIN SELECT RAISE(ABORT, 'forced'); "
+             "END");
        },
-       "01J00000000000000000000001",
-       "samplefill failed: error returned from database: (code: 1811) forced\n"},
+       "01J00000000000000000000001", "samplefill failed: error returned from database: (code: 1811) forced\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,8 +15,7 @@ TEST(SeededRng, StepsAndDrawsFollowTheMmixGenerator) {
   EXPECT_EQ(SeededRng(42).in_range(80, 4500), 4152u);
   EXPECT_EQ(SeededRng(42).below(10000000), 546993u);
   // The largest seed wraps: (2^64 - 1) × a + c = c - a (mod 2^64).
-  EXPECT_EQ(SeededRng(18446744073709551615ULL).next_value(),
-            SeededRng::kIncrement - SeededRng::kMultiplier);
+  EXPECT_EQ(SeededRng(18446744073709551615ULL).next_value(), SeededRng::kIncrement - SeededRng::kMultiplier);
 
   SeededRng r(42);
   EXPECT_FALSE(r.percent_chance(0));
@@ -31,9 +30,7 @@ TEST(SeedValues, PricesLineTotalsAndTimesKeepTheirDigits) {
     std::string got, want;
   };
   auto price = [](std::uint64_t c, std::uint64_t m) { return decimal_text(product_price(c, m)); };
-  auto line = [](const char* p, int q) {
-    return line_total(*Decimal::parse(p), Decimal::from_int(q));
-  };
+  auto line = [](const char* p, int q) { return line_total(*Decimal::parse(p), Decimal::from_int(q)); };
   auto day = *timeutil::days_from_date("2026-01-01");
   const Case cases[] = {
       {"price without fraction", price(80, 115), "92"},

@@ -32,8 +32,8 @@ class SessionPeople : public DbFixture {
   void set_switches(bool inventory, bool reports) {
     sql("UPDATE role_permissions SET enabled = " + std::to_string(inventory) +
         " WHERE role = 'cashier' AND permission = 'screen.inventory';"
-        "UPDATE role_permissions SET enabled = " + std::to_string(reports) +
-        " WHERE role = 'cashier' AND permission = 'screen.reports';");
+        "UPDATE role_permissions SET enabled = " +
+        std::to_string(reports) + " WHERE role = 'cashier' AND permission = 'screen.reports';");
   }
 
   std::map<std::string, std::string> ids_;
@@ -42,8 +42,10 @@ class SessionPeople : public DbFixture {
   void add_shift_with_sale(const std::string& shift, const std::string& sale, const std::string& user) {
     ids_[shift] = new_ulid();
     ids_[sale] = new_ulid();
-    sql("INSERT INTO shifts (id, user_id, status) VALUES ('" + ids_[shift] + "', '" + ids_[user] + "', 'open');"
-        "INSERT INTO sales (id, shift_id, total) VALUES ('" + ids_[sale] + "', '" + ids_[shift] + "', '100');");
+    sql("INSERT INTO shifts (id, user_id, status) VALUES ('" + ids_[shift] + "', '" + ids_[user] +
+        "', 'open');"
+        "INSERT INTO sales (id, shift_id, total) VALUES ('" +
+        ids_[sale] + "', '" + ids_[shift] + "', '100');");
   }
 };
 

@@ -77,18 +77,42 @@ TEST_F(Settings, RefusedUpdatesWriteNothing) {
   number_phone["storePhone"] = 7010;
   const std::string other = owner_;
   const std::vector<Case> cases = {
-      {"cashier", cashier_, {{"callerId", cashier_}, {"settings", kRequisites}}, "Unauthorized",
-       "errors.access_denied", ""},
-      {"owner naming someone else", owner_, {{"callerId", cashier_}, {"settings", kRequisites}}, "Unauthorized",
-       "errors.access_denied", ""},
-      {"nobody logged in", "", {{"callerId", owner_}, {"settings", kRequisites}}, "Unauthorized",
-       "errors.access_denied", ""},
-      {"missing storePhone", owner_, {{"callerId", owner_}, {"settings", no_phone}}, "", "",
+      {"cashier",
+       cashier_,
+       {{"callerId", cashier_}, {"settings", kRequisites}},
+       "Unauthorized",
+       "errors.access_denied",
+       ""},
+      {"owner naming someone else",
+       owner_,
+       {{"callerId", cashier_}, {"settings", kRequisites}},
+       "Unauthorized",
+       "errors.access_denied",
+       ""},
+      {"nobody logged in",
+       "",
+       {{"callerId", owner_}, {"settings", kRequisites}},
+       "Unauthorized",
+       "errors.access_denied",
+       ""},
+      {"missing storePhone",
+       owner_,
+       {{"callerId", owner_}, {"settings", no_phone}},
+       "",
+       "",
        "invalid args `settings` for command `update_store_settings`: missing field `storePhone`"},
-      {"number phone", owner_, {{"callerId", owner_}, {"settings", number_phone}}, "", "",
+      {"number phone",
+       owner_,
+       {{"callerId", owner_}, {"settings", number_phone}},
+       "",
+       "",
        "invalid args `settings` for command `update_store_settings`: invalid type: integer `7010`, expected a "
        "string"},
-      {"missing settings", owner_, {{"callerId", owner_}}, "", "",
+      {"missing settings",
+       owner_,
+       {{"callerId", owner_}},
+       "",
+       "",
        "invalid args `settings` for command `update_store_settings`: command update_store_settings missing "
        "required key settings"},
   };
@@ -150,9 +174,14 @@ TEST_F(Settings, StockPolicyReadsBlockUnlessStoredTextIsExactlyFalse) {
     bool block;
   };
   const std::vector<Case> cases = {
-      {"no row", std::nullopt, true}, {"true", "true", true},  {"false", "false", false},
-      {"upper FALSE", "FALSE", true}, {"zero", "0", true},     {"empty", "", true},
-      {"blank before", " false", true}, {"blank after", "false ", true},
+      {"no row", std::nullopt, true},
+      {"true", "true", true},
+      {"false", "false", false},
+      {"upper FALSE", "FALSE", true},
+      {"zero", "0", true},
+      {"empty", "", true},
+      {"blank before", " false", true},
+      {"blank after", "false ", true},
   };
   login_as(cashier_);
   for (const auto& c : cases) {

@@ -91,8 +91,7 @@ TEST_P(ServingRules, AnswersTheEntryAndItsType) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ServingRules,
     ::testing::Values(
-        ServeCase{"Root", "/", "/index.html", "text/html"},
-        ServeCase{"EmptyPath", "", "/index.html", "text/html"},
+        ServeCase{"Root", "/", "/index.html", "text/html"}, ServeCase{"EmptyPath", "", "/index.html", "text/html"},
         ServeCase{"EntryByName", "/index.html", "/index.html", "text/html"},
         ServeCase{"UnknownAssetFallsBackToEntry", "/assets/PosView-OldBuild.js", "/index.html", "text/html"},
         ServeCase{"CaseSensitive", "/Favicon.svg", "/index.html", "text/html"},
@@ -171,7 +170,8 @@ TEST(CompiledTable, ServesTheEntryDocumentAndItsIndexScript) {
   EXPECT_EQ(root->content_type, "text/html");
 
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(index, m, std::regex(R"re(<script type="module" crossorigin src="(/assets/index-[\w-]{8}\.js)")re")));
+  ASSERT_TRUE(std::regex_search(
+      index, m, std::regex(R"re(<script type="module" crossorigin src="(/assets/index-[\w-]{8}\.js)")re")));
   auto script = serve(m[1].str());
   ASSERT_TRUE(script.has_value());
   EXPECT_EQ(script->path, m[1].str());

@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 struct ChoiceCase {
   const char* name;
   std::optional<std::string> xdg, home;
-  std::string dir;      // expected folder, or empty when an error is expected
-  std::string error;    // expected AppError display
-  bool warns = false;   // the fallback WARN is written
+  std::string dir;     // expected folder, or empty when an error is expected
+  std::string error;   // expected AppError display
+  bool warns = false;  // the fallback WARN is written
 };
 
 TEST(DataDirChoice, FollowsTheEnvironment) {

@@ -50,10 +50,11 @@ class PendingRestore : public ::testing::Test {
     EXPECT_EQ(ev[0].level, log::Level::Error);
     EXPECT_EQ(*ev[0].field("error"), display);
     EXPECT_EQ(*ev[0].field("failed"), (dir_ / failed[0]).string());
-    ASSERT_EQ(app_.dialogs_.shown.size(), 1u);
-    EXPECT_EQ(app_.dialogs_.shown[0].title, "Varno — восстановление");
-    EXPECT_EQ(app_.dialogs_.shown[0].text, "Восстановление не выполнено. Существующая база сохранена.\n\n" + display);
-    EXPECT_EQ(app_.dialogs_.shown[0].kind, platform::MessageKind::Warning);
+    ASSERT_EQ(app_.scripted_dialogs.shown.size(), 1u);
+    EXPECT_EQ(app_.scripted_dialogs.shown[0].title, "Varno — восстановление");
+    EXPECT_EQ(app_.scripted_dialogs.shown[0].text,
+              "Восстановление не выполнено. Существующая база сохранена.\n\n" + display);
+    EXPECT_EQ(app_.scripted_dialogs.shown[0].kind, platform::MessageKind::Warning);
     EXPECT_FALSE(app_.exit_code);
   }
 
@@ -67,7 +68,7 @@ TEST_F(PendingRestore, NoPendingFileTouchesNothing) {
   test::make_database(db(), "old");
   start();
   EXPECT_TRUE(backup_events().empty());
-  EXPECT_TRUE(app_.dialogs_.shown.empty());
+  EXPECT_TRUE(app_.scripted_dialogs.shown.empty());
   EXPECT_EQ(names_with_prefix(dir_, "varno.db."), std::vector<std::string>{});
 }
 
@@ -83,12 +84,11 @@ TEST_F(PendingRestore, InstallsAndArchivesTheOldFile) {
   ASSERT_EQ(archives.size(), 1u);
   EXPECT_TRUE(std::regex_match(archives[0], std::regex("varno\\.db\\.pre_restore\\.[0-9A-HJKMNP-TV-Z]{26}\\.db")));
   EXPECT_EQ(file_bytes(dir_ / archives[0]), old_bytes);
-  EXPECT_TRUE(app_.dialogs_.shown.empty());
+  EXPECT_TRUE(app_.scripted_dialogs.shown.empty());
 
   EXPECT_EQ(backup_events(), (std::vector<std::string>{"[FIX:backup] original database preserved",
                                                        "[FIX:backup] pending restore applied"}));
-  EXPECT_EQ(*cap_.find("[FIX:backup] original database preserved")[0].field("archive"),
-            (dir_ / archives[0]).string());
+  EXPECT_EQ(*cap_.find("[FIX:backup] original database preserved")[0].field("archive"), (dir_ / archives[0]).string());
   EXPECT_EQ(*cap_.find("[FIX:backup] pending restore applied")[0].field("db_path"), db());
   // The candidate is checked (and initialised) first, then installed, then the live file is opened.
   auto msgs = cap_.messages();
@@ -154,7 +154,7 @@ TEST_F(PendingRestore, ADamagedCandidateIsSetAsideAndTheOldFileKept) {
     SCOPED_TRACE(c.name);
     dir_ = root_ / c.name;
     fs::create_directory(dir_);
-    app_.dialogs_.shown.clear();
+    app_.scripted_dialogs.shown.clear();
     test::make_database(db(), "old");
     c.make(pending());
     const std::string old_bytes = file_bytes(db());

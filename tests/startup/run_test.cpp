@@ -41,9 +41,9 @@ class Run : public ::testing::Test {
     return run(static_cast<int>(argv_text.size()), argv.data(), [&](int, char**, ShellOptions o) {
       automation_ = o.automation;
       test::ScriptedApp app;
-      app.dialogs_.close_messages_at_once = !window_closed_first_;
+      app.scripted_dialogs.close_messages_at_once = !window_closed_first_;
       o.setup(app);
-      shown_ = app.dialogs_.shown;
+      shown_ = app.scripted_dialogs.shown;
       std::promise<Reply> done;
       bool found = o.invoke(command, cmd::Payload::from_json(nlohmann::json::object()),
                             [&done](Reply r) { done.set_value(std::move(r)); });

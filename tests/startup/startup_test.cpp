@@ -36,7 +36,7 @@ TEST_F(SetupHook, AFreshStartCreatesFolderDatabaseAndOwner) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->db_path, db());
   EXPECT_TRUE(state->backup_lock);
-  EXPECT_TRUE(app.dialogs_.shown.empty());
+  EXPECT_TRUE(app.scripted_dialogs.shown.empty());
   EXPECT_FALSE(app.exit_code);
 
   EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM users"), "1");
@@ -112,15 +112,15 @@ TEST_F(SetupHook, AFailedStartShowsTheDialogAndExitsWithOneWhenClosed) {
     cap_.clear();
     c.arrange(tmp_.path());
     test::ScriptedApp app;
-    app.dialogs_.close_messages_at_once = false;
+    app.scripted_dialogs.close_messages_at_once = false;
     EXPECT_FALSE(start(app));
     const std::string display = c.display(tmp_.path());
 
-    ASSERT_EQ(app.dialogs_.shown.size(), 1u);
-    EXPECT_EQ(app.dialogs_.shown[0].title, "Varno — ошибка запуска");
-    EXPECT_EQ(app.dialogs_.shown[0].text,
+    ASSERT_EQ(app.scripted_dialogs.shown.size(), 1u);
+    EXPECT_EQ(app.scripted_dialogs.shown[0].title, "Varno — ошибка запуска");
+    EXPECT_EQ(app.scripted_dialogs.shown[0].text,
               "Не удалось открыть Varno.\nПроверьте доступ к папке данных и свободное место на диске.\n\n" + display);
-    EXPECT_EQ(app.dialogs_.shown[0].kind, platform::MessageKind::Error);
+    EXPECT_EQ(app.scripted_dialogs.shown[0].kind, platform::MessageKind::Error);
     auto failed = cap_.find("[FIX:startup] initialization failed");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(*failed[0].field("error"), display);
@@ -128,8 +128,8 @@ TEST_F(SetupHook, AFailedStartShowsTheDialogAndExitsWithOneWhenClosed) {
 
     // The program ends only when the user closes the dialog.
     EXPECT_FALSE(app.exit_code);
-    ASSERT_EQ(app.dialogs_.pending_close.size(), 1u);
-    app.dialogs_.pending_close[0]();
+    ASSERT_EQ(app.scripted_dialogs.pending_close.size(), 1u);
+    app.scripted_dialogs.pending_close[0]();
     EXPECT_EQ(app.exit_code, 1);
   }
 }

@@ -61,8 +61,7 @@ std::optional<fs::path> ScriptedDialogs::save_file(const std::string& title, con
   return next_answer();
 }
 
-std::optional<fs::path> ScriptedDialogs::open_file(const std::string& title,
-                                                   const std::vector<platform::FileFilter>&) {
+std::optional<fs::path> ScriptedDialogs::open_file(const std::string& title, const std::vector<platform::FileFilter>&) {
   std::lock_guard lk(mu_);
   file_dialog_titles.push_back(title);
   return next_answer();

@@ -57,11 +57,11 @@ class ScriptedDialogs : public platform::Dialogs {
 
 class ScriptedApp : public platform::AppHandle {
  public:
-  platform::Dialogs& dialogs() override { return dialogs_; }
+  platform::Dialogs& dialogs() override { return scripted_dialogs; }
   void exit(int code) override { exit_code = code; }
   void restart() override { ++restarts; }
 
-  ScriptedDialogs dialogs_;
+  ScriptedDialogs scripted_dialogs;
   std::optional<int> exit_code;
   int restarts = 0;
 };

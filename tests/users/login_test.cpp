@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t T0 = 1'700'000'000;
+constexpr std::int64_t kT0 = 1'700'000'000;
 constexpr const char* kWrongPin = "Неверный PIN-код";
 
 class Login : public DbFixture {
@@ -43,11 +43,11 @@ class Login : public DbFixture {
     return scalar("SELECT " + column + " FROM users WHERE id = '" + id + "'");
   }
 
-  std::atomic<std::int64_t> now_{T0};
+  std::atomic<std::int64_t> now_{kT0};
   std::string owner_, cashier_;
 };
 
-// One cashier's attempts in order; the clock is T0 + at. Before each row someone else is logged in, so
+// One cashier's attempts in order; the clock is kT0 + at. Before each row someone else is logged in, so
 // every row also shows what a failed attempt does to the session.
 TEST_F(Login, LockoutLadder) {
   struct Step {
@@ -57,7 +57,7 @@ TEST_F(Login, LockoutLadder) {
     int times;
     const char* answer;  // "" = success, else the Validation message
     int count;           // pin_failed_count afterwards
-    std::int64_t until;  // pin_locked_until - T0 afterwards; -1 = NULL
+    std::int64_t until;  // pin_locked_until - kT0 afterwards; -1 = NULL
   };
   const Step steps[] = {
       {"first_four_wrong", 0, false, 4, kWrongPin, 4, -1},
@@ -82,7 +82,7 @@ TEST_F(Login, LockoutLadder) {
   std::string prev_until;
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
-    now_ = T0 + s.at;
+    now_ = kT0 + s.at;
     log::Capture cap;
     for (int i = 0; i < s.times; ++i) {
       login_as(owner_);
@@ -99,12 +99,12 @@ TEST_F(Login, LockoutLadder) {
     }
     EXPECT_EQ(col("pin_failed_count", cashier_), std::to_string(s.count));
     std::string until = col("pin_locked_until", cashier_);
-    EXPECT_EQ(until, s.until < 0 ? "" : std::to_string(T0 + s.until));
+    EXPECT_EQ(until, s.until < 0 ? "" : std::to_string(kT0 + s.until));
     // A lockout that started in this row is announced once, with its length.
     auto started = cap.find("[FIX:security] PIN threshold reached — lockout started");
     if (until != prev_until && !until.empty()) {
       ASSERT_EQ(started.size(), 1u);
-      EXPECT_EQ(*started[0].field("lockout_secs"), std::to_string(T0 + s.until - now_));
+      EXPECT_EQ(*started[0].field("lockout_secs"), std::to_string(kT0 + s.until - now_));
     } else {
       EXPECT_TRUE(started.empty());
     }
@@ -118,7 +118,8 @@ TEST_F(Login, LockoutLadder) {
 
 TEST_F(Login, LegacyHashAcceptedOnceAndRewritten) {
   sql("UPDATE users SET pin_hash = '03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4' "
-      "WHERE id = '" + cashier_ + "'");
+      "WHERE id = '" +
+      cashier_ + "'");
   log::Capture cap;
   ASSERT_TRUE(auth(cashier_, "1234").ok);
   EXPECT_EQ(col("pin_hash", cashier_), users::hash_pin(cashier_, "1234"));
@@ -132,7 +133,9 @@ TEST_F(Login, LegacyHashAcceptedOnceAndRewritten) {
 // A hash that cannot be rewritten does not stop the login; the old hash stays for the next attempt.
 TEST_F(Login, FailedUpgradeStillLogsIn) {
   sql("UPDATE users SET pin_hash = '03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4', "
-      "pin_failed_count = 3 WHERE id = '" + cashier_ + "';"
+      "pin_failed_count = 3 WHERE id = '" +
+      cashier_ +
+      "';"
       "CREATE TRIGGER keep_hash BEFORE UPDATE OF pin_hash ON users BEGIN SELECT RAISE(ABORT, 'read only'); END;");
   log::Capture cap;
   ASSERT_TRUE(auth(cashier_, "1234").ok);
@@ -163,7 +166,8 @@ TEST_F(Login, RefusalsBeforeThePinIsCompared) {
   // An argument error touches nothing, the session included.
   login_as(owner_);
   a = call("authenticate", {{"userId", cashier_}});
-  EXPECT_EQ(a.error_text(), "invalid args `pin` for command `authenticate`: command authenticate missing required key pin");
+  EXPECT_EQ(a.error_text(),
+            "invalid args `pin` for command `authenticate`: command authenticate missing required key pin");
   EXPECT_EQ(session_->current(), owner_);
 }
 

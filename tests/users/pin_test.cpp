@@ -60,7 +60,8 @@ TEST(PinHash, UnixSecondsNeverBefore1970) {
 
 TEST(PinHash, NewPinRule) {
   for (const char* ok : {"0", "1234", "000000", "987654"}) EXPECT_TRUE(is_valid_new_pin(ok)) << ok;
-  for (const char* bad : {"", "1234567", "12a4", " 1234", "12 34", "١٢٣", "-1"}) EXPECT_FALSE(is_valid_new_pin(bad)) << bad;
+  for (const char* bad : {"", "1234567", "12a4", " 1234", "12 34", "١٢٣", "-1"})
+    EXPECT_FALSE(is_valid_new_pin(bad)) << bad;
 }
 
 }  // namespace

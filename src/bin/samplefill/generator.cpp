@@ -23,8 +23,8 @@ struct SeedMethod {
   const char* name;
   bool is_cash;
 };
-constexpr std::array<SeedMethod, 4> kPaymentMethods{{{"Cash", true}, {"Card", false}, {"Kaspi QR", false},
-                                                      {"Halyk QR", false}}};
+constexpr std::array<SeedMethod, 4> kPaymentMethods{
+    {{"Cash", true}, {"Card", false}, {"Kaspi QR", false}, {"Halyk QR", false}}};
 
 Decimal checked(std::optional<Decimal> v) {
   // The ranges of the generator keep every sum and product far below the decimal limit.
@@ -160,8 +160,8 @@ ShiftCalendar write_shifts(db::Connection& conn, const GeneratorOptions& o,
     auto& day = calendar.emplace_back();
     for (const auto& cashier : cashier_ids) {
       auto id = new_ulid();
-      insert(conn, "INSERT INTO shifts (id, user_id, opened_at, closed_at, status) VALUES (?, ?, ?, ?, 'closed')",
-             id, cashier, opened, closed);
+      insert(conn, "INSERT INTO shifts (id, user_id, opened_at, closed_at, status) VALUES (?, ?, ?, ?, 'closed')", id,
+             cashier, opened, closed);
       day.push_back(std::move(id));
     }
   }

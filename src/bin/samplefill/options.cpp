@@ -55,8 +55,7 @@ std::string usage_text(std::string_view program) {
   t += "Examples:\n";
   t += fmt::format("  {} --db varno_dev.db --sales 10000 --from 2026-01-01 --to 2026-03-31\n", program);
   t += fmt::format(
-      "  {} --db C:\\temp\\varno-load.db --sales 250000 --products 5000 --from 2025-01-01 --to 2026-05-07\n",
-      program);
+      "  {} --db C:\\temp\\varno-load.db --sales 250000 --products 5000 --from 2025-01-01 --to 2026-05-07\n", program);
   return t;
 }
 
@@ -67,8 +66,8 @@ ParseResult parse_args(const std::vector<std::string>& args, std::string_view pr
   GeneratorOptions o;
   bool have_db = false, have_sales = false, have_from = false, have_to = false;
   std::optional<std::uint64_t> products;
-  constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
-  constexpr auto u32_max = std::numeric_limits<std::uint32_t>::max();
+  constexpr auto kU64Max = std::numeric_limits<std::uint64_t>::max();
+  constexpr auto kU32Max = std::numeric_limits<std::uint32_t>::max();
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
@@ -96,7 +95,7 @@ ParseResult parse_args(const std::vector<std::string>& args, std::string_view pr
         have_db = true;
         break;
       case Kind::Count: {
-        auto n = parse_number(value, u64_max);
+        auto n = parse_number(value, kU64Max);
         if (!n) return usage_error(fmt::format("{} must be a positive integer, got: {}", name, value));
         if (name == "--sales") {
           o.sales = *n;
@@ -123,13 +122,13 @@ ParseResult parse_args(const std::vector<std::string>& args, std::string_view pr
         break;
       }
       case Kind::Percent: {
-        auto n = parse_number(value, u32_max);
+        auto n = parse_number(value, kU32Max);
         if (!n) return usage_error(fmt::format("{} must be an integer, got: {}", name, value));
         (name == "--return-percent" ? o.return_percent : o.cancel_percent) = static_cast<std::uint32_t>(*n);
         break;
       }
       case Kind::Seed: {
-        auto n = parse_number(value, u64_max);
+        auto n = parse_number(value, kU64Max);
         if (!n) return usage_error("--seed must be an integer");
         o.seed = *n;
         break;
@@ -142,10 +141,8 @@ ParseResult parse_args(const std::vector<std::string>& args, std::string_view pr
   if (!have_to) return usage_error("--to is required");
   if (!have_db || blank(o.db_path)) return usage_error("--db is required");
   if (o.from_days > o.to_days) return usage_error("--from must be before or equal to --to");
-  if (o.categories == 0 || o.cashiers == 0)
-    return usage_error("--categories and --cashiers must be greater than 0");
-  if (o.return_percent > 100 || o.cancel_percent > 100 ||
-      std::uint64_t{o.return_percent} + o.cancel_percent > 100)
+  if (o.categories == 0 || o.cashiers == 0) return usage_error("--categories and --cashiers must be greater than 0");
+  if (o.return_percent > 100 || o.cancel_percent > 100 || std::uint64_t{o.return_percent} + o.cancel_percent > 100)
     return usage_error("Return and cancel percentages must be 0..100 and their sum must not exceed 100");
 
   if (products)

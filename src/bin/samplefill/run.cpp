@@ -7,9 +7,9 @@
 #include <iostream>
 #include <optional>
 
+#include <fmt/format.h>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
-#include <fmt/format.h>
 
 #include "core/log.h"
 #include "core/time.h"
@@ -32,8 +32,7 @@ std::string summary_text(const RunSummary& s, const std::string& tag) {
       "  returns:       {}\n"
       "  cancellations: {}\n"
       "  run tag:       {}\n",
-      s.users, s.categories, s.products, s.shifts, s.sales, s.sale_lines, s.payments, s.returns, s.cancellations,
-      tag);
+      s.users, s.categories, s.products, s.shifts, s.sales, s.sale_lines, s.payments, s.returns, s.cancellations, tag);
 }
 
 int run_generator(const GeneratorOptions& o, std::ostream& out, std::ostream& err, const TagSource& make_tag) {
@@ -85,8 +84,8 @@ int run_generator(const GeneratorOptions& o, std::ostream& out, std::ostream& er
   return 1;
 }
 
-int run_and_report(const std::vector<std::string>& args, std::string_view program, std::ostream& out,
-                   std::ostream& err, const TagSource& make_tag) {
+int run_and_report(const std::vector<std::string>& args, std::string_view program, std::ostream& out, std::ostream& err,
+                   const TagSource& make_tag) {
   auto parsed = parse_args(args, program);
   if (auto* exit = std::get_if<CliExit>(&parsed)) {
     out << exit->out << std::flush;

@@ -24,8 +24,8 @@ std::string summary_text(const RunSummary& s, const std::string& tag);
 int run_generator(const GeneratorOptions& o, std::ostream& out, std::ostream& err, const TagSource& make_tag = {});
 
 // Parse, then run: 0 after help or a completed run, 2 after a usage error, 1 after a failed run.
-int run_and_report(const std::vector<std::string>& args, std::string_view program, std::ostream& out,
-                   std::ostream& err, const TagSource& make_tag = {});
+int run_and_report(const std::vector<std::string>& args, std::string_view program, std::ostream& out, std::ostream& err,
+                   const TagSource& make_tag = {});
 
 // The process entry: no log output, the run on a task runtime of its own; 101 when that cannot be built.
 int samplefill_main(int argc, char** argv);

@@ -7,8 +7,8 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
-#include "modules/catalog/validation.h"
 #include "modules/backup/snapshot.h"
+#include "modules/catalog/validation.h"
 
 namespace varno::backup {
 

@@ -73,8 +73,8 @@ void install(const std::string& db_path, const fs::path& pending) {
     for (const char* suffix : {"-journal", "-wal"}) {
       const fs::path stale(db_path + suffix);
       if (lies_beside(stale))
-        throw AppError::internal(fmt::format("Apply restore: {} (a journal of a missing database lies beside it)",
-                                             stale.string()));
+        throw AppError::internal(
+            fmt::format("Apply restore: {} (a journal of a missing database lies beside it)", stale.string()));
     }
   }
 
@@ -82,10 +82,9 @@ void install(const std::string& db_path, const fs::path& pending) {
   fs::rename(pending, live, ec);
   if (ec) throw io_error_at("Apply restore", pending, ec);
   // The rename is durable only once the folder holding both names is on storage.
-  if (auto dec = sync_to_storage(live.parent_path().empty() ? fs::path(".") : live.parent_path(),
-                                 O_RDONLY | O_DIRECTORY))
-    log::warn(kTarget, "[FIX:backup] could not sync data directory after restore",
-              {{"error", os_error_text(dec)}});
+  if (auto dec =
+          sync_to_storage(live.parent_path().empty() ? fs::path(".") : live.parent_path(), O_RDONLY | O_DIRECTORY))
+    log::warn(kTarget, "[FIX:backup] could not sync data directory after restore", {{"error", os_error_text(dec)}});
   log::info(kTarget, "[FIX:backup] pending restore applied", {{"db_path", db_path}});
 }
 
@@ -94,8 +93,7 @@ void install(const std::string& db_path, const fs::path& pending) {
   std::error_code ec;
   fs::rename(pending, failed, ec);
   if (ec)
-    log::error(kTarget, "[FIX:backup] could not quarantine pending restore",
-               {{"quarantine_error", os_error_text(ec)}});
+    log::error(kTarget, "[FIX:backup] could not quarantine pending restore", {{"quarantine_error", os_error_text(ec)}});
   log::error(kTarget, "[FIX:backup] restore skipped; original database retained",
              {{"error", error.display()}, {"failed", failed.string()}});
   throw error;

@@ -57,7 +57,8 @@ std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::s
         log::debug(kServiceTarget, "[backup] auto backup already current", {{"last_date", *last.last_backup_date}});
         return std::nullopt;
       }
-      log::info(kServiceTarget, "[backup] auto backup stale", {{"last_date", *last.last_backup_date}, {"today", today}});
+      log::info(kServiceTarget, "[backup] auto backup stale",
+                {{"last_date", *last.last_backup_date}, {"today", today}});
     }
   }
   std::string target = backup_file_name(db_path, today);
@@ -69,7 +70,8 @@ std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::s
 
 void restore_backup(const std::string& db_path, const std::string& source) {
   std::string pending = db_path + ".restore";
-  log::warn(kServiceTarget, "[backup] restore_backup scheduling restore", {{"source", source}, {"restore_path", pending}});
+  log::warn(kServiceTarget, "[backup] restore_backup scheduling restore",
+            {{"source", source}, {"restore_path", pending}});
   std::error_code ec;
   if (!fs::exists(source, ec)) {
     log::warn(kServiceTarget, "[backup] restore source missing", {{"source", source}});

@@ -21,16 +21,15 @@ namespace fs = std::filesystem;
 namespace {
 
 bool same_inode(const fs::path& a, const fs::path& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // The files a hand-made backup must never overwrite: the live database and everything SQLite or this
 // program keeps beside it under its name.
 std::vector<fs::path> protected_files(const std::string& source) {
-  return {source,           source + ".restore", source + "-journal", source + "-wal",
-          source + "-shm", last_backup_file(source)};
+  return {source, source + ".restore", source + "-journal", source + "-wal", source + "-shm", last_backup_file(source)};
 }
 
 bool targets_protected_file(const std::string& source, const std::string& target) {

@@ -15,10 +15,9 @@ namespace {
 constexpr std::string_view kTarget = "varno_lib::modules::inventory::handler";
 
 ReceiveGoodsLine read_receive_line(const cmd::json& v) {
-  cmd::RecordReader r(v, "ReceiveGoodsLine",
-                      {{"productId", cmd::FieldKind::Text},
-                       {"quantity", cmd::FieldKind::Text},
-                       {"costPerUnit", cmd::FieldKind::Text}});
+  cmd::RecordReader r(
+      v, "ReceiveGoodsLine",
+      {{"productId", cmd::FieldKind::Text}, {"quantity", cmd::FieldKind::Text}, {"costPerUnit", cmd::FieldKind::Text}});
   return {r.text(0), r.text(1), r.text(2)};
 }
 

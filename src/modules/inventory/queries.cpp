@@ -29,8 +29,8 @@ Decimal read_stored_decimal(std::string_view text) {
 // ---- stock journal ----
 
 StockMovement insert_movement(db::Connection& conn, const std::string& id, const std::string& product_id,
-                              const Decimal& quantity, const Decimal& cost_per_unit,
-                              const std::string& movement_type, const std::optional<std::string>& document_id) {
+                              const Decimal& quantity, const Decimal& cost_per_unit, const std::string& movement_type,
+                              const std::optional<std::string>& document_id) {
   log::debug(kTarget, fmt::format("[inventory::queries] insert_movement id={} product_id={} qty={} type={}", id,
                                   product_id, quantity.to_string(), movement_type));
   conn.execute(
@@ -99,8 +99,8 @@ Decimal get_product_avg_cost(db::Connection& conn, const std::string& product_id
     text = st.text(0);
   }
   Decimal cost = read_stored_decimal(text);
-  log::debug(kTarget,
-             fmt::format("[inventory::queries] get_product_avg_cost product_id={} -> {}", product_id, cost.to_string()));
+  log::debug(kTarget, fmt::format("[inventory::queries] get_product_avg_cost product_id={} -> {}", product_id,
+                                  cost.to_string()));
   return cost;
 }
 
@@ -154,7 +154,8 @@ auto all_rows(db::Connection& conn, const std::string& query, const std::optiona
 
 GoodsReceipt create_receipt(db::Connection& conn, const std::string& id, const std::optional<std::string>& supplier_id,
                             const std::optional<std::string>& notes) {
-  log::debug(kTarget, fmt::format("[inventory::queries] create_receipt id={} supplier_id={}", id, debug_form(supplier_id)));
+  log::debug(kTarget,
+             fmt::format("[inventory::queries] create_receipt id={} supplier_id={}", id, debug_form(supplier_id)));
   conn.execute("INSERT INTO receipts (id, supplier_id, notes) VALUES (?, ?, ?)", id, supplier_id, notes);
   return one_row(conn, sql(kReceiptHeaderSelect, "WHERE r.id = ?"), id, receipt_row);
 }
@@ -179,9 +180,9 @@ GoodsReceiptDetail get_receipt_with_lines(db::Connection& conn, const std::strin
   log::debug(kTarget, fmt::format("[inventory::queries] get_receipt_with_lines receipt_id={}", receipt_id));
   auto headers = all_rows(conn, sql(kReceiptHeaderSelect, "WHERE r.id = ?"), receipt_id, receipt_row);
   if (headers.empty()) throw AppError::not_found(fmt::format("receipt {}", receipt_id));
-  GoodsReceiptDetail detail{std::move(headers.front()),
-                            all_rows(conn, sql(kReceiptLineSelect, "WHERE rl.receipt_id = ? ORDER BY rl.id"),
-                                     receipt_id, receipt_line_row)};
+  GoodsReceiptDetail detail{
+      std::move(headers.front()),
+      all_rows(conn, sql(kReceiptLineSelect, "WHERE rl.receipt_id = ? ORDER BY rl.id"), receipt_id, receipt_line_row)};
   log::debug(kTarget, fmt::format("[inventory::queries] get_receipt_with_lines -> {} lines", detail.lines.size()));
   return detail;
 }
@@ -215,8 +216,8 @@ WriteOffDetail get_writeoff_with_lines(db::Connection& conn, const std::string& 
   auto headers = all_rows(conn, "SELECT id, reason, created_at FROM writeoffs WHERE id = ?", writeoff_id, writeoff_row);
   if (headers.empty()) throw AppError::not_found(fmt::format("writeoff {}", writeoff_id));
   WriteOffDetail detail{std::move(headers.front()),
-                        all_rows(conn, sql(kWriteoffLineSelect, "WHERE wl.writeoff_id = ? ORDER BY wl.id"),
-                                 writeoff_id, writeoff_line_row)};
+                        all_rows(conn, sql(kWriteoffLineSelect, "WHERE wl.writeoff_id = ? ORDER BY wl.id"), writeoff_id,
+                                 writeoff_line_row)};
   log::debug(kTarget, fmt::format("[inventory::queries] get_writeoff_with_lines -> {} lines", detail.lines.size()));
   return detail;
 }
@@ -233,14 +234,14 @@ std::vector<WriteOff> list_writeoffs(db::Connection& conn) {
 
 std::vector<StockLevel> get_stock_levels(db::Connection& conn) {
   log::debug(kTarget, "[inventory::queries] get_stock_levels");
-  auto levels = all_rows(conn,
-                         "SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, "
-                         "'0' AS current_stock, p.avg_cost FROM products p JOIN units u ON u.id = p.unit_id "
-                         "WHERE p.is_active = 1 ORDER BY p.name",
-                         std::nullopt, [](const db::Statement& st) {
-                           return StockLevel{st.text(0), st.text(1), st.opt_text(2),
-                                             st.text(3), st.text(4), st.text(5)};
-                         });
+  auto levels =
+      all_rows(conn,
+               "SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, "
+               "'0' AS current_stock, p.avg_cost FROM products p JOIN units u ON u.id = p.unit_id "
+               "WHERE p.is_active = 1 ORDER BY p.name",
+               std::nullopt, [](const db::Statement& st) {
+                 return StockLevel{st.text(0), st.text(1), st.opt_text(2), st.text(3), st.text(4), st.text(5)};
+               });
   // Every movement counts, inactive products' included, so a bad row anywhere fails the whole list.
   std::unordered_map<std::string, Decimal, IdHash, std::equal_to<>> totals;
   totals.reserve(levels.size());

@@ -22,8 +22,8 @@ Decimal read_stored_decimal(std::string_view text);
 
 // Appends one movement (quantity and cost written as decimal text) and reads it back.
 StockMovement insert_movement(db::Connection& conn, const std::string& id, const std::string& product_id,
-                              const Decimal& quantity, const Decimal& cost_per_unit,
-                              const std::string& movement_type, const std::optional<std::string>& document_id);
+                              const Decimal& quantity, const Decimal& cost_per_unit, const std::string& movement_type,
+                              const std::optional<std::string>& document_id);
 
 // Exact sum of stored quantity texts, keeping the largest scale; Internal "Stock overflow" beyond range.
 Decimal sum_stock_quantities(const std::vector<std::string>& quantities);

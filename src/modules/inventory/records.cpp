@@ -55,8 +55,8 @@ nlohmann::ordered_json WriteOffDetail::to_json() const {
 std::string debug_form(const std::optional<std::string>& value) { return log::debug_form(value); }
 
 nlohmann::ordered_json StockLevel::to_json() const {
-  return {{"product_id", product_id},     {"product_name", product_name},   {"barcode", opt(barcode)},
-          {"unit_name", unit_name},       {"current_stock", current_stock}, {"avg_cost", avg_cost}};
+  return {{"product_id", product_id}, {"product_name", product_name},   {"barcode", opt(barcode)},
+          {"unit_name", unit_name},   {"current_stock", current_stock}, {"avg_cost", avg_cost}};
 }
 
 }  // namespace varno::inventory

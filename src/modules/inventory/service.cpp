@@ -129,9 +129,9 @@ GoodsReceiptDetail receive_goods(db::Pool& pool, const std::optional<std::string
       Decimal stock = queries::get_current_stock(*conn, line.product_id);
       Decimal old_avg = queries::get_product_avg_cost(*conn, line.product_id);
       Average avg = weighted_average(stock, old_avg, line.quantity, line.cost);
-      log::debug(kTarget, fmt::format("[inventory::service] avg_cost recalc product={} old={} new={} (raw={})",
-                                      line.product_id, old_avg.to_string(), avg.rounded.to_string(),
-                                      avg.raw.to_string()));
+      log::debug(kTarget,
+                 fmt::format("[inventory::service] avg_cost recalc product={} old={} new={} (raw={})", line.product_id,
+                             old_avg.to_string(), avg.rounded.to_string(), avg.raw.to_string()));
       queries::insert_receipt_line(*conn, new_ulid(), receipt_id, line.product_id, line.quantity, line.cost);
       queries::insert_movement(*conn, new_ulid(), line.product_id, line.quantity, avg.rounded, "receipt", receipt_id);
       queries::update_product_avg_cost(*conn, line.product_id, avg.rounded);

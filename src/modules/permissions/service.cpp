@@ -19,8 +19,10 @@ CashierPermissions get_cashier_permissions(db::Pool& pool) {
   log::debug(kTarget, "[permissions::service] get_cashier_permissions entry");
   CashierPermissions perms;
   for (const auto& [permission, enabled] : queries::get_permissions(pool, kCashier)) {
-    if (permission == kScreenInventory) perms.screen_inventory = enabled;
-    else if (permission == kScreenReports) perms.screen_reports = enabled;
+    if (permission == kScreenInventory)
+      perms.screen_inventory = enabled;
+    else if (permission == kScreenReports)
+      perms.screen_reports = enabled;
   }
   log::debug(kTarget, "[permissions::service] get_cashier_permissions done",
              {{"screen_inventory", perms.screen_inventory}, {"screen_reports", perms.screen_reports}});

@@ -50,7 +50,9 @@ cmd::Result print_escpos_receipt_with(const cmd::Context& ctx, const cmd::Args& 
   return nullptr;
 }
 
-cmd::Result list_printers(const cmd::Context& ctx, const cmd::Args&) { return list_printers_with(ctx, system_spooler()); }
+cmd::Result list_printers(const cmd::Context& ctx, const cmd::Args&) {
+  return list_printers_with(ctx, system_spooler());
+}
 
 cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args) {
   return print_escpos_receipt_with(ctx, args, system_spooler());

@@ -25,11 +25,9 @@ const char* failure_name(PrintFailure f) {
   return "GenericFailure";
 }
 
-
 // Milliseconds since 1970 as a decimal text; "0" before 1970.
 std::string job_name() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
   return ms > 0 ? std::to_string(ms) : "0";
 }
@@ -111,8 +109,8 @@ class CupsSpooler final : public Spooler {
     };
     if (cupsStartDocument(http, queue, job, name.c_str(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
       throw fail("cupsStartDocument");
-    if (!data.empty() && cupsWriteRequestData(http, reinterpret_cast<const char*>(data.data()), data.size()) !=
-                             HTTP_STATUS_CONTINUE)
+    if (!data.empty() &&
+        cupsWriteRequestData(http, reinterpret_cast<const char*>(data.data()), data.size()) != HTTP_STATUS_CONTINUE)
       throw fail("cupsWriteRequestData");
     if (cupsFinishDocument(http, queue) > IPP_STATUS_OK_CONFLICTING) throw fail("cupsFinishDocument");
     return static_cast<std::uint32_t>(job);

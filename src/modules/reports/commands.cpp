@@ -34,8 +34,9 @@ void register_commands(cmd::Registry& r) {
     auto group_by = a.text("groupBy");
     auto cashier = a.opt_text("cashierId");
     require_reports_access(ctx.sess(), ctx.pool());
-    log::debug(kHandlerTarget, fmt::format("[reports::handler] get_revenue_chart from={} to={} group_by={} cashier_id={}",
-                                           from, to, group_by, log::debug_form(cashier)));
+    log::debug(kHandlerTarget,
+               fmt::format("[reports::handler] get_revenue_chart from={} to={} group_by={} cashier_id={}", from, to,
+                           group_by, log::debug_form(cashier)));
     auto points = service::revenue_chart(ctx.pool(), from, to, group_by, cashier);
     log::debug(kHandlerTarget, fmt::format("[reports::handler] get_revenue_chart result points={}", points.size()));
     return points;

@@ -89,8 +89,8 @@ std::vector<RevenueEventRow> revenue_events(db::Connection& conn, const std::str
   auto st = period_statement(conn, kRevenueEvents, from, to, cashier_id);
   std::vector<RevenueEventRow> rows;
   while (st.step())
-    rows.push_back({st.text(0), st.flag(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6),
-                    st.opt_text(7), st.text(8)});
+    rows.push_back({st.text(0), st.flag(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), st.opt_text(7),
+                    st.text(8)});
   return rows;
 }
 

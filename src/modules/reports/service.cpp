@@ -243,8 +243,9 @@ Json stock_report(db::Pool& pool) {
     rows.push_back({&e, value.to_string(), std::move(status)});
   }
   // Rows are in id order already, so a stable sort by name leaves equal names by id.
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const Row& a, const Row& b) { return text_less(a.e->first.product_name, b.e->first.product_name); });
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return text_less(a.e->first.product_name, b.e->first.product_name);
+  });
   log::debug(kServiceTarget, "[FIX:reports] Exact stock values calculated", {{"products", rows.size()}});
   Json out = Json::array();
   for (const auto& r : rows) {

@@ -78,8 +78,8 @@ ReturnDetail get_return_detail(db::Connection& conn, const std::string& return_i
         "WHERE rl.return_id = ? ORDER BY rl.id");
     st.bind(1, return_id);
     while (st.step())
-      d.lines.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6),
-                         st.text(7), st.text(8)});
+      d.lines.push_back(
+          {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), st.text(7), st.text(8)});
   }
   {
     // Refunds in the order they were given.
@@ -126,8 +126,7 @@ std::vector<ParkedSaleLine> get_parked_sale_lines(db::Pool& pool, const std::str
       "WHERE parked_sale_id = ? ORDER BY id");
   st.bind(1, parked_sale_id);
   std::vector<ParkedSaleLine> out;
-  while (st.step())
-    out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6)});
+  while (st.step()) out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6)});
   log::debug(kTarget, fmt::format("[parked_sales::queries] get_parked_sale_lines count={}", out.size()));
   return out;
 }

@@ -22,8 +22,7 @@ struct SaleReturn {
 };
 
 struct ReturnLine {
-  std::string id, return_id, sale_line_id, product_id, product_name, unit_name, quantity, price_per_unit,
-      line_total;
+  std::string id, return_id, sale_line_id, product_id, product_name, unit_name, quantity, price_per_unit, line_total;
   ojson to_json() const;
 };
 

@@ -41,8 +41,8 @@ auto logged(const char* failure, F&& body) {
 
 ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::string& shift_id,
                          const std::vector<CreateReturnPayment>& payments) {
-  log::info(kTarget, fmt::format("[sales::service] create_return sale_id={} shift_id={} payments={}", sale_id,
-                                 shift_id, payments.size()));
+  log::info(kTarget, fmt::format("[sales::service] create_return sale_id={} shift_id={} payments={}", sale_id, shift_id,
+                                 payments.size()));
   auto conn = pool.acquire();
   db::Transaction tx(conn, db::Transaction::Mode::Immediate);
   log::debug(kTarget, "[FIX:return-atomic] transaction started");
@@ -99,7 +99,8 @@ ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::
     log::debug(kTarget,
                fmt::format("[sales::service] stock restored product_id={} qty={}", line.product_id, qty.to_string()));
   }
-  for (const auto& r : refunds) queries::insert_return_payment(*conn, new_ulid(), return_id, r.method_id, r.amount.to_string());
+  for (const auto& r : refunds)
+    queries::insert_return_payment(*conn, new_ulid(), return_id, r.method_id, r.amount.to_string());
   ReturnDetail detail = queries::get_return_detail(*conn, return_id);
   log::info(kTarget, fmt::format("[sales::service] create_return complete return_id={} total={}", return_id,
                                  total->to_string()));
@@ -138,8 +139,7 @@ ParkedSaleSummary park_body(db::Pool& pool, const std::optional<std::string>& la
   }
   std::string id = new_ulid();
   log::debug("varno_lib::modules::sales::queries",
-             fmt::format("[parked_sales::queries] insert_parked_sale id={} label={}", id,
-                         log::debug_form(label)));
+             fmt::format("[parked_sales::queries] insert_parked_sale id={} label={}", id, log::debug_form(label)));
   queries::insert_parked_sale(*conn, id, label);
   log::debug(kTarget, fmt::format("[parked_sales::service] parked_sale inserted id={}", id));
   for (const auto& line : lines) {
@@ -168,7 +168,8 @@ ParkedSaleSummary park_body(db::Pool& pool, const std::optional<std::string>& la
 ReturnDetail create_return(db::Pool& pool, const std::string& sale_id, const std::string& shift_id,
                            const std::vector<CreateReturnPayment>& payments) {
   log::Span span("[FIX:return-atomic]");
-  return logged("[sales::service] create_return failed", [&] { return return_body(pool, sale_id, shift_id, payments); });
+  return logged("[sales::service] create_return failed",
+                [&] { return return_body(pool, sale_id, shift_id, payments); });
 }
 
 ParkedSaleSummary park_sale(db::Pool& pool, const std::optional<std::string>& label,

@@ -22,9 +22,9 @@ struct Requested {
   std::vector<std::pair<std::string, Decimal>> items;
 
   void add(const std::string& product_id, const Decimal& quantity) {
-    auto it = index.find(product_id);
-    if (it == index.end()) {
-      index.emplace(product_id, items.size());
+    auto it = index_.find(product_id);
+    if (it == index_.end()) {
+      index_.emplace(product_id, items.size());
       items.emplace_back(product_id, quantity);
       return;
     }
@@ -34,7 +34,7 @@ struct Requested {
   }
 
  private:
-  std::unordered_map<std::string, std::size_t> index;
+  std::unordered_map<std::string, std::size_t> index_;
 };
 
 bool has_more_than_two_places(const Decimal& d) { return d.round_dp(2) != d; }

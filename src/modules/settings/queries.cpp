@@ -27,10 +27,14 @@ StoreSettings get_store_settings(db::Pool& pool) {
     while (st.step()) {
       std::string key = st.text(0);
       std::string value = st.text(1);
-      if (key == kStoreName) s.store_name = std::move(value);
-      else if (key == kStoreAddress) s.store_address = std::move(value);
-      else if (key == kStoreIin) s.store_iin = std::move(value);
-      else if (key == kStorePhone) s.store_phone = std::move(value);
+      if (key == kStoreName)
+        s.store_name = std::move(value);
+      else if (key == kStoreAddress)
+        s.store_address = std::move(value);
+      else if (key == kStoreIin)
+        s.store_iin = std::move(value);
+      else if (key == kStorePhone)
+        s.store_phone = std::move(value);
     }
   } catch (const db::DbError& e) {
     throw db::from_db_error(e);

@@ -6,9 +6,8 @@
 namespace varno::users {
 
 void register_commands(cmd::Registry& r) {
-  r.add("get_login_info", cmd::kApp, [](const cmd::Context& ctx, const cmd::Args&) {
-    return handler::get_login_info(ctx);
-  });
+  r.add("get_login_info", cmd::kApp,
+        [](const cmd::Context& ctx, const cmd::Args&) { return handler::get_login_info(ctx); });
   r.add("get_users", cmd::kApp, [](const cmd::Context& ctx, const cmd::Args&) { return handler::get_users(ctx); });
   r.add("authenticate", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) {
     auto user_id = a.text("userId");

@@ -13,9 +13,7 @@ namespace {
 
 constexpr std::string_view kTarget = "varno_lib::modules::users::queries";
 
-User read_user(const db::Statement& st) {
-  return User{st.text(0), st.text(1), st.text(2), st.text(3), st.flag(4)};
-}
+User read_user(const db::Statement& st) { return User{st.text(0), st.text(1), st.text(2), st.text(3), st.flag(4)}; }
 
 AppError user_not_found(const std::string& id) { return AppError::not_found(fmt::format("user {}", id)); }
 
@@ -31,8 +29,8 @@ std::int64_t count_rows(db::Pool& pool, std::string_view sql) {
 std::vector<User> get_all_users(db::Pool& pool) {
   log::debug(kTarget, "queries::get_all_users");
   auto conn = pool.acquire();
-  auto st = conn->prepare(
-      "SELECT id, name, role, created_at, (pin_hash = '') as needs_pin_setup FROM users ORDER BY name");
+  auto st =
+      conn->prepare("SELECT id, name, role, created_at, (pin_hash = '') as needs_pin_setup FROM users ORDER BY name");
   std::vector<User> out;
   while (st.step()) out.push_back(read_user(st));
   return out;
@@ -41,8 +39,8 @@ std::vector<User> get_all_users(db::Pool& pool) {
 std::optional<User> find_user_by_id(db::Pool& pool, const std::string& id) {
   log::debug(kTarget, "queries::find_user_by_id", {{"user_id", id}});
   auto conn = pool.acquire();
-  auto st = conn->prepare(
-      "SELECT id, name, role, created_at, (pin_hash = '') as needs_pin_setup FROM users WHERE id = ?");
+  auto st =
+      conn->prepare("SELECT id, name, role, created_at, (pin_hash = '') as needs_pin_setup FROM users WHERE id = ?");
   st.bind(1, id);
   if (!st.step()) return std::nullopt;
   return read_user(st);
@@ -67,8 +65,7 @@ void create_user(db::Pool& pool, const std::string& id, const std::string& name,
 void update_user(db::Pool& pool, const std::string& name, const std::string& role, const std::string& id) {
   log::debug(kTarget, "queries::update_user", {{"user_id", id}});
   auto conn = pool.acquire();
-  if (conn->execute("UPDATE users SET name = ?, role = ? WHERE id = ?", name, role, id) == 0)
-    throw user_not_found(id);
+  if (conn->execute("UPDATE users SET name = ?, role = ? WHERE id = ?", name, role, id) == 0) throw user_not_found(id);
 }
 
 void delete_user(db::Pool& pool, const std::string& id) {

@@ -17,7 +17,8 @@ struct User {
   bool needs_pin_setup = false;
 
   nlohmann::ordered_json to_json() const {
-    return {{"id", id}, {"name", name}, {"role", role}, {"created_at", created_at}, {"needs_pin_setup", needs_pin_setup}};
+    return {
+        {"id", id}, {"name", name}, {"role", role}, {"created_at", created_at}, {"needs_pin_setup", needs_pin_setup}};
   }
 };
 

@@ -11,8 +11,8 @@ char cp866_byte(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
   if (c >= 0x0410 && c <= 0x043F) return static_cast<char>(0x80 + (c - 0x0410));  // А..п
   if (c >= 0x0440 && c <= 0x044F) return static_cast<char>(0xE0 + (c - 0x0440));  // р..я
-  if (c == 0x0401) return static_cast<char>(0xF0);                                 // Ё
-  if (c == 0x0451) return static_cast<char>(0xF1);                                 // ё
+  if (c == 0x0401) return static_cast<char>(0xF0);                                // Ё
+  if (c == 0x0451) return static_cast<char>(0xF1);                                // ё
   return '?';
 }
 }  // namespace

@@ -29,7 +29,6 @@ std::optional<Bytes> read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-
 }  // namespace
 
 std::filesystem::path fonts_folder() {

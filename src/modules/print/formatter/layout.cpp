@@ -95,8 +95,10 @@ std::u32string decode_utf8(std::string_view s) {
     bool ok = len > 0 && i + len <= s.size();
     for (int k = 1; ok && k < len; ++k) {
       unsigned char n = static_cast<unsigned char>(s[i + k]);
-      if ((n & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (n & 0x3F);
+      if ((n & 0xC0) != 0x80)
+        ok = false;
+      else
+        c = (c << 6) | (n & 0x3F);
     }
     static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
     if (ok && (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
@@ -171,7 +173,8 @@ std::vector<std::string> build_receipt_lines(const sales::SaleDetail& detail, co
   const std::string separator(columns, '-');
   std::vector<std::string> lines;
   lines.push_back(center_text(store.store_name.empty() ? "VARNO" : store.store_name, columns));
-  if (!store.store_address.empty()) lines.push_back(center_text(truncate_with_tilde(store.store_address, columns), columns));
+  if (!store.store_address.empty())
+    lines.push_back(center_text(truncate_with_tilde(store.store_address, columns), columns));
   if (!store.store_iin.empty()) lines.push_back(center_text("ИИН: " + store.store_iin, columns));
   if (!store.store_phone.empty()) lines.push_back(center_text("Тел: " + store.store_phone, columns));
   lines.push_back(receipt_time(detail.sale.created_at, local_time));

@@ -60,8 +60,8 @@ std::unique_ptr<Font> Font::parse(Bytes bytes) {
   auto impl = std::make_unique<Impl>();
   impl->bytes = std::move(bytes);
   if (FT_Init_FreeType(&impl->library) != 0) return nullptr;
-  if (FT_New_Memory_Face(impl->library, impl->bytes.data(), static_cast<FT_Long>(impl->bytes.size()), 0,
-                         &impl->face) != 0) {
+  if (FT_New_Memory_Face(impl->library, impl->bytes.data(), static_cast<FT_Long>(impl->bytes.size()), 0, &impl->face) !=
+      0) {
     impl->face = nullptr;
     return nullptr;
   }

@@ -33,7 +33,7 @@ class Font {
 
 // Sizes of the drawn text for an image of `width` dots and `columns` characters per line.
 struct RasterMetrics {
-  float scale;              // dots per font unit
+  float scale;                // dots per font unit
   std::uint32_t line_height;  // dots from one baseline to the next
   std::uint32_t first_baseline;
 };
