@@ -19,10 +19,10 @@ import {
 const kDialogMs = 60000
 const kRestartMs = 90000
 
-// The chooser has no title of the program's own. It is the window a call opens: a visible window of the
-// program, without a name, larger than the one-pixel focus windows GDK gives each top-level window.
 const quiet = ['ignore', 'pipe', 'ignore']
 
+// The chooser has no title of the program's own. It is the window a call opens: a visible window of the
+// program, without a name, larger than the one-pixel focus windows GDK gives each top-level window.
 function unnamedWindows(pid) {
   return searchWindows('--onlyvisible', '--pid', String(pid), '--name', '^$')
 }
