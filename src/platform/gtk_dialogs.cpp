@@ -21,12 +21,9 @@ namespace {
 
 GtkMessageType message_type(MessageKind kind) {
   switch (kind) {
-    case MessageKind::Error:
-      return GTK_MESSAGE_ERROR;
-    case MessageKind::Warning:
-      return GTK_MESSAGE_WARNING;
-    case MessageKind::Info:
-      break;
+    case MessageKind::Error: return GTK_MESSAGE_ERROR;
+    case MessageKind::Warning: return GTK_MESSAGE_WARNING;
+    case MessageKind::Info: break;
   }
   return GTK_MESSAGE_INFO;
 }
@@ -46,8 +43,8 @@ void GtkDialogs::show_message(const std::string& title, const std::string& text,
                               std::function<void()> on_closed) {
   run_on_main([this, title, text, kind, on_closed = std::move(on_closed)]() mutable {
     GtkWindow* parent = parent_();
-    GtkWidget* dialog = gtk_message_dialog_new(parent, parent ? GTK_DIALOG_MODAL : GtkDialogFlags{},
-                                               message_type(kind), GTK_BUTTONS_OK, "%s", text.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(parent, parent ? GTK_DIALOG_MODAL : GtkDialogFlags{}, message_type(kind),
+                                               GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     auto* closed = new std::function<void()>(std::move(on_closed));
     // Whatever closes it (its button, Escape, the title bar) ends in one response.
@@ -58,8 +55,7 @@ void GtkDialogs::show_message(const std::string& title, const std::string& text,
           if (*fn) (*fn)();
           *fn = nullptr;
         }),
-        closed, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-        GConnectFlags{});
+        closed, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags{});
     gtk_widget_show(dialog);
   });
 }

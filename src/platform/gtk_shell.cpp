@@ -70,7 +70,8 @@ class ShellApp : public AppHandle {
 class Shell {
  public:
   explicit Shell(ShellOptions options)
-      : options_(std::move(options)), dialogs_([this] { return window_ ? GTK_WINDOW(window_) : nullptr; }),
+      : options_(std::move(options)),
+        dialogs_([this] { return window_ ? GTK_WINDOW(window_) : nullptr; }),
         app_(*this) {}
 
   int run(int argc, char** argv);
@@ -160,9 +161,8 @@ void Shell::make_window() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "varno", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::varno", G_CALLBACK(&Shell::on_script_message), this);
-  WebKitUserScript* script =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
@@ -183,9 +183,8 @@ void Shell::make_window() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(&Shell::on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&Shell::on_web_process_terminated), this);
   // The page (or an automation session) asking its view to close: as destroying the window.
-  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
-                     static_cast<Shell*>(self)->destroy_window();
-                   }),
+  g_signal_connect(view_, "close",
+                   G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<Shell*>(self)->destroy_window(); }),
                    this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -282,8 +281,8 @@ void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   auto* body = new std::string(std::move(file->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -401,8 +400,7 @@ void Shell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminatio
 // ---- closing ----
 
 void Shell::forget_close_listeners(std::string_view why) {
-  if (!close_listeners_.empty())
-    log::debug(kTarget, "close-request listeners dropped", {{"reason", why}});
+  if (!close_listeners_.empty()) log::debug(kTarget, "close-request listeners dropped", {{"reason", why}});
   close_listeners_.clear();
   close_unanswered_ = false;
   if (unanswered_timer_) g_source_remove(std::exchange(unanswered_timer_, 0));
