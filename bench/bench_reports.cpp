@@ -7,6 +7,7 @@
 //                      [--sqlite3 PATH]
 //   (defaults: 3 timed runs after the first call, 200 sales alone, 2 reports overlapped by sales, both
 //   journal modes for the overlap, /usr/bin/sqlite3)
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -42,11 +43,27 @@ struct Options {
   int runs = 3, sales = 200, overlaps = 2;
 };
 
-std::string load_average() {
+std::string load_average(bool one_minute_only = false) {
   std::ifstream in("/proc/loadavg");
   std::string a, b, c;
   in >> a >> b >> c;
-  return a.empty() ? "unknown" : a + " " + b + " " + c;
+  if (a.empty()) return "?";
+  return one_minute_only ? a : a + " " + b + " " + c;
+}
+
+// The kernel's peak resident size of this process is set back to the present size, after the heap has
+// given its free memory back, so that the next peak read is the one of what runs in between.
+void reset_peak_memory() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+long long peak_memory_mb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) / 1024;
+  return -1;
 }
 
 // ---- The statements a command ran ----
@@ -350,6 +367,8 @@ struct Result {
   ShellRun counted;
   std::vector<ShellRun> timed;
   double shell_median = 0, shell_wall = 0;
+  long long peak_mb = 0;
+  std::string load;
 };
 
 // The busiest day of the last 30 days of the range (the latest of equals).
@@ -391,23 +410,24 @@ std::vector<Case> make_cases(const std::vector<std::pair<std::string, Range>>& r
 }
 
 void print_table_header() {
-  std::printf("%-20s %-13s %-5s %10s %10s %10s %10s %11s %11s  %s\n", "command", "case", "range", "first ms",
-              "median ms", "shell ms", "shell wall", "stmt rows", "shell rows", "answer");
+  std::printf("%-20s %-13s %-5s %10s %10s %10s %10s %11s %11s %8s %5s  %s\n", "command", "case", "range", "first ms",
+              "median ms", "shell ms", "shell wall", "stmt rows", "shell rows", "peak MB", "load", "answer");
 }
 
 void print_table_row(const Result& r) {
   long long rows = 0, shell_rows = 0;
   for (const auto& s : r.stmts) rows += s.rows;
   for (long long n : r.counted.rows) shell_rows += n;
-  std::printf("%-20s %-13s %-5s %10.1f %10.1f %10.1f %10.1f %11lld %11lld  %s\n", r.c->command.c_str(),
+  std::printf("%-20s %-13s %-5s %10.1f %10.1f %10.1f %10.1f %11lld %11lld %8lld %5s  %s\n", r.c->command.c_str(),
               r.c->variant.c_str(), r.c->range_name.c_str(), r.first_ms, r.dispatcher.median, r.shell_median,
-              r.shell_wall, rows, shell_rows, r.answer.c_str());
+              r.shell_wall, rows, shell_rows, r.peak_mb, r.load.c_str(), r.answer.c_str());
   std::fflush(stdout);
 }
 
 Result time_case(Shop& shop, const Options& o, const TempCopy& copy, double bare_ms, varno::log::Capture& capture,
                  const Case& c) {
-  Result r{&c, 0, {}, {}, {}, {}, {}, 0, 0};
+  Result r{&c, 0, {}, {}, {}, {}, {}, 0, 0, 0, {}};
+  reset_peak_memory();
   // The first call is the one whose statements are caught; trace and log cost microseconds a statement.
   capture.clear();
   varno::Reply first;
@@ -428,6 +448,7 @@ Result time_case(Shop& shop, const Options& o, const TempCopy& copy, double bare
     ms.push_back(ms_since(t0));
   }
   r.dispatcher = stats_of(ms);
+  r.peak_mb = peak_memory_mb();
 
   r.counted = run_shell(o, copy.path(), copy.dir(), r.stmts, true);
   std::vector<double> totals, walls;
@@ -438,6 +459,7 @@ Result time_case(Shop& shop, const Options& o, const TempCopy& copy, double bare
   }
   r.shell_median = stats_of(totals).median;
   r.shell_wall = stats_of(walls).median;
+  r.load = load_average(true);
   return r;
 }
 
@@ -613,7 +635,8 @@ int run(const Options& o) {
     double bare_ms = bare_shell_ms(o, copy);
     std::printf("dispatcher: one first call (its statements caught), then the median of %d; shell: one counted "
                 "run, then the median of %d with the rows to /dev/null: \"shell ms\" sums its .timer real times, "
-                "\"shell wall\" is the whole process less a bare start (%.1f ms)\n\n",
+                "\"shell wall\" is the whole process less a bare start (%.1f ms); \"peak MB\": this process's "
+                "peak resident size over the dispatcher calls (with what the heap kept of earlier calls); \"load\": 1-minute load average after the row\n\n",
                 o.runs, o.runs, bare_ms);
 
     cases = make_cases(ranges);
