@@ -121,7 +121,10 @@ int run(const std::string& source, int runs, int writes) {
       {"list_receipts", "", fixed(json::object())},
       {"list_shift_sales", fmt::format("busiest shift ({} sales)", busy_count), fixed({{"shiftId", busy_shift}}),
        busy_user},
-      {"get_sale_detail", "a different sale each run", [&](int i) { return json{{"saleId", detail_ids[i]}}; }},
+      {"get_sale_detail", "a different sale each run",
+       [&](int i) {
+         return json{{"saleId", detail_ids[i]}};
+       }},
   };
   for (const auto& [label, range] : {std::pair{"one month", month}, std::pair{"whole range", all}}) {
     cases.push_back({"get_revenue_report", label, fixed(dated(range))});
@@ -209,10 +212,14 @@ int main(int argc, char** argv) {
   bool usage = false;
   for (int i = 1; i < argc && !usage; ++i) {
     auto opt = [&](const char* name) { return std::strcmp(argv[i], name) == 0 && i + 1 < argc; };
-    if (opt("--runs")) runs = std::max(1, std::atoi(argv[++i]));
-    else if (opt("--writes")) writes = std::max(1, std::atoi(argv[++i]));
-    else if (argv[i][0] != '-' && db_file.empty()) db_file = argv[i];
-    else usage = true;
+    if (opt("--runs"))
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (opt("--writes"))
+      writes = std::max(1, std::atoi(argv[++i]));
+    else if (argv[i][0] != '-' && db_file.empty())
+      db_file = argv[i];
+    else
+      usage = true;
   }
   if (usage || db_file.empty()) {
     std::fprintf(stderr, "usage: %s <db file> [--runs N] [--writes M]\n", argv[0]);

@@ -104,8 +104,10 @@ std::vector<std::string> bound_literals(const Ran& r) {
     if (quote || c != '?') {
       if (j >= ex.size() || ex[j] != c) throw fail();
       ++j;
-      if (quote && c == quote) quote = 0;
-      else if (!quote && (c == '\'' || c == '"' || c == '`')) quote = c;
+      if (quote && c == quote)
+        quote = 0;
+      else if (!quote && (c == '\'' || c == '"' || c == '`'))
+        quote = c;
       continue;
     }
     while (i + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) ++i;
@@ -236,10 +238,11 @@ std::vector<Executed> pair_up(const varno::log::Capture& capture, const std::vec
 
 // The query a statement belongs to, by a phrase only its text has; else its first words.
 std::string statement_name(const std::string& sql) {
-  static const std::pair<const char*, const char*> known[] = {
-      {"FROM sale_lines sl JOIN", "product_events"},   {"FROM sale_payments sp JOIN", "payment_events"},
-      {"LEFT JOIN stock_movements sm", "product_stock_rows"}, {"AS has_return", "sales_history"},
-      {"WITH events AS", "revenue_events"}};
+  static const std::pair<const char*, const char*> known[] = {{"FROM sale_lines sl JOIN", "product_events"},
+                                                              {"FROM sale_payments sp JOIN", "payment_events"},
+                                                              {"LEFT JOIN stock_movements sm", "product_stock_rows"},
+                                                              {"AS has_return", "sales_history"},
+                                                              {"WITH events AS", "revenue_events"}};
   std::string flat = squeezed(sql);
   for (const auto& [phrase, name] : known)
     if (flat.find(phrase) != std::string::npos) return name;
@@ -465,8 +468,9 @@ Result time_case(Shop& shop, const Options& o, const TempCopy& copy, double bare
 
 // Per statement: the SQL layer's time in the first call beside the shell's median, and the rows of each.
 void print_statements(const std::vector<Result>& results) {
-  std::printf("\nstatement by statement (program: the SQL layer's own time in the first call, from first step to "
-              "last row; shell: median of the timed runs):\n");
+  std::printf(
+      "\nstatement by statement (program: the SQL layer's own time in the first call, from first step to "
+      "last row; shell: median of the timed runs):\n");
   std::printf("  %-20s %-13s %-5s %-36s %10s %10s %11s %11s  %s\n", "command", "case", "range", "statement",
               "program ms", "shell ms", "rows", "shell rows", "bound values");
   for (const auto& r : results) {
@@ -493,23 +497,29 @@ void print_proof(const std::vector<Result>& results) {
       ++uses[s.sql];
       ++statements;
       std::string expected = join(s.params, "\t");
-      if (r.counted.bound[i] == expected) ++bound_same;
-      else mismatches.push_back(fmt::format("{} {}: bound [{}], shell bound [{}]", r.c->command, r.c->range_name,
-                                            expected, r.counted.bound[i]));
-      if (r.counted.rows[i] == s.rows) ++rows_same;
-      else mismatches.push_back(fmt::format("{} {} {}: {} rows, shell {}", r.c->command, r.c->range_name,
-                                            statement_name(s.sql), s.rows, r.counted.rows[i]));
+      if (r.counted.bound[i] == expected)
+        ++bound_same;
+      else
+        mismatches.push_back(fmt::format("{} {}: bound [{}], shell bound [{}]", r.c->command, r.c->range_name, expected,
+                                         r.counted.bound[i]));
+      if (r.counted.rows[i] == s.rows)
+        ++rows_same;
+      else
+        mismatches.push_back(fmt::format("{} {} {}: {} rows, shell {}", r.c->command, r.c->range_name,
+                                         statement_name(s.sql), s.rows, r.counted.rows[i]));
     }
   }
-  std::printf("\nthe statement texts (each caught with sqlite3_sql() from the connection as the command ran it, "
-              "written to the shell byte for byte; each one's blank-squeezed form is the text the SQL layer "
-              "logged for it, which is how the two were paired):\n");
+  std::printf(
+      "\nthe statement texts (each caught with sqlite3_sql() from the connection as the command ran it, "
+      "written to the shell byte for byte; each one's blank-squeezed form is the text the SQL layer "
+      "logged for it, which is how the two were paired):\n");
   for (const auto& [sql, n] : uses)
-    std::printf("  %-36s %5zu bytes  fnv1a %016llx  used %zux\n", statement_name(sql).substr(0, 36).c_str(),
-                sql.size(), static_cast<unsigned long long>(fnv1a(sql)), n);
-  std::printf("bound values as the shell bound them (quote() of ?1..?N) equal to those the program bound "
-              "(from sqlite3_expanded_sql()): %zu of %zu statements\n",
-              bound_same, statements);
+    std::printf("  %-36s %5zu bytes  fnv1a %016llx  used %zux\n", statement_name(sql).substr(0, 36).c_str(), sql.size(),
+                static_cast<unsigned long long>(fnv1a(sql)), n);
+  std::printf(
+      "bound values as the shell bound them (quote() of ?1..?N) equal to those the program bound "
+      "(from sqlite3_expanded_sql()): %zu of %zu statements\n",
+      bound_same, statements);
   std::printf("rows the shell gave equal to the rows the SQL layer counted: %zu of %zu statements\n", rows_same,
               statements);
   for (const auto& m : mismatches) std::printf("  MISMATCH %s\n", m.c_str());
@@ -533,7 +543,8 @@ SaleFigures figures_of(const std::vector<TimedSale>& sales, const std::vector<St
       ++f.failed;
       if (f.first_error.empty()) f.first_error = t.error;
     }
-    auto c = std::find_if(commits.begin(), commits.end(), [&](const auto& c) { return c.at >= t.start && c.at <= t.end; });
+    auto c =
+        std::find_if(commits.begin(), commits.end(), [&](const auto& c) { return c.at >= t.start && c.at <= t.end; });
     if (c != commits.end()) f.commit.push_back(c->ms);
   }
   return f;
@@ -551,8 +562,8 @@ struct ReportRun {
   double ms() const { return std::chrono::duration<double, std::milli>(end - start).count(); }
 };
 
-void concurrent_sales(Shop& shop, const Options& o, varno::log::Capture& capture, const Case& c, const std::string& mode,
-                      double alone_ms) {
+void concurrent_sales(Shop& shop, const Options& o, varno::log::Capture& capture, const Case& c,
+                      const std::string& mode, double alone_ms) {
   SaleMaker maker(shop);
   auto one_sale = [&] { return sell(shop, maker); };
   StatementLog log_on;
@@ -633,11 +644,13 @@ int run(const Options& o) {
                 sample.products, sample.movements);
     for (const auto& [name, r] : ranges) std::printf("  %-5s %s..%s\n", name.c_str(), r.from.c_str(), r.to.c_str());
     double bare_ms = bare_shell_ms(o, copy);
-    std::printf("dispatcher: one first call (its statements caught), then the median of %d; shell: one counted "
-                "run, then the median of %d with the rows to /dev/null: \"shell ms\" sums its .timer real times, "
-                "\"shell wall\" is the whole process less a bare start (%.1f ms); \"peak MB\": this process's "
-                "peak resident size over the dispatcher calls (with what the heap kept of earlier calls); \"load\": 1-minute load average after the row\n\n",
-                o.runs, o.runs, bare_ms);
+    std::printf(
+        "dispatcher: one first call (its statements caught), then the median of %d; shell: one counted "
+        "run, then the median of %d with the rows to /dev/null: \"shell ms\" sums its .timer real times, "
+        "\"shell wall\" is the whole process less a bare start (%.1f ms); \"peak MB\": this process's "
+        "peak resident size over the dispatcher calls (with what the heap kept of earlier calls); \"load\": 1-minute "
+        "load average after the row\n\n",
+        o.runs, o.runs, bare_ms);
 
     cases = make_cases(ranges);
     std::vector<Result> results;
@@ -678,13 +691,20 @@ int main(int argc, char** argv) {
   bool usage = false;
   for (int i = 1; i < argc && !usage; ++i) {
     auto opt = [&](const char* name) { return std::strcmp(argv[i], name) == 0 && i + 1 < argc; };
-    if (opt("--runs")) o.runs = std::max(1, std::atoi(argv[++i]));
-    else if (opt("--sales")) o.sales = std::max(1, std::atoi(argv[++i]));
-    else if (opt("--overlaps")) o.overlaps = std::max(1, std::atoi(argv[++i]));
-    else if (opt("--journal")) o.journal = argv[++i];
-    else if (opt("--sqlite3")) o.sqlite3 = argv[++i];
-    else if (argv[i][0] != '-' && o.db_file.empty()) o.db_file = argv[i];
-    else usage = true;
+    if (opt("--runs"))
+      o.runs = std::max(1, std::atoi(argv[++i]));
+    else if (opt("--sales"))
+      o.sales = std::max(1, std::atoi(argv[++i]));
+    else if (opt("--overlaps"))
+      o.overlaps = std::max(1, std::atoi(argv[++i]));
+    else if (opt("--journal"))
+      o.journal = argv[++i];
+    else if (opt("--sqlite3"))
+      o.sqlite3 = argv[++i];
+    else if (argv[i][0] != '-' && o.db_file.empty())
+      o.db_file = argv[i];
+    else
+      usage = true;
   }
   if (usage || o.db_file.empty() || (o.journal != "delete" && o.journal != "wal" && o.journal != "both")) {
     std::fprintf(stderr,

@@ -80,11 +80,12 @@ std::string make_sale(Shop& shop, const Catalog& c, const std::string& shift, in
     lines.push_back(
         {{"productId", c.products[p]}, {"quantity", std::to_string(qty)}, {"pricePerUnit", money(price_of(p))}});
   }
-  json args = {{"shiftId", shift},
-               {"lines", lines},
-               {"payments", json::array({{{"paymentMethodId", c.cash}, {"amount", money(total)},
-                                          {"amountTendered", money(total)}}})},
-               {"allowNegativeStock", false}};
+  json args = {
+      {"shiftId", shift},
+      {"lines", lines},
+      {"payments",
+       json::array({{{"paymentMethodId", c.cash}, {"amount", money(total)}, {"amountTendered", money(total)}}})},
+      {"allowNegativeStock", false}};
   return json::parse(shop.call("create_sale", args).json).at("sale").at("id").get<std::string>();
 }
 
@@ -166,8 +167,11 @@ std::string label_of(int n) { return fmt::format("Корзина {}", n); }
 json cart_args(const std::vector<CartLine>& cart, int n) {
   json lines = json::array();
   for (const auto& l : cart)
-    lines.push_back({{"productId", l.product}, {"name", l.name}, {"quantity", l.quantity},
-                     {"pricePerUnit", l.price}, {"lineTotal", l.line_total}});
+    lines.push_back({{"productId", l.product},
+                     {"name", l.name},
+                     {"quantity", l.quantity},
+                     {"pricePerUnit", l.price},
+                     {"lineTotal", l.line_total}});
   return {{"label", label_of(n)}, {"lines", lines}};
 }
 
@@ -259,10 +263,11 @@ int run(const fs::path& dir, int runs, int parked) {
   std::printf("journal_mode=%s synchronous=%s (%s), as the program leaves them: every commit is fsynced\n",
               pragma(pool, "journal_mode").c_str(), sync.c_str(),
               sync.size() == 1 && sync[0] >= '0' && sync[0] <= '3' ? sync_names[sync[0] - '0'] : "?");
-  std::printf("seeded: %d products, %lld sales of %d lines through create_sale (%.1f s), %lld parked carts of %d "
-              "lines (one transaction, %.2f s)\n",
-              kProducts, static_cast<long long>(count_of(pool, "sales")), kSaleLines, sales_s,
-              static_cast<long long>(count_of(pool, "parked_sales")), kCartLines, park_s);
+  std::printf(
+      "seeded: %d products, %lld sales of %d lines through create_sale (%.1f s), %lld parked carts of %d "
+      "lines (one transaction, %.2f s)\n",
+      kProducts, static_cast<long long>(count_of(pool, "sales")), kSaleLines, sales_s,
+      static_cast<long long>(count_of(pool, "parked_sales")), kCartLines, park_s);
   std::printf("returns: full, refunded half by card and half in cash; runs alternate command and bare SQL\n\n");
   std::printf("%-58s %5s %10s %10s %10s\n", "case", "runs", "median ms", "p95 ms", "max ms");
 

@@ -93,8 +93,8 @@ void run_mode(const std::string& source, const std::string& mode, int snapshots,
   std::vector<std::string> longest_each;
   for (int i = 0; i < snapshots; ++i) {
     Snapshot snap{};
-    auto sales = sell_during([&] { return sell(shop, maker); },
-                             [&] { snap = snapshot(shop, copy.dir(), 2 * snapshots + i); });
+    auto sales =
+        sell_during([&] { return sell(shop, maker); }, [&] { snap = snapshot(shop, copy.dir(), 2 * snapshots + i); });
     busy.push_back(snap);
     double longest = 0;
     for (const auto& t : sales) {
@@ -131,11 +131,16 @@ int main(int argc, char** argv) {
   bool usage = false;
   for (int i = 1; i < argc && !usage; ++i) {
     auto opt = [&](const char* name) { return std::strcmp(argv[i], name) == 0 && i + 1 < argc; };
-    if (opt("--snapshots")) snapshots = std::max(1, std::atoi(argv[++i]));
-    else if (opt("--sales")) sales = std::max(1, std::atoi(argv[++i]));
-    else if (opt("--journal")) journal = argv[++i];
-    else if (argv[i][0] != '-' && db_file.empty()) db_file = argv[i];
-    else usage = true;
+    if (opt("--snapshots"))
+      snapshots = std::max(1, std::atoi(argv[++i]));
+    else if (opt("--sales"))
+      sales = std::max(1, std::atoi(argv[++i]));
+    else if (opt("--journal"))
+      journal = argv[++i];
+    else if (argv[i][0] != '-' && db_file.empty())
+      db_file = argv[i];
+    else
+      usage = true;
   }
   if (usage || db_file.empty() || (journal != "delete" && journal != "wal" && journal != "both")) {
     std::fprintf(stderr, "usage: %s <db file> [--snapshots K] [--sales N] [--journal delete|wal|both]\n", argv[0]);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -19,23 +18,6 @@
 namespace varno::bench {
 
 namespace fs = std::filesystem;
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-Stats stats_of(std::vector<double> ms) {
-  Stats s;
-  s.n = ms.size();
-  if (ms.empty()) return s;
-  std::sort(ms.begin(), ms.end());
-  auto rank = [&](double p) {
-    auto r = static_cast<std::size_t>(std::ceil(p * static_cast<double>(ms.size())));
-    return ms[std::clamp<std::size_t>(r, 1, ms.size()) - 1];
-  };
-  s.median = ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
-  s.p95 = rank(0.95);
-  s.max = ms.back();
-  return s;
-}
 
 TempCopy::TempCopy(const fs::path& source) {
   if (!fs::is_regular_file(source)) throw std::runtime_error("no such database file: " + source.string());
@@ -113,8 +95,8 @@ nlohmann::json SaleMaker::next() {
   std::string total = price->round_dp(2, RoundingMode::MidpointAwayFromZero).to_string();
   return {{"shiftId", shift_id_},
           {"lines", nlohmann::json::array({{{"productId", p.id}, {"quantity", "1"}, {"pricePerUnit", p.price}}})},
-          {"payments", nlohmann::json::array(
-                           {{{"paymentMethodId", cash_method_}, {"amount", total}, {"amountTendered", total}}})},
+          {"payments",
+           nlohmann::json::array({{{"paymentMethodId", cash_method_}, {"amount", total}, {"amountTendered", total}}})},
           {"allowNegativeStock", true}};
 }
 

@@ -18,19 +18,9 @@
 #include "lib/dispatcher.h"
 #include "lib/state.h"
 #include "modules/users/session/session_state.h"
+#include "timing.h"
 
 namespace varno::bench {
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t0);
-
-// Median, 95th percentile (nearest rank) and maximum of a set of timings in milliseconds.
-struct Stats {
-  std::size_t n = 0;
-  double median = 0, p95 = 0, max = 0;
-};
-Stats stats_of(std::vector<double> ms);
 
 // A copy of `source` (and of its write-ahead log, if one lies beside it) in a fresh temporary folder,
 // removed with the folder when this goes away. The source file is never opened.

@@ -20,18 +20,18 @@
 #include <string>
 #include <vector>
 
-#include "timing.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
 #include "lib/dispatcher.h"
 #include "modules/catalog/queries.h"
+#include "timing.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using varno::bench::Figures;
+using varno::bench::Stats;
 using varno::bench::time_runs;
 
 // The list as it would be with one count per product (what the grouped count replaces), over the
@@ -148,33 +148,31 @@ int main(int argc, char** argv) {
 
     const char* kBare = "SELECT product_id, COUNT(*) FROM sale_lines GROUP BY product_id";
     step_all(pool, kBare);  // warm the page cache
-    Figures bare = time_runs(runs, [&] { step_all(pool, kBare); });
+    Stats bare = time_runs(runs, [&] { step_all(pool, kBare); });
     std::size_t rows = 0;
-    Figures query = time_runs(runs, [&] { rows = varno::catalog::queries::get_all_products(pool).size(); });
+    Stats query = time_runs(runs, [&] { rows = varno::catalog::queries::get_all_products(pool).size(); });
     bool ok = true;
-    Figures command = time_runs(runs, [&] { ok = dispatcher.call("get_products").ok && ok; });
+    Stats command = time_runs(runs, [&] { ok = dispatcher.call("get_products").ok && ok; });
     if (!ok) {
       std::fprintf(stderr, "get_products failed\n");
       code = 1;
     }
 
-    std::printf("bare GROUP BY over sale_lines:     min %9.1f ms, median %9.1f ms\n", bare.min_ms, bare.median_ms);
-    std::printf("get_all_products (grouped count):  min %9.1f ms, median %9.1f ms, %zu rows\n", query.min_ms,
-                query.median_ms, rows);
-    std::printf("get_products through dispatcher:   min %9.1f ms, median %9.1f ms\n", command.min_ms,
-                command.median_ms);
-    std::printf("ratio get_products / bare GROUP BY (median): %.2fx (goal: within 2x)\n",
-                command.median_ms / bare.median_ms);
+    std::printf("bare GROUP BY over sale_lines:     min %9.1f ms, median %9.1f ms\n", bare.min, bare.median);
+    std::printf("get_all_products (grouped count):  min %9.1f ms, median %9.1f ms, %zu rows\n", query.min, query.median,
+                rows);
+    std::printf("get_products through dispatcher:   min %9.1f ms, median %9.1f ms\n", command.min, command.median);
+    std::printf("ratio get_products / bare GROUP BY (median): %.2fx (goal: within 2x)\n", command.median / bare.median);
     if (per_product != 0) {
       const std::int64_t limit = per_product < 0 ? std::numeric_limits<std::int64_t>::max() : per_product;
       std::int64_t counted = 0;
-      Figures old = time_runs(1, [&] { counted = step_all(pool, kPerProduct, limit); });
-      const double scaled = counted > 0 ? old.min_ms * static_cast<double>(n_products) / counted : 0;
-      std::printf("one count per product:             %9.1f ms over %lld products (1 run)", old.min_ms,
+      Stats old = time_runs(1, [&] { counted = step_all(pool, kPerProduct, limit); });
+      const double scaled = counted > 0 ? old.min * static_cast<double>(n_products) / counted : 0;
+      std::printf("one count per product:             %9.1f ms over %lld products (1 run)", old.min,
                   static_cast<long long>(counted));
       if (counted < n_products)
         std::printf(", about %.1f s for all %lld", scaled / 1000, static_cast<long long>(n_products));
-      std::printf(" = %.0fx the grouped statement\n", scaled / query.median_ms);
+      std::printf(" = %.0fx the grouped statement\n", scaled / query.median);
     }
   }
   if (!dir.empty()) std::filesystem::remove_all(dir);

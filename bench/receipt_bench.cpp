@@ -87,8 +87,8 @@ int print_figures(int rounds) {
     dispatcher.manage_session(session);
     dispatcher.manage_app_state(state);
 
-    const nlohmann::json args = {{"port", "Receipt"}, {"paperWidth", 80},
-                                 {"detail", nlohmann::json::parse(detail().to_json().dump())}};
+    const nlohmann::json args = {
+        {"port", "Receipt"}, {"paperWidth", 80}, {"detail", nlohmann::json::parse(detail().to_json().dump())}};
     std::vector<double> ms;
     auto all = Clock::now();
     for (int i = 0; i < rounds && rc == 0; ++i) {

@@ -123,7 +123,8 @@ std::string comm(pid_t pid) {
 double startup(const std::optional<fs::path>& db, int runs, bool report_memory) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
-    const fs::path root = fs::temp_directory_path() / ("varno-bench-" + std::to_string(getpid()) + "-" + std::to_string(i));
+    const fs::path root =
+        fs::temp_directory_path() / ("varno-bench-" + std::to_string(getpid()) + "-" + std::to_string(i));
     fs::create_directories(root / "home");
     if (db) {
       fs::create_directories(root / "data" / "kz.varno.pos");
@@ -173,8 +174,8 @@ void serve_index_script() {
     us.push_back(ms_since(t0) * 1000);
     bytes = file ? file->body.size() : 0;
   }
-  std::printf("serve %s (%zu bytes, decompressed per request): median %.0f µs over %d requests\n", path.c_str(),
-              bytes, median(us), kRounds);
+  std::printf("serve %s (%zu bytes, decompressed per request): median %.0f µs over %d requests\n", path.c_str(), bytes,
+              median(us), kRounds);
 }
 
 }  // namespace

@@ -12,16 +12,16 @@
 
 #include <fmt/format.h>
 
-#include "timing.h"
 #include "core/log.h"
 #include "db/init.h"
 #include "lib/dispatcher.h"
+#include "timing.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using varno::bench::Figures;
+using varno::bench::Stats;
 using varno::bench::time_runs;
 
 std::string shell_quote(const std::string& s) {
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   varno::Reply last = dispatcher.call("get_stock_levels");  // warms the page and statement caches
-  Figures command = time_runs(runs, [&] {
+  Stats command = time_runs(runs, [&] {
     last = dispatcher.call("get_stock_levels");
     ok = ok && last.ok;
   });
@@ -94,13 +94,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the sqlite3 shell failed\n");
     return 1;
   }
-  Figures bare = time_runs(runs, [&] { (void)std::system(shell.c_str()); });
+  Stats bare = time_runs(runs, [&] { (void)std::system(shell.c_str()); });
 
   std::printf("database: %s (%lld products, %lld movements)\n", path.c_str(), static_cast<long long>(products),
               static_cast<long long>(movements));
-  std::printf("get_stock_levels (dispatcher): min %.1f ms, median %.1f ms, %zu rows, %d runs\n", command.min_ms,
-              command.median_ms, rows, runs);
-  std::printf("sqlite3 shell, same SQL:       min %.1f ms, median %.1f ms\n", bare.min_ms, bare.median_ms);
-  std::printf("ratio (median): %.2fx (goal: within 1.5x)\n", command.median_ms / bare.median_ms);
+  std::printf("get_stock_levels (dispatcher): min %.1f ms, median %.1f ms, %zu rows, %d runs\n", command.min,
+              command.median, rows, runs);
+  std::printf("sqlite3 shell, same SQL:       min %.1f ms, median %.1f ms\n", bare.min, bare.median);
+  std::printf("ratio (median): %.2fx (goal: within 1.5x)\n", command.median / bare.median);
   return 0;
 }

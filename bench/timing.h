@@ -1,26 +1,52 @@
-// Repeated timing for the small benchmark programs: run a body N times, answer the fastest and the median.
+// Timing figures for every benchmark program: the clock, milliseconds since a point, the statistics of a
+// set of timings, and a body run N times. Header-only, so the small programs need no support library.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
 namespace varno::bench {
 
-struct Figures {
-  double min_ms, median_ms;
+using Clock = std::chrono::steady_clock;
+
+inline double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Fastest, median, 95th percentile (nearest rank) and slowest of a set of timings in milliseconds.
+struct Stats {
+  std::size_t n = 0;
+  double min = 0, median = 0, p95 = 0, max = 0;
 };
 
-inline Figures time_runs(int runs, const std::function<void()>& body) {
+inline Stats stats_of(std::vector<double> ms) {
+  Stats s;
+  s.n = ms.size();
+  if (ms.empty()) return s;
+  std::sort(ms.begin(), ms.end());
+  auto rank = [&](double p) {
+    auto r = static_cast<std::size_t>(std::ceil(p * static_cast<double>(ms.size())));
+    return ms[std::clamp<std::size_t>(r, 1, ms.size()) - 1];
+  };
+  s.min = ms.front();
+  s.median = ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
+  s.p95 = rank(0.95);
+  s.max = ms.back();
+  return s;
+}
+
+inline Stats time_runs(int runs, const std::function<void()>& body) {
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = Clock::now();
     body();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ms.push_back(ms_since(t0));
   }
-  std::sort(ms.begin(), ms.end());
-  return {ms.front(), ms[ms.size() / 2]};
+  return stats_of(std::move(ms));
 }
 
 }  // namespace varno::bench
