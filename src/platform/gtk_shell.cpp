@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -224,6 +226,29 @@ void Shell::request_exit(int code, bool restart) {
   });
 }
 
+// A restart re-executes this process while the web engine's helper processes of the previous start are still
+// ending; they stay its children. Nothing in the new start knows them, so each gets a child watch here: the
+// main loop reaps them as they end instead of leaving zombies behind until the program exits.
+void watch_inherited_children() {
+  const pid_t self = getpid();
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;  // ended meanwhile
+    // "pid (comm) state ppid ...": the name may hold spaces and parentheses, so read after the last ')'.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2 || parent != self) continue;
+    g_child_watch_add(
+        static_cast<GPid>(std::stol(name)), [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }, nullptr);
+  }
+}
+
 void Shell::end_loop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
@@ -242,6 +267,7 @@ int Shell::run(int argc, char** argv) {
                {{"error", "cannot open the display"}});
     return 1;
   }
+  watch_inherited_children();
   make_window();
 
   // The window exists and the page has begun to load; start-up runs once the loop is running.

@@ -185,6 +185,9 @@ describe('backup and restore through the native dialogs', () => {
     assert.equal(running(pid), true)
     assert.equal(started(), 2, 'one restart')
     assert.match(program.log(), /\[FIX:backup\] pending restore applied/)
+    // The first start's web engine processes end after the exec; the new start reaps them.
+    const zombies = () => childrenOf(pid).filter((p) => stat(p)?.state === 'Z')
+    await poll(() => zombies().length === 0, kRestartMs, 'the first start\'s helper processes to be reaped')
 
     assert.deepEqual(unitNames(db), ['before backup'])
     const files = readdirSync(dataDir)
