@@ -21,16 +21,20 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "bench_support.h"
 #include "core/log.h"
 #include "core/time.h"
+#include "db/sqlite.h"
+#include "shell_quote.h"
 
 namespace {
 
@@ -74,28 +78,11 @@ struct Ran {
   std::string sql, expanded;
 };
 
-bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-// Every run of blanks made one space, none at either end: the form in which the SQL layer logs a statement.
-std::string squeezed(std::string_view sql) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < sql.size()) {
-    if (!blank(sql[i])) {
-      out += sql[i++];
-      continue;
-    }
-    while (i < sql.size() && blank(sql[i])) ++i;
-    if (!out.empty() && i < sql.size()) out += ' ';
-  }
-  return out;
-}
-
 // The bound values as SQL literals ('text' with '' for a quote, NULL, numbers): what the expanded text
 // holds where the statement's own text has a "?". The rest of the two texts must be the same.
 std::vector<std::string> bound_literals(const Ran& r) {
   const std::string_view sql = r.sql, ex = r.expanded;
-  auto fail = [&] { return std::runtime_error("could not read the bound values of: " + squeezed(sql)); };
+  auto fail = [&] { return std::runtime_error("could not read the bound values of: " + varno::db::one_line(sql)); };
   std::vector<std::string> out;
   std::size_t j = 0;
   char quote = 0;
@@ -227,7 +214,7 @@ std::vector<Executed> pair_up(const varno::log::Capture& capture, const std::vec
     const std::string* secs = ev.field("elapsed_s");
     if (!text) continue;
     std::size_t k = 0;
-    while (k < ran.size() && (used[k] || squeezed(ran[k].sql) != *text)) ++k;
+    while (k < ran.size() && (used[k] || varno::db::one_line(ran[k].sql) != *text)) ++k;
     if (k == ran.size()) throw std::runtime_error("a statement ran on a connection without the trace: " + *text);
     used[k] = true;
     out.push_back({ran[k].sql, bound_literals(ran[k]), rows ? std::atoll(rows->c_str()) : -1,
@@ -243,7 +230,7 @@ std::string statement_name(const std::string& sql) {
                                                               {"LEFT JOIN stock_movements sm", "product_stock_rows"},
                                                               {"AS has_return", "sales_history"},
                                                               {"WITH events AS", "revenue_events"}};
-  std::string flat = squeezed(sql);
+  std::string flat = varno::db::one_line(sql);
   for (const auto& [phrase, name] : known)
     if (flat.find(phrase) != std::string::npos) return name;
   return flat.size() > 56 ? flat.substr(0, 53) + "..." : flat;
@@ -255,12 +242,6 @@ std::uint64_t fnv1a(std::string_view text) {
   return h;
 }
 
-std::string join(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (const auto& s : items) out += (out.empty() ? "" : std::string(sep)) + s;
-  return out;
-}
-
 // ---- The sqlite3 shell ----
 
 // What one shell run gave, statement by statement.
@@ -270,12 +251,6 @@ struct ShellRun {
   std::vector<std::string> bound;  // counted runs: quote() of each bound value, tab-separated
   double wall_ms = 0;              // the whole process, start to exit
 };
-
-std::string sh_quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // A dot-command argument in double quotes, which the shell takes off again (undoing backslashes).
 std::string dot_arg(const std::string& s) {
@@ -308,8 +283,8 @@ ShellRun run_shell(const Options& o, const std::string& db, const fs::path& dir,
       out << ".timer on\n" << (counted ? ".once '|wc -l'\n" : ".once /dev/null\n") << s.sql << ";\n.timer off\n";
     }
   }
-  std::string command = fmt::format("{} -init /dev/null -batch -readonly {} < {} 2>&1", sh_quoted(o.sqlite3),
-                                    sh_quoted(db), sh_quoted(script.string()));
+  std::string command = fmt::format("{} -init /dev/null -batch -readonly {} < {} 2>&1", shell_quote(o.sqlite3),
+                                    shell_quote(db), shell_quote(script.string()));
   auto t0 = Clock::now();
   FILE* p = popen(command.c_str(), "r");
   if (!p) throw std::runtime_error("could not start " + o.sqlite3);
@@ -345,12 +320,6 @@ double bare_shell_ms(const Options& o, const TempCopy& copy) {
   std::vector<double> ms;
   for (int i = 0; i < 5; ++i) ms.push_back(run_shell(o, copy.path(), copy.dir(), {}, false).wall_ms);
   return stats_of(ms).median;
-}
-
-double sum(const std::vector<double>& v) {
-  double s = 0;
-  for (double x : v) s += x;
-  return s;
 }
 
 // ---- The cases ----
@@ -457,7 +426,7 @@ Result time_case(Shop& shop, const Options& o, const TempCopy& copy, double bare
   std::vector<double> totals, walls;
   for (int i = 0; i < o.runs; ++i) {
     r.timed.push_back(run_shell(o, copy.path(), copy.dir(), r.stmts, false));
-    totals.push_back(sum(r.timed.back().ms));
+    totals.push_back(std::accumulate(r.timed.back().ms.begin(), r.timed.back().ms.end(), 0.0));
     walls.push_back(r.timed.back().wall_ms - bare_ms);
   }
   r.shell_median = stats_of(totals).median;
@@ -480,7 +449,7 @@ void print_statements(const std::vector<Result>& results) {
       for (const auto& t : r.timed) ms.push_back(t.ms[i]);
       std::printf("  %-20s %-13s %-5s %-36s %10.1f %10.1f %11lld %11lld  %s\n", r.c->command.c_str(),
                   r.c->variant.c_str(), r.c->range_name.c_str(), statement_name(s.sql).substr(0, 36).c_str(), s.ms,
-                  stats_of(ms).median, s.rows, r.counted.rows[i], join(s.params, ", ").c_str());
+                  stats_of(ms).median, s.rows, r.counted.rows[i], fmt::format("{}", fmt::join(s.params, ", ")).c_str());
     }
   }
 }
@@ -496,7 +465,7 @@ void print_proof(const std::vector<Result>& results) {
       const auto& s = r.stmts[i];
       ++uses[s.sql];
       ++statements;
-      std::string expected = join(s.params, "\t");
+      std::string expected = fmt::format("{}", fmt::join(s.params, "\t"));
       if (r.counted.bound[i] == expected)
         ++bound_same;
       else
@@ -534,7 +503,7 @@ struct SaleFigures {
 };
 
 // The sales' whole calls (the ones that succeeded) and the COMMIT that each of them ran, failed or not.
-SaleFigures figures_of(const std::vector<TimedSale>& sales, const std::vector<StatementLog::Commit>& commits) {
+SaleFigures figures_of(const std::vector<TimedCall>& sales, const std::vector<StatementLog::Commit>& commits) {
   SaleFigures f;
   for (const auto& t : sales) {
     if (t.ok) {
@@ -555,25 +524,18 @@ void print_sales(const char* label, const std::vector<double>& ms, std::size_t f
   std::printf("  %-46s %6zu %10.2f %10.2f %10.2f %7zu\n", label, s.n, s.median, s.p95, s.max, failed);
 }
 
-struct ReportRun {
-  Clock::time_point start, end;
-  bool ok = true;
-  std::string error;
-  double ms() const { return std::chrono::duration<double, std::milli>(end - start).count(); }
-};
-
 void concurrent_sales(Shop& shop, const Options& o, varno::log::Capture& capture, const Case& c,
                       const std::string& mode, double alone_ms) {
   SaleMaker maker(shop);
   auto one_sale = [&] { return sell(shop, maker); };
   StatementLog log_on;
   for (int i = 0; i < 10; ++i) one_sale();  // warm-up, not counted
-  std::vector<TimedSale> alone, during;
+  std::vector<TimedCall> alone, during;
   for (int i = 0; i < o.sales; ++i) alone.push_back(one_sale());
-  std::vector<ReportRun> reports;
+  std::vector<TimedCall> reports;
   std::vector<std::string> longest_each;
   for (int k = 0; k < o.overlaps; ++k) {
-    ReportRun run;
+    TimedCall run{{}, {}, true, {}};
     auto made = sell_during(one_sale, [&] {
       run.start = Clock::now();
       varno::Reply r = shop.dispatcher().call(c.command, c.args);
@@ -605,14 +567,14 @@ void concurrent_sales(Shop& shop, const Options& o, varno::log::Capture& capture
     runs += fmt::format("{}{:.1f} ms{}", runs.empty() ? "" : ", ", r.ms(), r.ok ? "" : " (failed: " + r.error + ")");
   std::printf("  the report alone: %.1f ms; with sales running: %s\n", alone_ms, runs.c_str());
   std::printf("  sales overlapping the %d reports: %zu; the longest of each: %s ms\n", o.overlaps, during.size(),
-              join(longest_each, ", ").c_str());
+              fmt::format("{}", fmt::join(longest_each, ", ")).c_str());
   if (!a.first_error.empty()) std::printf("  first failed sale alone answered: %s\n", a.first_error.c_str());
   if (!d.first_error.empty()) std::printf("  first failed overlapping sale answered: %s\n", d.first_error.c_str());
   std::fflush(stdout);
 }
 
 std::string sqlite3_shell_version(const Options& o) {
-  FILE* p = popen((sh_quoted(o.sqlite3) + " -version 2>&1").c_str(), "r");
+  FILE* p = popen((shell_quote(o.sqlite3) + " -version 2>&1").c_str(), "r");
   if (!p) return "unknown";
   char buf[256] = {0};
   if (!std::fgets(buf, sizeof buf, p)) buf[0] = 0;
@@ -672,13 +634,9 @@ int run(const Options& o) {
   if (o.journal != "delete") {
     TempCopy copy(o.db_file);
     Shop shop(copy.path(), "wal");
-    std::vector<double> ms;
-    for (int i = 0; i <= o.runs; ++i) {
-      auto t0 = Clock::now();
-      shop.call(longest->command, longest->args);
-      if (i > 0) ms.push_back(ms_since(t0));
-    }
-    concurrent_sales(shop, o, capture, *longest, "wal", stats_of(ms).median);
+    shop.call(longest->command, longest->args);  // the first call, not counted
+    Stats alone = time_runs(o.runs, [&] { shop.call(longest->command, longest->args); });
+    concurrent_sales(shop, o, capture, *longest, "wal", alone.median);
   }
   std::printf("\nload average at the end %s\n", load_average().c_str());
   return 0;

@@ -124,16 +124,16 @@ std::string answer_size(const std::string& reply) {
   return v.is_array() ? fmt::format("{} rows", v.size()) : fmt::format("{} bytes", reply.size());
 }
 
-TimedSale sell(Shop& shop, SaleMaker& maker) {
+TimedCall sell(Shop& shop, SaleMaker& maker) {
   auto args = maker.next();
-  TimedSale t{Clock::now(), {}, true, {}};
+  TimedCall t{Clock::now(), {}, true, {}};
   Reply r = shop.dispatcher().call("create_sale", args);
   t.end = Clock::now();
   if (!r.ok) t = {t.start, t.end, false, r.json};
   return t;
 }
 
-std::vector<TimedSale> sell_during(const std::function<TimedSale()>& sale, const std::function<void()>& work,
+std::vector<TimedCall> sell_during(const std::function<TimedCall()>& sale, const std::function<void()>& work,
                                    int lead) {
   std::atomic<int> sales_done{0};
   std::atomic<bool> work_done{false};
@@ -147,7 +147,7 @@ std::vector<TimedSale> sell_during(const std::function<TimedSale()>& sale, const
     }
     work_done = true;
   });
-  std::vector<TimedSale> sales;
+  std::vector<TimedCall> sales;
   try {
     while (!work_done.load()) {
       sales.push_back(sale());

@@ -99,19 +99,20 @@ Range last_full_month(const Range& all);
 // "N rows" for a JSON array answer, else "N bytes".
 std::string answer_size(const std::string& reply);
 
-// One create_sale through the dispatcher: when it started and ended, and its error answer if it failed.
-struct TimedSale {
+// One command through the dispatcher: when it started and ended, and its error answer if it failed.
+struct TimedCall {
   Clock::time_point start, end;
   bool ok;
   std::string error;
   double ms() const { return std::chrono::duration<double, std::milli>(end - start).count(); }
   bool overlaps(Clock::time_point from, Clock::time_point to) const { return start < to && end > from; }
 };
-TimedSale sell(Shop& shop, SaleMaker& maker);
+// A one-unit cash sale from `maker`, timed.
+TimedCall sell(Shop& shop, SaleMaker& maker);
 
 // Runs `work` on a second thread, started once `lead` sales are done, while this thread keeps calling
 // `sale` until the work has returned; answers every sale made and rethrows what the work threw.
-std::vector<TimedSale> sell_during(const std::function<TimedSale()>& sale, const std::function<void()>& work,
+std::vector<TimedCall> sell_during(const std::function<TimedCall()>& sale, const std::function<void()>& work,
                                    int lead = 5);
 
 }  // namespace varno::bench

@@ -15,20 +15,15 @@
 #include "core/log.h"
 #include "db/init.h"
 #include "lib/dispatcher.h"
+#include "shell_quote.h"
 #include "timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
+using varno::bench::Clock;
+using varno::bench::shell_quote;
 using varno::bench::Stats;
 using varno::bench::time_runs;
-
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@ namespace varno::db {
 namespace {
 constexpr std::size_t kCacheSize = 100;
 constexpr const char* kSqlTarget = "varno_lib::db::sql";
+}  // namespace
 
 std::string one_line(std::string_view sql) {
   std::string out;
@@ -27,7 +28,6 @@ std::string one_line(std::string_view sql) {
   }
   return out;
 }
-}  // namespace
 
 std::string literal_path(const std::string& path) { return path.rfind("file:", 0) == 0 ? "./" + path : path; }
 

@@ -24,6 +24,9 @@ class Connection;
 // gets a "./" so that every path names exactly that file.
 std::string literal_path(const std::string& path);
 
+// A statement's text as the SQL layer logs it: every run of blanks one space, none at either end.
+std::string one_line(std::string_view sql);
+
 // A prepared statement borrowed from its connection's cache; reset and unbound when it goes away.
 class Statement {
  public:

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -230,23 +229,13 @@ void Shell::request_exit(int code, bool restart) {
 // ending; they stay its children. Nothing in the new start knows them, so each gets a child watch here: the
 // main loop reaps them as they end instead of leaving zombies behind until the program exits.
 void watch_inherited_children() {
+  // exec leaves one thread, and the children of the threads it ended are handed to it: this one list
+  // holds every child the new start has (none on a first start).
   const pid_t self = getpid();
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;  // ended meanwhile
-    // "pid (comm) state ppid ...": the name may hold spaces and parentheses, so read after the last ')'.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2 || parent != self) continue;
+  std::ifstream children(fmt::format("/proc/{}/task/{}/children", self, self));
+  for (long pid = 0; children >> pid;)
     g_child_watch_add(
-        static_cast<GPid>(std::stol(name)), [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }, nullptr);
-  }
+        static_cast<GPid>(pid), [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
 }
 
 void Shell::end_loop() {
