@@ -1,0 +1,98 @@
+// The message catalogs and the current language. The language comes from local storage ("varno_locale")
+// at page load, "ru" when nothing is stored; a stored code that is none of ours is kept as the language
+// (every text then comes from the Russian fallback) but never reaches Intl, which would throw on junk.
+import { createI18n, type MessageCompiler } from 'vue-i18n'
+import ru from '../locales/ru.json'
+import kk from '../locales/kk.json'
+import en from '../locales/en.json'
+
+export const LOCALE_STORAGE_KEY = 'varno_locale'
+export const FALLBACK_LOCALE = 'ru'
+export const LOCALES = ['ru', 'kk', 'en'] as const
+export type KnownLocale = (typeof LOCALES)[number]
+
+export type Catalog = typeof ru
+export const catalogs: Record<KnownLocale, Catalog> = { ru, kk, en }
+
+function storage(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null
+  } catch {
+    return null
+  }
+}
+
+// The stored language, whatever it is; "ru" when nothing is stored or storage cannot be read.
+export function storedLocale(store: Pick<Storage, 'getItem'> | null = storage()): string {
+  try {
+    const value = store?.getItem(LOCALE_STORAGE_KEY)
+    return value === null || value === undefined ? FALLBACK_LOCALE : value
+  } catch {
+    return FALLBACK_LOCALE
+  }
+}
+
+export function isKnownLocale(code: string): code is KnownLocale {
+  return (LOCALES as readonly string[]).includes(code)
+}
+
+// Our texts are plain: a name in braces is a placeholder and every other character, a backslash included,
+// is shown as written. The library's own syntax would read "\\" in the printer hint as an escape.
+const PLACEHOLDER = /\{([A-Za-z]+)\}/g
+
+export const plainMessageCompiler: MessageCompiler = (message, { key }) => {
+  if (typeof message !== 'string') return () => key
+  if (!message.includes('{')) return () => message
+  return (ctx: unknown) => {
+    const values = (ctx as { values?: Record<string, unknown> }).values ?? {}
+    return message.replace(PLACEHOLDER, (whole, name: string) =>
+      Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
+    )
+  }
+}
+
+export function createCatalogI18n(locale: string) {
+  return createI18n<[Catalog], string, false>({
+    legacy: false,
+    globalInjection: true,
+    locale,
+    fallbackLocale: FALLBACK_LOCALE,
+    messages: catalogs,
+    messageCompiler: plainMessageCompiler,
+    missingWarn: false,
+    fallbackWarn: false,
+  })
+}
+
+export const i18n = createCatalogI18n(storedLocale())
+
+// The current language code as chosen (possibly an unknown one).
+export function currentLocale(): string {
+  return i18n.global.locale.value
+}
+
+// The language to hand to Intl formatters: the current one when it is ours, else Russian.
+export function intlLocale(code: string = currentLocale()): KnownLocale {
+  return isKnownLocale(code) ? code : FALLBACK_LOCALE
+}
+
+// Switches every text on screen at once and remembers the choice for the next start; a storage that
+// cannot be written still leaves the running page in the new language.
+export function setLocale(code: KnownLocale, store: Pick<Storage, 'setItem'> | null = storage()): void {
+  i18n.global.locale.value = code
+  try {
+    store?.setItem(LOCALE_STORAGE_KEY, code)
+  } catch {
+    // Nothing to keep it in: it holds for this page only.
+  }
+}
+
+// A key's text in the current language, else in Russian, else the key itself.
+export function translate(key: string, values?: Record<string, unknown>): string {
+  return values ? i18n.global.t(key, values) : i18n.global.t(key)
+}
+
+// Whether the current language's own catalog holds the key (no fallback).
+export function hasKey(key: string): boolean {
+  return i18n.global.te(key, currentLocale())
+}
