@@ -1,0 +1,13 @@
+// Backups and restore. Both dialogs are the back end's own; a closed dialog rejects with "cancelled",
+// which the wrapper passes through unchanged.
+import { invokeCommand } from './invoke'
+import type { LastBackupInfo } from './types'
+
+export const backupApi = {
+  createBackup: () => invokeCommand<LastBackupInfo>('create_backup'),
+  // The daily backup when today's is missing; null when it was already there.
+  autoBackup: () => invokeCommand<LastBackupInfo | null>('auto_backup'),
+  getLastBackupInfo: () => invokeCommand<LastBackupInfo>('get_last_backup_info'),
+  // On success the program restarts, so nothing useful comes back.
+  restoreFromBackup: () => invokeCommand('restore_from_backup'),
+}
