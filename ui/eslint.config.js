@@ -12,5 +12,7 @@ export default tseslint.config(
   {
     files: ['**/*.vue'],
     languageOptions: { parserOptions: { parser: tseslint.parser } },
+    // vue-tsc checks every name of a component's script, browser globals included.
+    rules: { 'no-undef': 'off' },
   },
 )
