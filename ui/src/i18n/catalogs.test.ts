@@ -1,7 +1,7 @@
 // The three catalogs must hold one key set with one set of placeholder names per key, and no text may
 // use a character that the message syntax would read as something other than text.
 import { describe, expect, it } from 'vitest'
-import { catalogs, createCatalogI18n, LOCALES, storedLocale } from './index'
+import { catalogs, createCatalogI18n, hasKey, LOCALES, storedLocale } from './index'
 
 function flatten(tree: Record<string, unknown>, prefix = ''): Map<string, string> {
   const out = new Map<string, string>()
@@ -76,5 +76,17 @@ describe('language', () => {
         },
       }),
     ).toBe('ru')
+  })
+})
+
+describe('hasKey', () => {
+  it.each([
+    ['a message', 'errors.price', 'ru', true],
+    ['a group is not a message', 'errors', 'ru', false],
+    ['an inherited property is not a key', 'constructor', 'ru', false],
+    ['nor deeper down', 'errors.toString', 'en', false],
+    ['an unknown language holds nothing', 'errors.price', 'de', false],
+  ])('%s', (_name, key, locale, expected) => {
+    expect(hasKey(key, locale)).toBe(expected)
   })
 })

@@ -93,6 +93,13 @@ export function translate(key: string, values?: Record<string, unknown>): string
 }
 
 // Whether the current language's own catalog holds the key (no fallback).
-export function hasKey(key: string): boolean {
-  return i18n.global.te(key, currentLocale())
+// Walks own properties only, so a back-end text such as "constructor" is never taken for a key.
+export function hasKey(key: string, locale: string = currentLocale()): boolean {
+  if (!isKnownLocale(locale)) return false
+  let node: unknown = catalogs[locale]
+  for (const name of key.split('.')) {
+    if (node === null || typeof node !== 'object' || !Object.hasOwn(node, name)) return false
+    node = (node as Record<string, unknown>)[name]
+  }
+  return typeof node === 'string'
 }
