@@ -116,6 +116,16 @@ std::optional<u128> drop_digits(U192 v, int k, RoundingMode mode, bool negative)
   return m;
 }
 
+// The exact product of two 96-bit magnitudes: a * b = a * b_lo + (a * b_hi) << 64, with b_hi below 2^32
+// so a * b_hi fits in 128 bits.
+U192 wide_product(u128 a, u128 b) {
+  U192 product = U192::of(a);
+  product.mul_small(static_cast<std::uint64_t>(b));
+  const u128 high = a * static_cast<std::uint64_t>(b >> 64);
+  product.add(U192{{0, static_cast<std::uint64_t>(high), static_cast<std::uint64_t>(high >> 64)}});
+  return product;
+}
+
 // The one place a Decimal is built from a wide result: as few places dropped as needed for
 // 96 bits and 28 places, rounding once; nullopt when even the integer part does not fit.
 std::optional<Decimal> fit(const U192& v, int scale, bool negative, RoundingMode mode) {
@@ -268,13 +278,18 @@ std::optional<Decimal> Decimal::checked_sub(const Decimal& other) const { return
 
 std::optional<Decimal> Decimal::checked_mul(const Decimal& other) const {
   if (is_zero() || other.is_zero()) return Decimal();
-  // a * b = a * b_lo + (a * b_hi) << 64, with b_hi below 2^32 so a * b_hi fits in 128 bits.
-  const u128 a = magnitude();
-  U192 product = U192::of(a);
-  product.mul_small(other.lo_);
-  const u128 high = a * other.hi_;
-  product.add(U192{{0, static_cast<std::uint64_t>(high), static_cast<std::uint64_t>(high >> 64)}});
+  const U192 product = wide_product(magnitude(), other.magnitude());
   return fit(product, scale_ + other.scale_, negative_ != other.negative_, RoundingMode::MidpointAwayFromZero);
+}
+
+std::optional<Decimal> Decimal::checked_mul_round(const Decimal& other, std::uint32_t dp, RoundingMode mode) const {
+  const int scale = static_cast<int>(scale_ + other.scale_);
+  if (scale <= static_cast<int>(dp)) return checked_mul(other);
+  if (is_zero() || other.is_zero()) return Decimal();
+  const bool negative = negative_ != other.negative_;
+  auto m = drop_digits(wide_product(magnitude(), other.magnitude()), scale - static_cast<int>(dp), mode, negative);
+  if (!m) return std::nullopt;
+  return Decimal(*m, negative, dp);
 }
 
 std::optional<Decimal> Decimal::checked_div(const Decimal& other) const {

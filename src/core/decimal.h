@@ -75,6 +75,10 @@ class Decimal {
   std::optional<Decimal> checked_sub(const Decimal& other) const;
   std::optional<Decimal> checked_mul(const Decimal& other) const;
   std::optional<Decimal> checked_div(const Decimal& other) const;
+  // The exact product rounded once to dp places with mode (a product with dp or fewer places is kept
+  // as it is); nullopt when that does not fit. Unlike checked_mul followed by round_dp, a product
+  // beyond 28 places is not rounded twice (0.5 * 0.0099999999999999999999999999 is 0.00 at dp 2).
+  std::optional<Decimal> checked_mul_round(const Decimal& other, std::uint32_t dp, RoundingMode mode) const;
 
   // Rounded to dp places; a value with dp or fewer places is returned unchanged (not padded).
   Decimal round_dp(std::uint32_t dp, RoundingMode mode = RoundingMode::MidpointNearestEven) const;

@@ -201,6 +201,33 @@ TEST(DecimalTest, CheckedArithmetic) {
   }
 }
 
+// Line totals: the exact product rounded once, never first to 28 places and then again.
+TEST(DecimalTest, MultipliesAndRoundsOnce) {
+  struct Case {
+    const char* name;
+    const char* a;
+    const char* b;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"below half after 28 places stays down", "0.5", "0.0099999999999999999999999999", "0.00"},
+      {"above half rounds up", "0.5", "0.0100000000000000000000000001", "0.01"},
+      {"exact half goes away from zero", "3", "0.335", "1.01"},
+      {"negative half goes away from zero", "-3", "0.335", "-1.01"},
+      {"few places are kept as they are", "2", "1.5", "3.0"},
+      {"zero factor", "0.000", "12.3456", "0"},
+      {"largest value at two places", "79228162514264337593543950.335", "1", "79228162514264337593543950.34"},
+      {"overflow at two places", kMax, "1.5", kFail},
+  };
+  for (const auto& c : cases) {
+    auto r = dec(c.a).checked_mul_round(dec(c.b), 2, RoundingMode::MidpointAwayFromZero);
+    EXPECT_EQ(text_of(r), text_of(c.expected)) << c.name;
+    if (r && r->is_zero()) {
+      EXPECT_FALSE(r->is_negative()) << c.name;
+    }
+  }
+}
+
 TEST(DecimalTest, RoundsToPlaces) {
   using M = RoundingMode;
   struct Case {

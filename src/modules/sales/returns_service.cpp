@@ -111,9 +111,9 @@ ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::
 
 // Quantity times price, rounded to 2 places (halves away from zero), trailing zeros dropped.
 std::string parked_line_total(const Decimal& qty, const Decimal& price) {
-  auto product = qty.checked_mul(price);
+  auto product = qty.checked_mul_round(price, 2, RoundingMode::MidpointAwayFromZero);
   if (!product) throw AppError::validation("Сумма слишком велика");
-  return product->round_dp(2, RoundingMode::MidpointAwayFromZero).normalize().to_string();
+  return product->normalize().to_string();
 }
 
 ParkedSaleSummary park_body(db::Pool& pool, const std::optional<std::string>& label,

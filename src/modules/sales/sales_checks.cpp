@@ -119,9 +119,9 @@ ValidCart check_lines(const std::vector<CreateSaleLine>& lines) {
       log::warn(kTarget, "[FIX:sale-validation] invalid quantity or price");
       throw AppError::validation("Количество должно быть положительным, цена — неотрицательной");
     }
-    auto product = qty->checked_mul(*price);
+    auto product = qty->checked_mul_round(*price, 2, RoundingMode::MidpointAwayFromZero);
     if (!product) throw AppError::validation("Сумма слишком велика");
-    Decimal line_total = product->round_dp(2, RoundingMode::MidpointAwayFromZero).normalize();
+    Decimal line_total = product->normalize();
     log::debug(kTarget, fmt::format("[sales::service] line product_id={} qty={} price={} line_total={}", l.product_id,
                                     qty->to_string(), price->to_string(), line_total.to_string()));
     cart.lines.push_back({l.product_id, *qty, *price, line_total});
