@@ -1,0 +1,167 @@
+import { describe, expect, it, vi } from 'vitest'
+import type { Product } from '../api/types'
+import {
+  filterProducts,
+  fixedDecimals,
+  localTime,
+  lowStockCount,
+  makeFlash,
+  productInput,
+  rowWindow,
+  stockAlerts,
+  stockStatus,
+  withStock,
+  type ProductRow,
+  type TimerApi,
+} from './inventory'
+
+function product(id: string, extra: Partial<Product> = {}): Product {
+  return {
+    id,
+    name: `P ${id}`,
+    barcode: null,
+    unit_id: 'U',
+    unit_name: 'шт',
+    category_id: null,
+    category_name: null,
+    avg_cost: '0',
+    price: '0',
+    min_stock: '0',
+    age_restricted: false,
+    is_active: true,
+    created_at: '2026-01-01T00:00:00Z',
+    sales_count: 0,
+    ...extra,
+  }
+}
+const row = (id: string, stock: string, min: string, extra: Partial<Product> = {}): ProductRow => ({
+  ...product(id, { min_stock: min, ...extra }),
+  current_stock: stock,
+})
+
+describe('stock status and the low-stock count', () => {
+  // [case, stock, minimum, status, counted low]
+  const cases: [string, string, string, string, boolean][] = [
+    ['3 of 5', '3', '5', 'low', true],
+    ['5 of 5', '5', '5', 'low', true],
+    ['5.001 of 5', '5.001', '5', 'ok', false],
+    ['0 of 0', '0', '0', 'empty', false],
+    ['0 of 5', '0', '5', 'empty', true],
+    ['negative stock without a minimum', '-2', '0', 'empty', false],
+    ['plenty', '100', '5', 'ok', false],
+    ['unreadable stock', 'abc', '5', 'ok', false],
+    ['unreadable minimum', '3', 'x', 'ok', false],
+    ['empty minimum text', '3', '', 'ok', false],
+  ]
+  it.each(cases)('%s', (_name, stock, min, status, low) => {
+    expect(stockStatus(stock, min)).toBe(status)
+    expect(lowStockCount([row('a', stock, min)])).toBe(low ? 1 : 0)
+  })
+
+  it('alerts are the first four rows that are not ok, in list order', () => {
+    const rows = [row('1', '0', '0'), row('2', '9', '5'), row('3', '1', '5'), row('4', '0', '0'), row('5', '2', '3'), row('6', '0', '1')]
+    expect(stockAlerts(rows).map((r) => r.id)).toEqual(['1', '3', '4', '5'])
+    expect(lowStockCount(rows)).toBe(3)
+  })
+})
+
+describe('product rows', () => {
+  it('take their stock from the levels, "0" where the levels do not list them', () => {
+    const rows = withStock([product('a'), product('b', { is_active: false })], [
+      { product_id: 'a', product_name: 'A', barcode: null, unit_name: 'шт', current_stock: '7.5', avg_cost: '1' },
+    ])
+    expect(rows.map((r) => [r.id, r.current_stock])).toEqual([['a', '7.5'], ['b', '0']])
+  })
+
+  const rows = [
+    product('1', { name: 'Молоко 3.2%', barcode: '4870001ABC' }),
+    product('2', { name: 'Хлеб белый', barcode: null }),
+    product('3', { name: 'Кефир', barcode: '99' }),
+  ]
+  // [case, search, ids]
+  const searches: [string, string, string[]][] = [
+    ['empty search keeps all rows in order', '', ['1', '2', '3']],
+    ['only blanks', '   ', ['1', '2', '3']],
+    ['barcode in another case', 'abc', ['1']],
+    ['blanks around a word, any case', '  ХЛЕБ ', ['2']],
+    ['part of a barcode', '487', ['1']],
+    ['no match', 'zzz', []],
+    ['name and barcode do not run together', '%4870', []],
+  ]
+  it.each(searches)('search: %s', (_name, search, ids) => {
+    expect(filterProducts(rows, search).map((r) => r.id)).toEqual(ids)
+  })
+
+  // [case, text, decimals, shown]
+  const numbers: [string, string, number, string][] = [
+    ['no grouping', '1500', 2, '1500.00'],
+    ['three decimals', '2.5', 3, '2.500'],
+    ['none', '12.7', 0, '13'],
+    ['not a number stays', 'n/a', 2, 'n/a'],
+  ]
+  it.each(numbers)('fixed decimals: %s', (_name, text, decimals, shown) => {
+    expect(fixedDecimals(text, decimals)).toBe(shown)
+  })
+
+  it('saves empty optionals as null and empty amounts as "0"', () => {
+    expect(
+      productInput({
+        id: '',
+        name: 'X',
+        barcode: '',
+        unit_id: '',
+        category_id: '',
+        price: '',
+        min_stock: '',
+        age_restricted: true,
+        is_active: false,
+        avg_cost: '0',
+      }),
+    ).toEqual({ name: 'X', barcode: null, unitId: '', categoryId: null, price: '0', minStock: '0', ageRestricted: true, isActive: false })
+  })
+})
+
+describe('document times are local', () => {
+  // [case, stored text, zone, locale, shown]
+  const cases: [string, string | null, string, string, string][] = [
+    ['UTC text in Almaty', '2026-03-01T10:15:30Z', 'Asia/Almaty', 'en', '03/01/2026, 15:15'],
+    ['blank for the T, read as UTC', '2026-03-01 10:15:30', 'UTC', 'en', '03/01/2026, 10:15'],
+    ['across local midnight', '2026-03-01T20:30:00Z', 'Asia/Almaty', 'ru', '02.03.2026, 01:30'],
+    ['unreadable text stays', 'yesterday', 'UTC', 'ru', 'yesterday'],
+    ['none', null, 'UTC', 'ru', '—'],
+  ]
+  it.each(cases)('%s', (_name, text, zone, locale, shown) => {
+    expect(localTime(text, locale, zone)).toBe(shown)
+  })
+})
+
+describe('the rows a long table draws', () => {
+  // [case, scrollTop, view height, total, start, end]
+  const cases: [string, number, number, number, number, number][] = [
+    ['top of 10,000', 0, 400, 10000, 0, 21],
+    ['scrolled into the middle', 40000, 400, 10000, 990, 1021],
+    ['near the end', 399800, 400, 10000, 9985, 10000],
+    ['empty list', 0, 400, 0, 0, 0],
+    ['fewer rows than fit', 0, 400, 3, 0, 3],
+  ]
+  it.each(cases)('%s', (_name, top, height, total, start, end) => {
+    const w = rowWindow(top, height, 40, total, 10)
+    expect([w.start, w.end]).toEqual([start, end])
+    expect(w.padTop + (w.end - w.start) * 40 + w.padBottom).toBe(total * 40)
+  })
+})
+
+describe('the success line', () => {
+  it('empties after its time, and a second text goes with the first timer', () => {
+    const timers: { fn: () => void; ms: number }[] = []
+    const fake: TimerApi = { setTimeout: (fn, ms) => timers.push({ fn, ms }), clearTimeout: vi.fn() }
+    let shown = ''
+    const flash = makeFlash((t) => (shown = t), 3000, fake)
+    flash.show('one')
+    flash.show('two')
+    expect(shown).toBe('two')
+    expect(timers.map((t) => t.ms)).toEqual([3000])
+    timers[0].fn()
+    expect(shown).toBe('')
+  })
+})

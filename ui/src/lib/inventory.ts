@@ -1,0 +1,234 @@
+// The inventory screen's arithmetic on its product rows: stock status, the search filter, the low-stock
+// count and alerts, the fixed-decimal display, local times of documents and the window of rows a long
+// table draws. No Vue here.
+import type { Product, ProductInput, StockLevel } from '../api/types'
+
+export type StockStatus = 'empty' | 'low' | 'ok'
+
+export interface ProductRow extends Product {
+  current_stock: string
+}
+
+// Stock and minimum are compared as numbers: a status is a hint, never an amount. A text that does not
+// read as a number counts as "ok" so a bad row never raises a false alarm.
+function readNumber(text: string | null | undefined): number {
+  if (text === null || text === undefined || text.trim() === '') return Number.NaN
+  return Number(text)
+}
+
+export function stockStatus(currentStock: string, minStock: string | null | undefined): StockStatus {
+  const s = readNumber(currentStock)
+  const m = readNumber(minStock ?? '0')
+  if (Number.isNaN(s)) return 'ok'
+  if (s <= 0) return 'empty'
+  if (!Number.isNaN(m) && m > 0 && s <= m) return 'low'
+  return 'ok'
+}
+
+// Counted low only when a minimum is set, so an empty product without one does not count.
+export function isLowStock(currentStock: string, minStock: string | null | undefined): boolean {
+  const s = readNumber(currentStock)
+  const m = readNumber(minStock ?? '0')
+  return !Number.isNaN(s) && !Number.isNaN(m) && m > 0 && s <= m
+}
+
+export function lowStockCount(rows: readonly ProductRow[]): number {
+  let count = 0
+  for (const row of rows) if (isLowStock(row.current_stock, row.min_stock)) count++
+  return count
+}
+
+export function stockAlerts(rows: readonly ProductRow[], limit = 4): ProductRow[] {
+  const found: ProductRow[] = []
+  for (const row of rows) {
+    if (found.length >= limit) break
+    if (stockStatus(row.current_stock, row.min_stock) !== 'ok') found.push(row)
+  }
+  return found
+}
+
+// Each product row with its stock from the levels; a product the levels do not list has "0".
+export function withStock(products: readonly Product[], levels: readonly StockLevel[]): ProductRow[] {
+  const stock = new Map<string, string>()
+  for (const level of levels) stock.set(level.product_id, level.current_stock)
+  return products.map((p) => ({ ...p, current_stock: stock.get(p.id) ?? '0' }))
+}
+
+// Lower-cased search texts of a row, kept per row object so a keystroke over 10,000 rows lowers nothing.
+const searchKeys = new WeakMap<object, string>()
+
+function searchKey(row: Pick<Product, 'name' | 'barcode'>): string {
+  let key = searchKeys.get(row)
+  if (key === undefined) {
+    // A line break cannot be typed in the field, so it keeps a name and a barcode from matching across.
+    key = `${row.name.toLowerCase()}\n${(row.barcode ?? '').toLowerCase()}`
+    searchKeys.set(row, key)
+  }
+  return key
+}
+
+export function filterProducts<T extends Pick<Product, 'name' | 'barcode'>>(rows: readonly T[], search: string): T[] {
+  const query = search.trim().toLowerCase()
+  if (query === '') return rows.slice()
+  return rows.filter((row) => searchKey(row).includes(query))
+}
+
+// A number text with a fixed count of decimals, a point and no grouping (1500 as 1500.00); a text that
+// does not read as a number is shown as it is.
+export function fixedDecimals(text: string | null | undefined, decimals: number): string {
+  if (text === null || text === undefined) return ''
+  const n = readNumber(text)
+  if (Number.isNaN(n)) return text
+  return n.toFixed(decimals)
+}
+
+// A stored UTC time ("…T…Z" or with a blank for the "T", with or without the zone) in local time of
+// the current language. One format per language and zone for the life of the page.
+const timeFormats = new Map<string, Intl.DateTimeFormat>()
+
+function timeFormat(locale: string, timeZone?: string): Intl.DateTimeFormat {
+  const key = `${locale}|${timeZone ?? ''}`
+  let format = timeFormats.get(key)
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, {
+      year: 'numeric',
+      month: '2-digit',
+      day: '2-digit',
+      hour: '2-digit',
+      minute: '2-digit',
+      hourCycle: 'h23',
+      ...(timeZone ? { timeZone } : {}),
+    })
+    timeFormats.set(key, format)
+  }
+  return format
+}
+
+const UTC_TEXT = /^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?(Z|[+-]00:?00)?$/
+
+export function localTime(text: string | null | undefined, locale: string, timeZone?: string): string {
+  if (!text) return '—'
+  const m = UTC_TEXT.exec(text.trim())
+  if (!m) return text
+  const [, y, mo, d, h, mi, s = '0'] = m
+  const when = new Date(Date.UTC(Number(y), Number(mo) - 1, Number(d), Number(h), Number(mi), Number(s)))
+  if (Number.isNaN(when.getTime())) return text
+  return timeFormat(locale, timeZone).format(when)
+}
+
+// The product dialog's values and the arguments they are saved with.
+export interface ProductFormValues {
+  id: string
+  name: string
+  barcode: string
+  unit_id: string
+  category_id: string
+  price: string
+  min_stock: string
+  age_restricted: boolean
+  is_active: boolean
+  avg_cost: string
+}
+
+export function emptyProductForm(): ProductFormValues {
+  return {
+    id: '',
+    name: '',
+    barcode: '',
+    unit_id: '',
+    category_id: '',
+    price: '0',
+    min_stock: '0',
+    age_restricted: false,
+    is_active: true,
+    avg_cost: '0',
+  }
+}
+
+export function productFormOf(p: Product): ProductFormValues {
+  return {
+    id: p.id,
+    name: p.name,
+    barcode: p.barcode ?? '',
+    unit_id: p.unit_id,
+    category_id: p.category_id ?? '',
+    price: p.price,
+    min_stock: p.min_stock,
+    age_restricted: p.age_restricted,
+    is_active: p.is_active,
+    avg_cost: p.avg_cost,
+  }
+}
+
+// The screen checks nothing: the commands do. Empty optionals go as null, empty amounts as "0".
+export function productInput(v: ProductFormValues): ProductInput {
+  return {
+    name: v.name,
+    barcode: v.barcode === '' ? null : v.barcode,
+    unitId: v.unit_id,
+    categoryId: v.category_id === '' ? null : v.category_id,
+    price: v.price === '' ? '0' : v.price,
+    minStock: v.min_stock === '' ? '0' : v.min_stock,
+    ageRestricted: v.age_restricted,
+    isActive: v.is_active,
+  }
+}
+
+// The rows a scrolled table of fixed-height rows draws: those in view and `overscan` on each side, with
+// the heights of the undrawn rows above and below, so the scroll bar stays that of the whole list.
+export interface RowWindow {
+  start: number
+  end: number
+  padTop: number
+  padBottom: number
+}
+
+export function rowWindow(
+  scrollTop: number,
+  viewHeight: number,
+  rowHeight: number,
+  total: number,
+  overscan = 10,
+): RowWindow {
+  if (total <= 0 || rowHeight <= 0) return { start: 0, end: 0, padTop: 0, padBottom: 0 }
+  const first = Math.floor(Math.max(0, scrollTop) / rowHeight)
+  const visible = Math.ceil(Math.max(0, viewHeight) / rowHeight) + 1
+  const start = Math.min(total, Math.max(0, first - overscan))
+  const end = Math.min(total, first + visible + overscan)
+  return { start, end, padTop: start * rowHeight, padBottom: (total - end) * rowHeight }
+}
+
+// A success line that empties itself after `ms`; a second text within that time is emptied by the
+// first timer, as a person glancing at the screen expects nothing more.
+export interface Flash {
+  show(text: string): void
+  dispose(): void
+}
+
+export interface TimerApi {
+  setTimeout(fn: () => void, ms: number): unknown
+  clearTimeout(handle: unknown): void
+}
+
+export const realTimers: TimerApi = {
+  setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
+  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+}
+
+export function makeFlash(set: (text: string) => void, ms: number, timers: TimerApi = realTimers): Flash {
+  let handle: unknown = null
+  return {
+    show(text) {
+      set(text)
+      if (handle !== null) return
+      handle = timers.setTimeout(() => {
+        handle = null
+        set('')
+      }, ms)
+    },
+    dispose() {
+      if (handle !== null) timers.clearTimeout(handle)
+      handle = null
+    },
+  }
+}

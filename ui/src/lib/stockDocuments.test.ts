@@ -1,0 +1,116 @@
+import { describe, expect, it } from 'vitest'
+import {
+  emptyReceiptLine,
+  recalcLine,
+  receiptDoc,
+  receiptProblem,
+  receiptTotals,
+  writeOffDoc,
+  writeOffProblem,
+  type ReceiptField,
+  type ReceiptLine,
+} from './stockDocuments'
+
+describe('a receipt line follows what is typed', () => {
+  // Each step types one field of the line that the previous step left.
+  const steps: [string, ReceiptField, string, Partial<ReceiptLine>][] = [
+    ['quantity 3 with nothing else', 'quantity', '3', { costPerUnit: '', total: '' }],
+    ['cost 10 gives the total', 'costPerUnit', '10', { total: '30.00' }],
+    ['total 31 gives the cost to 4 places', 'total', '31', { costPerUnit: '10.3333' }],
+    ['quantity 2 keeps the total', 'quantity', '2', { total: '31', costPerUnit: '15.5' }],
+    ['quantity 0 cannot divide: cost emptied', 'quantity', '0', { total: '31', costPerUnit: '' }],
+  ]
+  it('through one sequence of edits', () => {
+    let line = emptyReceiptLine()
+    for (const [name, field, text, expected] of steps) {
+      line = recalcLine({ ...line, [field]: text }, field)
+      expect(line, name).toMatchObject(expected)
+    }
+  })
+
+  // [case, line before, field typed, expected fields]
+  const single: [string, Partial<ReceiptLine>, ReceiptField, Partial<ReceiptLine>][] = [
+    ['cost with quantity 0 leaves no total', { quantity: '0', costPerUnit: '5' }, 'costPerUnit', { total: '' }],
+    ['negative cost leaves no total', { quantity: '2', costPerUnit: '-1' }, 'costPerUnit', { total: '' }],
+    ['cost that is no number', { quantity: '2', costPerUnit: 'abc' }, 'costPerUnit', { total: '' }],
+    ['decimal comma in cost', { quantity: '3', costPerUnit: '1,5' }, 'costPerUnit', { total: '4.50' }],
+    ['cents rounded half away from zero', { quantity: '3', costPerUnit: '0.335' }, 'costPerUnit', { total: '1.01' }],
+    ['negative total leaves no cost', { quantity: '2', total: '-4' }, 'total', { costPerUnit: '' }],
+    ['quantity with only a cost recomputes the total', { quantity: '4', costPerUnit: '2.5' }, 'quantity', { total: '10.00' }],
+    ['quantity with neither changes nothing', { quantity: '4' }, 'quantity', { costPerUnit: '', total: '' }],
+  ]
+  it.each(single)('%s', (_name, before, field, expected) => {
+    expect(recalcLine({ ...emptyReceiptLine(), ...before }, field)).toMatchObject(expected)
+  })
+})
+
+describe('a receipt is checked line by line before it is sent', () => {
+  const good: ReceiptLine = { productId: 'P', quantity: '2', costPerUnit: '10', total: '' }
+  // [case, lines, message key or null]
+  const cases: [string, ReceiptLine[], string | null][] = [
+    ['no lines', [], 'inventory.errors.emptyLines'],
+    ['no product', [{ ...good, productId: '' }], 'inventory.errors.selectProduct'],
+    ['quantity 0', [{ ...good, quantity: '0' }], 'inventory.errors.invalidQty'],
+    ['quantity not a number', [{ ...good, quantity: 'x' }], 'inventory.errors.invalidQty'],
+    ['empty cost', [{ ...good, costPerUnit: '' }], 'inventory.errors.negativeCost'],
+    ['negative cost', [{ ...good, costPerUnit: '-1' }], 'inventory.errors.negativeCost'],
+    ['zero cost passes', [{ ...good, costPerUnit: '0' }], null],
+    ['product is checked before quantity', [{ ...good, productId: '', quantity: '0' }], 'inventory.errors.selectProduct'],
+    ['quantity before cost', [{ ...good, quantity: '0', costPerUnit: '' }], 'inventory.errors.invalidQty'],
+    ['the first failing line wins', [good, { ...good, costPerUnit: '' }, { ...good, productId: '' }], 'inventory.errors.negativeCost'],
+    ['good lines pass', [good, good], null],
+  ]
+  it.each(cases)('%s', (_name, lines, key) => {
+    expect(receiptProblem(lines)).toBe(key)
+  })
+
+  it('sends normalized decimals, trimmed notes, no totals, repeated products as they are', () => {
+    const lines = [
+      { productId: 'P', quantity: '1,5', costPerUnit: '2.50', total: '3.75' },
+      { productId: 'P', quantity: '2', costPerUnit: '010', total: '20.00' },
+    ]
+    expect(receiptDoc('S1', '  note ', lines)).toEqual({
+      supplierId: 'S1',
+      notes: 'note',
+      lines: [
+        { productId: 'P', quantity: '1.5', costPerUnit: '2.5' },
+        { productId: 'P', quantity: '2', costPerUnit: '10' },
+      ],
+    })
+    expect(receiptDoc(null, '   ', lines).notes).toBeNull()
+  })
+})
+
+describe('a write-off', () => {
+  const cases: [string, { productId: string; quantity: string | number }[], string | null][] = [
+    ['no lines', [], 'inventory.errors.emptyLines'],
+    ['no product', [{ productId: '', quantity: '1' }], 'inventory.errors.selectProduct'],
+    ['empty quantity', [{ productId: 'P', quantity: '' }], 'inventory.errors.invalidQty'],
+    ['a number from the numeric field', [{ productId: 'P', quantity: 0.5 }], null],
+  ]
+  it.each(cases)('check: %s', (_name, lines, key) => {
+    expect(writeOffProblem(lines)).toBe(key)
+  })
+
+  it('goes with decimal texts and a trimmed reason or null', () => {
+    expect(writeOffDoc(' broken ', [{ productId: 'P', quantity: 2.5 }, { productId: 'Q', quantity: '2.50' }])).toEqual({
+      reason: 'broken',
+      lines: [
+        { productId: 'P', quantity: '2.5' },
+        { productId: 'Q', quantity: '2.5' },
+      ],
+    })
+    expect(writeOffDoc('', []).reason).toBeNull()
+  })
+})
+
+describe('a stored receipt total', () => {
+  const cases: [string, { quantity: string; cost_per_unit: string }[], string[], string][] = [
+    ['two lines', [{ quantity: '3', cost_per_unit: '10.3333' }, { quantity: '0.5', cost_per_unit: '3' }], ['31.00', '1.50'], '32.50'],
+    ['no lines', [], [], '0.00'],
+    ['an unreadable line spoils the total', [{ quantity: '1', cost_per_unit: 'x' }, { quantity: '1', cost_per_unit: '1' }], ['—', '1.00'], '—'],
+  ]
+  it.each(cases)('%s', (_name, lines, each, total) => {
+    expect(receiptTotals(lines)).toEqual({ lines: each, total })
+  })
+})

@@ -1,0 +1,127 @@
+// Goods receipt and write-off lines: the receipt line's three linked fields, the checks run before a
+// document is sent (first failing line wins) and the documents as the commands take them. Exact decimal
+// arithmetic on texts throughout; no Vue here.
+import type { ReceiveGoodsDoc, WriteOffDoc } from '../api/types'
+import { compareDecimal, divideDecimal, multiplyMoney, normalizeDecimal, sumMoney } from './money'
+
+export interface ReceiptLine {
+  productId: string
+  quantity: string
+  costPerUnit: string
+  total: string
+}
+
+export interface WriteOffFormLine {
+  productId: string
+  // The numeric field may hand a number.
+  quantity: string | number
+}
+
+export type ReceiptField = 'quantity' | 'costPerUnit' | 'total'
+
+export function emptyReceiptLine(): ReceiptLine {
+  return { productId: '', quantity: '', costPerUnit: '', total: '' }
+}
+
+// True when the text is a decimal number for which `test(sign)` holds; false for anything unreadable.
+function signIs(text: string, test: (sign: number) => boolean): boolean {
+  try {
+    return test(compareDecimal(text, '0'))
+  } catch {
+    return false
+  }
+}
+
+function totalFrom(line: ReceiptLine): string {
+  if (!signIs(line.quantity, (s) => s > 0) || !signIs(line.costPerUnit, (s) => s >= 0)) return ''
+  try {
+    return multiplyMoney(line.costPerUnit, line.quantity)
+  } catch {
+    return ''
+  }
+}
+
+function costFrom(line: ReceiptLine): string {
+  if (!signIs(line.quantity, (s) => s > 0) || !signIs(line.total, (s) => s >= 0)) return ''
+  try {
+    return divideDecimal(line.total, line.quantity, 4)
+  } catch {
+    return ''
+  }
+}
+
+// The line after a person typed into `field` (already holding the typed text): the other computed field
+// follows. A changed quantity keeps a typed total and recomputes the cost from it.
+export function recalcLine(line: ReceiptLine, field: ReceiptField): ReceiptLine {
+  const next = { ...line }
+  if (field === 'costPerUnit') next.total = totalFrom(next)
+  else if (field === 'total') next.costPerUnit = costFrom(next)
+  else if (next.total !== '') next.costPerUnit = costFrom(next)
+  else if (next.costPerUnit !== '') next.total = totalFrom(next)
+  return next
+}
+
+function quantityFails(quantity: string | number): boolean {
+  return !signIs(String(quantity), (s) => s > 0)
+}
+
+// The message key of the first failing check, or null when the lines may be sent.
+export function receiptProblem(lines: readonly ReceiptLine[]): string | null {
+  if (lines.length === 0) return 'inventory.errors.emptyLines'
+  for (const line of lines) {
+    if (line.productId === '') return 'inventory.errors.selectProduct'
+    if (quantityFails(line.quantity)) return 'inventory.errors.invalidQty'
+    if (!signIs(line.costPerUnit, (s) => s >= 0)) return 'inventory.errors.negativeCost'
+  }
+  return null
+}
+
+export function writeOffProblem(lines: readonly WriteOffFormLine[]): string | null {
+  if (lines.length === 0) return 'inventory.errors.emptyLines'
+  for (const line of lines) {
+    if (line.productId === '') return 'inventory.errors.selectProduct'
+    if (quantityFails(line.quantity)) return 'inventory.errors.invalidQty'
+  }
+  return null
+}
+
+function trimmedOrNull(text: string): string | null {
+  const t = text.trim()
+  return t === '' ? null : t
+}
+
+// Only after the checks passed: every number is a decimal then. The total column is not sent; two lines
+// of one product go as two lines.
+export function receiptDoc(supplierId: string | null, notes: string, lines: readonly ReceiptLine[]): ReceiveGoodsDoc {
+  return {
+    supplierId: supplierId === '' ? null : supplierId,
+    notes: trimmedOrNull(notes),
+    lines: lines.map((l) => ({
+      productId: l.productId,
+      quantity: normalizeDecimal(l.quantity),
+      costPerUnit: normalizeDecimal(l.costPerUnit),
+    })),
+  }
+}
+
+export function writeOffDoc(reason: string, lines: readonly WriteOffFormLine[]): WriteOffDoc {
+  return {
+    reason: trimmedOrNull(reason),
+    lines: lines.map((l) => ({ productId: l.productId, quantity: normalizeDecimal(l.quantity) })),
+  }
+}
+
+// A stored receipt's line totals and its total; "—" where a stored text cannot be multiplied.
+export function receiptTotals(lines: readonly { quantity: string; cost_per_unit: string }[]): {
+  lines: string[]
+  total: string
+} {
+  const totals = lines.map((l) => {
+    try {
+      return multiplyMoney(l.cost_per_unit, l.quantity)
+    } catch {
+      return '—'
+    }
+  })
+  return { lines: totals, total: totals.includes('—') ? '—' : sumMoney(totals) }
+}
