@@ -1,0 +1,74 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { formatDateTime, formatMoney, formatPercent, formatQuantity, shiftSpan, shortId } from './reportFormats'
+
+// Intl groups Russian and Kazakh digits with a no-break space.
+const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ')
+
+describe('report display formats', () => {
+  let saved: string | undefined
+  beforeAll(() => {
+    saved = process.env.TZ
+    process.env.TZ = 'Asia/Almaty'
+  })
+  afterAll(() => {
+    if (saved === undefined) delete process.env.TZ
+    else process.env.TZ = saved
+  })
+
+  it.each([
+    ['two decimals always, ru', '1234.5', 'ru', '1 234,50 ₸'],
+    ['kk groups like ru', '1234567.891', 'kk', '1 234 567,89 ₸'],
+    ['en', '1234.5', 'en', '1,234.50 ₸'],
+    ['zero, as before a report arrives', '0', 'ru', '0,00 ₸'],
+    ['negative (returns only)', '-250.5', 'en', '-250.50 ₸'],
+    ['half a cent away from zero', '0.005', 'en', '0.01 ₸'],
+    ['not a number stays as it came', 'abc', 'ru', 'abc ₸'],
+  ])('money: %s', (_, value, locale, shown) => {
+    expect(plain(formatMoney(value, locale))).toBe(shown)
+  })
+
+  it.each([
+    ['a whole number has no decimals', '3', '3'],
+    ['stored with places but whole', '3.000', '3'],
+    ['its own decimals', '12.5', '12.5'],
+    ['at most three decimals', '0.1234', '0.123'],
+    ['rounded half away from zero', '0.0005', '0.001'],
+    ['negative (oversold)', '-2.25', '-2.25'],
+    ['exact beyond binary floating point', '1.0005', '1.001'],
+    ['a tiny negative rounds to an unsigned zero', '-0.0001', '0'],
+    ['not a number unchanged', 'n/a', 'n/a'],
+  ])('quantity: %s', (_, value, shown) => {
+    expect(formatQuantity(value)).toBe(shown)
+  })
+
+  it.each([
+    ['one decimal at most, ru-KZ', '33.333333333333', '33,3%'],
+    ['whole', '100', '100%'],
+    ['grouped', '12345.67', '12 345,7%'],
+    ['negative', '-200', '-200%'],
+    ['not a number', 'x', '0%'],
+    ['empty', '', '0%'],
+  ])('percent: %s', (_, value, shown) => {
+    expect(plain(formatPercent(value))).toBe(shown)
+  })
+
+  // Almaty is five hours east of UTC.
+  it.each([
+    ['an ISO UTC time in local time', '2026-03-14T10:05:00Z', '14.03.26, 15:05'],
+    ['across local midnight', '2026-03-14T20:30:00Z', '15.03.26, 01:30'],
+    ['a blank for the T, read as UTC', '2026-03-14 20:30:00', '15.03.26, 01:30'],
+    ['no zone at all, still UTC', '2026-03-14T20:30:00', '15.03.26, 01:30'],
+    ['an explicit offset is kept', '2026-03-14T20:30:00+05:00', '14.03.26, 20:30'],
+    ['unreadable unchanged', 'yesterday', 'yesterday'],
+  ])('date and time: %s', (_, value, shown) => {
+    expect(formatDateTime(value)).toBe(shown)
+  })
+
+  it('writes a shift as its short id and its opening to closing, or its status while open', () => {
+    expect(shortId('01JQ8ZK3M4N5P6Q7R8S9tvwxyz')).toBe('#TVWXYZ')
+    expect(shiftSpan({ openedAt: '2026-03-14T03:00:00Z', closedAt: '2026-03-14T12:00:00Z', status: 'closed' })).toBe(
+      '14.03.26, 08:00 / 14.03.26, 17:00',
+    )
+    expect(shiftSpan({ openedAt: '2026-03-14T03:00:00Z', closedAt: null, status: 'open' })).toBe('14.03.26, 08:00 / open')
+  })
+})

@@ -1,0 +1,61 @@
+// How the reports screen writes its figures: money in the interface language with two decimals and the
+// tenge sign, quantities with their own decimals (at most three), percentages and times in the formats the
+// screen fixes ("ru-KZ" numbers, "ru" dates). Texts that are not what they should be are shown as they
+// came (percentages as "0%"), never as a made-up figure. The formatters are built once per page.
+import { divideDecimal, displayMoney, normalizeDecimal, parseDecimal, type DecimalInput } from './money'
+
+export const TENGE = ' ₸'
+
+export function formatMoney(value: DecimalInput, locale: string): string {
+  return displayMoney(value, locale, 2) + TENGE
+}
+
+// A whole number without decimals; otherwise rounded to three places with trailing zeros dropped
+// (12.5 → "12.5", 0.1234 → "0.123"). Exact: the text is never turned into a binary number.
+export function formatQuantity(value: string): string {
+  try {
+    parseDecimal(value)
+    return normalizeDecimal(divideDecimal(value, '1', 3))
+  } catch {
+    return value
+  }
+}
+
+let percentFormat: Intl.NumberFormat | null = null
+
+export function formatPercent(value: string): string {
+  percentFormat ??= new Intl.NumberFormat('ru-KZ', { maximumFractionDigits: 1 })
+  const number = value.trim() === '' ? Number.NaN : Number(value)
+  return Number.isFinite(number) ? `${percentFormat.format(number)}%` : '0%'
+}
+
+let dateTimeFormat: Intl.DateTimeFormat | null = null
+
+// A stored time without a zone is UTC: "Z" is added, so the engine does not read it as local time.
+const HAS_ZONE = /(?:Z|[+-]\d{2}:?\d{2})$/i
+
+// "YYYY-MM-DDTHH:MM:SSZ" (or with a blank for "T") as local time; anything unreadable unchanged.
+export function formatDateTime(value: string): string {
+  const iso = value.includes('T') ? value : value.replace(' ', 'T')
+  const time = new Date(HAS_ZONE.test(iso) ? iso : `${iso}Z`)
+  if (Number.isNaN(time.getTime())) return value
+  dateTimeFormat ??= new Intl.DateTimeFormat('ru', {
+    day: '2-digit',
+    month: '2-digit',
+    year: '2-digit',
+    hour: '2-digit',
+    minute: '2-digit',
+  })
+  return dateTimeFormat.format(time)
+}
+
+// "#" and the last six characters of the id in capitals.
+export function shortId(id: string): string {
+  return `#${id.slice(-6).toUpperCase()}`
+}
+
+// Opening time " / " closing time, or the status as sent while the shift has not closed.
+export function shiftSpan(shift: { openedAt: string; closedAt: string | null; status: string }): string {
+  const end = shift.closedAt === null ? shift.status : formatDateTime(shift.closedAt)
+  return `${formatDateTime(shift.openedAt)} / ${end}`
+}

@@ -1,0 +1,69 @@
+// The lists of the reports screen as it shows them: the revenue tab's products in revenue order, the stock
+// report's figures and its filtered rows, and the sales history's amount bounds and count. Lists are cut
+// to 500 rows for the screen; figures over a list are always taken over all of its rows.
+import type { ProductSalesRow, StockReportRow, StockStatus } from '../api/types'
+import { compareDecimal, normalizeDecimal, sumMoney, type DecimalInput } from './money'
+
+export const SHOWN_ROWS = 500
+// The sales history answers at most this many sales.
+export const HISTORY_CAP = 500
+
+function compareOrEqual(a: DecimalInput, b: DecimalInput): number {
+  try {
+    return compareDecimal(a, b)
+  } catch {
+    return 0
+  }
+}
+
+// Highest revenue first; equal revenues keep the order they came in (the sort is stable).
+export function topProducts(products: readonly ProductSalesRow[]): ProductSalesRow[] {
+  return [...products].sort((a, b) => compareOrEqual(b.totalRevenue, a.totalRevenue)).slice(0, SHOWN_ROWS)
+}
+
+export type StockFilter = 'all' | StockStatus
+
+export const STOCK_FILTERS: readonly StockFilter[] = ['all', 'in_stock', 'low_stock', 'out_of_stock']
+
+export interface StockSummary {
+  // Only stock above zero has a value: an emptied or oversold product adds nothing.
+  valueInStock: string
+  lowCount: number
+  outCount: number
+}
+
+export function stockSummary(rows: readonly StockReportRow[]): StockSummary {
+  const held = rows.filter((row) => compareOrEqual(row.quantity, '0') > 0)
+  return {
+    valueInStock: sumMoney(held.map((row) => row.stockValue)),
+    lowCount: rows.filter((row) => row.status === 'low_stock').length,
+    outCount: rows.filter((row) => row.status === 'out_of_stock').length,
+  }
+}
+
+export function shownStockRows(rows: readonly StockReportRow[], filter: StockFilter): StockReportRow[] {
+  const kept = filter === 'all' ? rows : rows.filter((row) => row.status === filter)
+  return kept.slice(0, SHOWN_ROWS)
+}
+
+// What a number field of the history's filter holds: a number, or "" while empty or unreadable.
+export type AmountField = number | string | null
+
+// The bound to send: the entered number as decimal text, null when the field is empty or zero. A text
+// that is not a number goes as it is, for the command to refuse.
+export function amountBound(field: AmountField): string | null {
+  if (field === null) return null
+  const text = String(field).trim()
+  if (text === '') return null
+  try {
+    const normal = normalizeDecimal(text)
+    return normal === '0' ? null : normal
+  } catch {
+    return text
+  }
+}
+
+// The count card: at the cap the history may hold more sales than it shows.
+export function historyCount(rows: number): string {
+  return rows >= HISTORY_CAP ? `${HISTORY_CAP}+` : String(rows)
+}

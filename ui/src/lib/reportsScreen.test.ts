@@ -1,0 +1,290 @@
+import { describe, expect, it } from 'vitest'
+import type { PaymentMethod, RevenueReport, SalesHistoryRow, StockReportRow, User } from '../api/types'
+import { ReportsScreen, type ReportsCommands } from './reportsScreen'
+
+// Every command call waits until the test answers it, in whatever order the test chooses.
+interface Call {
+  name: keyof ReportsCommands
+  args: unknown[]
+  resolve(value: unknown): void
+  reject(error: unknown): void
+}
+
+function fakeCommands() {
+  const calls: Call[] = []
+  const handler = (name: keyof ReportsCommands) => (...args: unknown[]) =>
+    new Promise((resolve, reject) => calls.push({ name, args, resolve, reject }))
+  const names: (keyof ReportsCommands)[] = [
+    'getUsers',
+    'getPaymentMethods',
+    'getRevenue',
+    'getRevenueChart',
+    'getStockReport',
+    'listSalesHistory',
+    'cancelSale',
+  ]
+  const commands = Object.fromEntries(names.map((n) => [n, handler(n)])) as unknown as ReportsCommands
+  const pending = (name: keyof ReportsCommands) => calls.filter((c) => c.name === name)
+  return { commands, calls, pending }
+}
+
+const settle = () => new Promise((r) => setTimeout(r, 0))
+
+function report(total: string): RevenueReport {
+  return {
+    total,
+    grossTotal: total,
+    returnsTotal: '0',
+    salesCount: 1,
+    returnsCount: 0,
+    averageCheck: total,
+    comparison: null,
+    byPaymentMethod: [],
+    byCashier: [],
+    shifts: [],
+    products: [],
+    periodFrom: '2026-03-01',
+    periodTo: '2026-03-14',
+  }
+}
+
+const owner: User = { id: 'u1', name: 'Owner', role: 'owner', created_at: '2026-01-01T00:00:00Z', needs_pin_setup: false }
+const sale = (id: string, hasReturn = false): SalesHistoryRow => ({
+  id,
+  createdAt: '2026-03-14T10:00:00Z',
+  total: '100',
+  cashierId: 'u1',
+  cashierName: 'Owner',
+  hasReturn,
+  status: 'completed',
+})
+const stockRow = (id: string): StockReportRow => ({
+  productId: id,
+  productName: id,
+  barcode: null,
+  unitName: 'шт',
+  quantity: '2',
+  avgCost: '5',
+  minStock: '1',
+  stockValue: '10',
+  status: 'in_stock',
+})
+const method = (id: string, active: boolean): PaymentMethod => ({
+  id,
+  name: id,
+  is_cash: false,
+  is_active: active,
+  created_at: '2026-01-01T00:00:00Z',
+})
+
+function makeScreen(now = new Date('2026-03-14T09:00:00Z')) {
+  const fake = fakeCommands()
+  const screen = new ReportsScreen({
+    commands: fake.commands,
+    describe: (e) => `shown: ${(e as Error).message}`,
+    now: () => now,
+  })
+  return { screen, ...fake }
+}
+
+describe('reports screen: latest answers only', () => {
+  it('keeps the newer report when two are answered out of order', async () => {
+    const { screen, pending } = makeScreen()
+    void screen.loadReport()
+    await settle()
+    pending('getUsers')[0].resolve([owner])
+    await settle()
+    void screen.loadReport()
+    await settle()
+    const [older, newer] = pending('getRevenue')
+    newer.resolve(report('200'))
+    await settle()
+    expect(screen.report?.total).toBe('200')
+    expect(screen.revenueLoading).toBe(false)
+    older.resolve(report('100'))
+    await settle()
+    expect(screen.report?.total).toBe('200')
+  })
+
+  it('ignores a late failure of an older request and keeps the loading flag of the newer one', async () => {
+    const { screen, pending } = makeScreen()
+    void screen.loadChart()
+    void screen.loadChart()
+    const [older, newer] = pending('getRevenueChart')
+    older.reject(new Error('late'))
+    await settle()
+    expect(screen.errorText).toBe('')
+    expect(screen.chartLoading).toBe(true)
+    newer.resolve([{ period: '2026-03-14', revenue: '5' }])
+    await settle()
+    expect(screen.chartPoints).toEqual([{ period: '2026-03-14', revenue: '5' }])
+    expect(screen.chartLoading).toBe(false)
+  })
+
+  it.each([
+    ['stock', (s: ReportsScreen) => s.loadStock(), 'getStockReport', [stockRow('old')], [stockRow('new')], (s: ReportsScreen) => s.stockRows],
+    ['history', (s: ReportsScreen) => s.loadHistory(), 'listSalesHistory', [sale('old')], [sale('new')], (s: ReportsScreen) => s.historyRows],
+  ] as const)('keeps the newer %s rows', async (_, load, command, oldRows, newRows, held) => {
+    const { screen, pending } = makeScreen()
+    void load(screen)
+    void load(screen)
+    const [older, newer] = pending(command)
+    newer.resolve(newRows)
+    await settle()
+    older.resolve(oldRows)
+    await settle()
+    expect(held(screen)).toEqual(newRows)
+  })
+
+  it('keeps the shown figures after a failure and shows its text', async () => {
+    const { screen, pending } = makeScreen()
+    screen.users = [owner]
+    void screen.loadReport()
+    pending('getRevenue')[0].resolve(report('300'))
+    await settle()
+    void screen.loadReport()
+    pending('getRevenue')[1].reject(new Error('to must be after from'))
+    await settle()
+    expect(screen.report?.total).toBe('300')
+    expect(screen.errorText).toBe('shown: to must be after from')
+  })
+})
+
+describe('reports screen: period and loads', () => {
+  it('starts from one reading of the clock and loads report and chart for it', async () => {
+    // Both ends come from one reading, and the period goes out as it is, even one the commands refuse.
+    let readings = 0
+    const fake = fakeCommands()
+    const screen = new ReportsScreen({
+      commands: fake.commands,
+      describe: String,
+      now: () => {
+        readings += 1
+        return new Date('2026-02-28T19:30:00Z')
+      },
+    })
+    expect(readings).toBe(1)
+    void screen.mount()
+    await settle()
+    fake.pending('getUsers')[0].resolve([owner])
+    await settle()
+    expect(fake.pending('getRevenue')[0].args).toEqual([screen.from, screen.to, null])
+    expect(fake.pending('getRevenueChart')[0].args).toEqual([screen.from, screen.to, 'day', null])
+    expect(screen.to).toBe('2026-02-28')
+  })
+
+  it('sends the chosen cashier to both, and the grouping to the chart only', async () => {
+    const { screen, pending } = makeScreen()
+    screen.users = [owner]
+    void screen.chooseCashier('u7')
+    expect(pending('getRevenue')[0].args[2]).toBe('u7')
+    expect(pending('getRevenueChart')[0].args[3]).toBe('u7')
+    void screen.chooseGrouping('month')
+    expect(pending('getRevenueChart')[1].args).toEqual(['2026-03-01', '2026-03-14', 'month', 'u7'])
+    expect(pending('getRevenue')).toHaveLength(1)
+  })
+
+  it('a preset sets the period and reloads only the active tab', async () => {
+    const { screen, pending } = makeScreen(new Date('2026-03-14T09:00:00Z'))
+    screen.tab = 'history'
+    screen.filters = { cashierId: 'u2', paymentMethodId: 'pm1', amountMin: 1000, amountMax: '' }
+    void screen.applyPreset('today')
+    expect(pending('listSalesHistory')[0].args).toEqual(['2026-03-14', '2026-03-14', 'u2', 'pm1', '1000', null])
+    expect(pending('getRevenue')).toHaveLength(0)
+    expect(pending('getStockReport')).toHaveLength(0)
+  })
+
+  it('switches tabs: revenue always reloads, stock only while empty, history until loaded once', async () => {
+    const { screen, pending } = makeScreen()
+    void screen.selectTab('stock')
+    pending('getStockReport')[0].resolve([])
+    await settle()
+    void screen.selectTab('stock')
+    expect(pending('getStockReport')).toHaveLength(2) // none were held
+    pending('getStockReport')[1].resolve([stockRow('a')])
+    await settle()
+    void screen.selectTab('stock')
+    expect(pending('getStockReport')).toHaveLength(2)
+
+    void screen.selectTab('history')
+    expect(pending('getUsers')).toHaveLength(1)
+    expect(pending('getPaymentMethods')).toHaveLength(1)
+    pending('listSalesHistory')[0].reject(new Error('offline'))
+    pending('getUsers')[0].resolve([owner])
+    pending('getPaymentMethods')[0].resolve([method('cash', true), method('old', false)])
+    await settle()
+    expect(screen.paymentMethods.map((m) => m.id)).toEqual(['cash'])
+    void screen.selectTab('history')
+    expect(pending('listSalesHistory')).toHaveLength(2) // the failed load is tried again
+    expect(pending('getUsers')).toHaveLength(1) // the lists are held
+    pending('listSalesHistory')[1].resolve([sale('s1')])
+    await settle()
+    void screen.selectTab('history')
+    expect(pending('listSalesHistory')).toHaveLength(2)
+
+    void screen.selectTab('revenue')
+    void screen.selectTab('revenue')
+    expect(pending('getRevenueChart')).toHaveLength(2)
+  })
+
+  it('filters the stock rows without loading anything', () => {
+    const { screen, calls } = makeScreen()
+    screen.stockRows = [stockRow('a'), { ...stockRow('b'), status: 'out_of_stock', quantity: '0' }]
+    screen.chooseStockFilter('out_of_stock')
+    expect(screen.shownStock.map((r) => r.productId)).toEqual(['b'])
+    screen.chooseStockFilter('all')
+    expect(screen.shownStock).toHaveLength(2)
+    expect(calls).toHaveLength(0)
+  })
+})
+
+describe('reports screen: cancelling a sale', () => {
+  it('cancels with the history reason, then reloads history, revenue and stock at once', async () => {
+    const { screen, pending } = makeScreen()
+    screen.users = [owner]
+    screen.askCancel(sale('s1'))
+    const done = screen.confirmCancel()
+    expect(screen.cancellingId).toBe('s1')
+    screen.dismissCancel() // refused while the cancellation runs
+    expect(screen.confirmRow?.id).toBe('s1')
+    pending('cancelSale')[0].resolve({ saleId: 's1', cancellationId: 'c1', status: 'cancelled' })
+    await settle()
+    expect(pending('cancelSale')[0].args).toEqual(['s1', 'history'])
+    expect(screen.confirmRow).toBeNull()
+    expect(screen.cancellingId).toBeNull()
+    expect(pending('listSalesHistory')).toHaveLength(1)
+    expect(pending('getRevenue')).toHaveLength(1)
+    expect(pending('getRevenueChart')).toHaveLength(1)
+    expect(pending('getStockReport')).toHaveLength(1)
+    for (const call of pending('listSalesHistory')) call.resolve([])
+    for (const call of pending('getRevenue')) call.resolve(report('0'))
+    for (const call of pending('getRevenueChart')) call.resolve([])
+    for (const call of pending('getStockReport')) call.resolve([])
+    await done
+  })
+
+  it('keeps the dialog open with the refusal in the banner', async () => {
+    const { screen, pending } = makeScreen()
+    screen.askCancel(sale('s2'))
+    const done = screen.confirmCancel()
+    pending('cancelSale')[0].reject(new Error('Смена закрыта или не найдена'))
+    await done
+    expect(screen.confirmRow?.id).toBe('s2')
+    expect(screen.cancellingId).toBeNull()
+    expect(screen.errorText).toBe('shown: Смена закрыта или не найдена')
+    expect(pending('listSalesHistory')).toHaveLength(0)
+    screen.dismissCancel()
+    expect(screen.confirmRow).toBeNull()
+  })
+
+  it('reloads history and revenue but not stock after a return from the detail', () => {
+    const { screen, pending } = makeScreen()
+    screen.users = [owner]
+    screen.openSale('s3')
+    void screen.returnCompleted()
+    expect(pending('listSalesHistory')).toHaveLength(1)
+    expect(pending('getRevenue')).toHaveLength(1)
+    expect(pending('getStockReport')).toHaveLength(0)
+    expect(screen.openSaleId).toBe('s3')
+  })
+})
