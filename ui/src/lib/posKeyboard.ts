@@ -1,0 +1,259 @@
+// The sales screen's keyboard as plain state machines: the barcode scanner reader, which tells a
+// scanner's fast key bursts from typing by their timing, and the routing of every other key (function
+// keys, removing the last line, the Escape ladder). Clocks and timers are injected; the screen only feeds
+// key events in and carries the answers out.
+
+export const SCANNER_KEY_GAP_MS = 80
+export const SCANNER_COMMIT_PAUSE_MS = 180
+export const SCANNER_FEEDBACK_MS = 2400
+
+export interface Timers {
+  setTimeout(callback: () => void, ms: number): unknown
+  clearTimeout(handle: unknown): void
+}
+
+export const browserTimers: Timers = {
+  setTimeout: (callback, ms) => globalThis.setTimeout(callback, ms),
+  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
+}
+
+// What the reader and the routing need of a key event.
+export interface KeyInput {
+  key: string
+  ctrlKey: boolean
+  metaKey: boolean
+  altKey: boolean
+  repeat: boolean
+  // The event's time stamp in ms, null when it has none.
+  timeStamp: number | null
+  // The target is an input, a text area, a selection list or content-editable.
+  editable: boolean
+  // The target is the sales screen's search field.
+  inSearchField: boolean
+}
+
+// What is open on the sales screen when a key arrives.
+export interface PosKeyState {
+  productsTab: boolean
+  paymentMode: boolean
+  keypadOpen: boolean
+  // The receipt of a sale just finished.
+  receiptOpen: boolean
+  // A receipt reprinted from the sale detail.
+  reprintOpen: boolean
+  detailOpen: boolean
+  parkedOpen: boolean
+  ageWarningOpen: boolean
+  errorShown: boolean
+  cartEmpty: boolean
+  canStartPayment: boolean
+  canComplete: boolean
+}
+
+export type EscapeStep =
+  | 'close-age-warning'
+  | 'close-parked'
+  | 'close-detail'
+  | 'close-reprint'
+  | 'close-receipt'
+  | 'close-keypad'
+  | 'cancel-payment'
+  | 'clear-error'
+
+export type KeyAction =
+  | { kind: 'escape'; step: EscapeStep | null }
+  | { kind: 'search-enter' }
+  | { kind: 'products-tab' }
+  | { kind: 'start-payment' }
+  | { kind: 'complete-sale' }
+  | { kind: 'remove-last' }
+  | { kind: 'none' }
+
+export interface RoutedKey {
+  action: KeyAction
+  preventDefault: boolean
+}
+
+// The scanner may take keys only on the products tab with nothing over it and no payment under way.
+export function scannerAccepts(state: PosKeyState): boolean {
+  return (
+    state.productsTab &&
+    !state.paymentMode &&
+    !state.keypadOpen &&
+    !state.receiptOpen &&
+    !state.reprintOpen &&
+    !state.parkedOpen &&
+    !state.ageWarningOpen
+  )
+}
+
+export interface ScannerReader {
+  // Answers whether the reader took the key (its default is then to be prevented).
+  offer(key: KeyInput, accepting: boolean): boolean
+  // Drops the buffer and the pending commit.
+  dispose(): void
+}
+
+export interface ScannerOptions {
+  now: () => number
+  timers: Timers
+  onCommit: (code: string) => void
+}
+
+export function createScannerReader({ now, timers, onCommit }: ScannerOptions): ScannerReader {
+  let buffer = ''
+  let lastKeyTime = 0
+  let timer: unknown = null
+
+  function stopTimer(): void {
+    if (timer !== null) timers.clearTimeout(timer)
+    timer = null
+  }
+
+  // Whichever ends the code first, Enter or the pause, empties the buffer; the other then finds nothing.
+  function commit(): void {
+    stopTimer()
+    const code = buffer.trim()
+    buffer = ''
+    if (code !== '') onCommit(code)
+  }
+
+  return {
+    offer(key, accepting) {
+      if (!accepting || key.editable) return false
+      if (key.key === 'Enter') {
+        if (buffer === '') return false
+        commit()
+        return true
+      }
+      if (key.key.length !== 1 || key.ctrlKey || key.metaKey || key.altKey) return false
+      const at = key.timeStamp ?? now()
+      if (buffer !== '' && at - lastKeyTime > SCANNER_KEY_GAP_MS) buffer = ''
+      lastKeyTime = at
+      buffer += key.key
+      stopTimer()
+      timer = timers.setTimeout(commit, SCANNER_COMMIT_PAUSE_MS)
+      return true
+    },
+    dispose() {
+      stopTimer()
+      buffer = ''
+    },
+  }
+}
+
+// The first step of the Escape ladder that applies, or null.
+export function escapeStep(state: PosKeyState): EscapeStep | null {
+  if (state.ageWarningOpen) return 'close-age-warning'
+  if (state.parkedOpen) return 'close-parked'
+  if (state.reprintOpen) return 'close-reprint'
+  if (state.detailOpen) return 'close-detail'
+  if (state.receiptOpen) return 'close-receipt'
+  if (state.keypadOpen) return 'close-keypad'
+  if (state.paymentMode) return 'cancel-payment'
+  if (state.errorShown) return 'clear-error'
+  return null
+}
+
+const NONE: RoutedKey = { action: { kind: 'none' }, preventDefault: false }
+
+// Every key the scanner did not take.
+export function routeKey(key: KeyInput, state: PosKeyState): RoutedKey {
+  if (key.key === 'Escape') return { action: { kind: 'escape', step: escapeStep(state) }, preventDefault: true }
+  if (key.editable) {
+    if (key.key === 'Enter' && key.inSearchField) return { action: { kind: 'search-enter' }, preventDefault: true }
+    return NONE
+  }
+  if (key.key === 'F4') return { action: { kind: 'products-tab' }, preventDefault: true }
+  if (!state.productsTab) return NONE
+  if (key.key === 'F9') {
+    return { action: state.canStartPayment ? { kind: 'start-payment' } : { kind: 'none' }, preventDefault: true }
+  }
+  if (key.key === 'F10') {
+    return { action: state.canComplete ? { kind: 'complete-sale' } : { kind: 'none' }, preventDefault: true }
+  }
+  if ((key.key === 'Delete' || key.key === 'Backspace') && !key.repeat) {
+    const covered =
+      state.paymentMode ||
+      state.keypadOpen ||
+      state.receiptOpen ||
+      state.reprintOpen ||
+      state.detailOpen ||
+      state.parkedOpen ||
+      state.ageWarningOpen
+    if (!covered && !state.cartEmpty) return { action: { kind: 'remove-last' }, preventDefault: true }
+  }
+  return NONE
+}
+
+// A message that removes itself `ms` after it was set; a new one replaces it and restarts the time.
+export interface TimedMessage<T> {
+  set(value: T): void
+  clear(): void
+  dispose(): void
+}
+
+export function createTimedMessage<T>(timers: Timers, ms: number, onChange: (value: T | null) => void): TimedMessage<T> {
+  let timer: unknown = null
+  const stop = () => {
+    if (timer !== null) timers.clearTimeout(timer)
+    timer = null
+  }
+  return {
+    set(value) {
+      stop()
+      onChange(value)
+      timer = timers.setTimeout(() => {
+        timer = null
+        onChange(null)
+      }, ms)
+    },
+    clear() {
+      stop()
+      onChange(null)
+    },
+    dispose: stop,
+  }
+}
+
+// The search field adds a product as soon as its text is a whole barcode. When that barcode also begins a
+// longer one, a scan may still be arriving into the field: the addition then waits for the pause that ends
+// a scan, and any further input in the meantime calls it off.
+export interface BarcodeFieldWatch {
+  input(text: string): void
+  cancel(): void
+}
+
+export interface BarcodeFieldOptions<P> {
+  timers: Timers
+  // The product whose barcode the text is, or null.
+  exact: (text: string) => P | null
+  // Whether a longer barcode begins with the text.
+  prefix: (text: string) => boolean
+  add: (product: P) => void
+}
+
+export function createBarcodeFieldWatch<P>({ timers, exact, prefix, add }: BarcodeFieldOptions<P>): BarcodeFieldWatch {
+  let timer: unknown = null
+  const cancel = () => {
+    if (timer !== null) timers.clearTimeout(timer)
+    timer = null
+  }
+  return {
+    input(text) {
+      cancel()
+      if (text.trim() === '') return
+      const product = exact(text)
+      if (product === null) return
+      if (!prefix(text)) {
+        add(product)
+        return
+      }
+      timer = timers.setTimeout(() => {
+        timer = null
+        add(product)
+      }, SCANNER_COMMIT_PAUSE_MS)
+    },
+    cancel,
+  }
+}

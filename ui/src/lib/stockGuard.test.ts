@@ -1,0 +1,87 @@
+// The stock guard's decisions as tables: one more unit, a new quantity, and the conflicts of a cart.
+import { describe, expect, it } from 'vitest'
+import type { StockLevel } from '../api/types'
+import {
+  availableStock,
+  buildStockMap,
+  checkAddAllowed,
+  checkQuantityAllowed,
+  findStockConflicts,
+  outOfStockIds,
+} from './stockGuard'
+
+const level = (product_id: string, current_stock: string): StockLevel => ({
+  product_id,
+  product_name: product_id,
+  barcode: null,
+  unit_name: 'шт',
+  current_stock,
+  avg_cost: '0',
+})
+
+describe('stock map', () => {
+  it('reads decimal texts, keeps the first record of a product and gives null for junk and absence', () => {
+    const map = buildStockMap([level('A', '3.000'), level('B', 'n/a'), level('A', '9'), level('C', '-2'), level('D', '0.5')])
+    expect(availableStock(map, 'A')).toBe('3')
+    expect(availableStock(map, 'B')).toBeNull()
+    expect(availableStock(map, 'C')).toBe('-2')
+    expect(availableStock(map, 'Z')).toBeNull()
+    expect([...outOfStockIds(map)]).toEqual(['C'])
+    expect(outOfStockIds(buildStockMap([level('E', '0')])).has('E')).toBe(true)
+    expect(outOfStockIds(map).has('D')).toBe(false)
+  })
+})
+
+describe('checkAddAllowed', () => {
+  const cases: [string, string | null, string, boolean, string | null][] = [
+    ['no limit when the stock is unknown', null, '7', false, null],
+    ['nothing in stock', '0', '0', true, 'out_of_stock'],
+    ['negative stock', '-1', '0', true, 'out_of_stock'],
+    ['the cart already holds all of it', '3', '3', true, 'insufficient_stock'],
+    ['one unit still free', '3', '2', false, null],
+    ['half a unit in stock cannot take one', '0.5', '0', true, 'insufficient_stock'],
+    ['fractions compared exactly', '1.3', '0.3', false, null],
+    ['fractions over by a little', '1.3', '0.31', true, 'insufficient_stock'],
+  ]
+  for (const [name, available, inCart, blocked, reason] of cases) {
+    it(name, () => expect(checkAddAllowed(available, inCart)).toEqual({ blocked, reason }))
+  }
+})
+
+describe('checkQuantityAllowed', () => {
+  const cases: [string, string | null, string, boolean][] = [
+    ['above the stock', '2', '3', true],
+    ['equal to the stock', '2', '2', false],
+    ['no limit when unknown', null, '100', false],
+    ['zero is never refused', '0', '0', false],
+    ['a negative quantity is never refused', '-5', '-1', false],
+    ['2.57 against 2.5', '2.5', '2.57', true],
+  ]
+  for (const [name, available, quantity, blocked] of cases) {
+    it(name, () => expect(checkQuantityAllowed(available, quantity).blocked).toBe(blocked))
+  }
+})
+
+describe('findStockConflicts', () => {
+  it('sums the lines of a product and reports it once, in the order first seen', () => {
+    const conflicts = findStockConflicts(
+      [level('A', '3'), level('B', '0'), level('C', '5'), level('D', 'junk')],
+      [
+        { productId: 'C', name: 'C1', quantity: '5' },
+        { productId: 'A', name: 'first', quantity: '2' },
+        { productId: 'B', name: 'B', quantity: '1' },
+        { productId: 'A', name: 'second', quantity: '2' },
+        { productId: 'Z', name: 'unlisted', quantity: '99' },
+        { productId: 'D', name: 'unreadable', quantity: '99' },
+      ],
+    )
+    expect(conflicts).toEqual([
+      { productId: 'A', name: 'first', available: '3', requested: '4' },
+      { productId: 'B', name: 'B', available: '0', requested: '1' },
+    ])
+  })
+
+  it('answers an empty list when the stock covers every line', () => {
+    expect(findStockConflicts([level('A', '0.3')], [{ productId: 'A', name: 'A', quantity: '0.1' }, { productId: 'A', name: 'A', quantity: '0.2' }])).toEqual([])
+  })
+})
