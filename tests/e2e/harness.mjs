@@ -1,7 +1,7 @@
 // Starts the real varno program under WebKitWebDriver with a data folder of its own and answers a
 // selenium session on its window. Each test gets a fresh folder; a restart reuses it.
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdtempSync, rmSync, mkdirSync, createWriteStream, readFileSync } from 'node:fs'
+import { mkdtempSync, rmSync, mkdirSync, createWriteStream, readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import net from 'node:net'
@@ -199,4 +199,42 @@ export async function startPageCall(driver, kind, name, args) {
     args,
   )
   return () => driver.executeScript('return window[arguments[0]]', key)
+}
+
+// Where the suites leave screenshots for a person to look at after `make test` (not committed).
+export const artifactsDir = process.env.VARNO_E2E_ARTIFACTS || join(tmpdir(), 'varno-e2e-artifacts')
+
+// Saves a PNG of what the window shows now as `<suite>/<name>.png` under the artifacts folder.
+export async function screenshot(driver, suite, name) {
+  const dir = join(artifactsDir, suite)
+  mkdirSync(dir, { recursive: true })
+  const png = await driver.takeScreenshot()
+  writeFileSync(join(dir, `${name}.png`), Buffer.from(png, 'base64'))
+}
+
+// The built front end's file of a module chunk (`money`, `index`, …), as the page addresses it.
+export function chunkPath(base) {
+  const dist = process.env.VARNO_UI_DIST
+  if (!dist) throw new Error('VARNO_UI_DIST must name the built front end')
+  const found = readdirSync(join(dist, 'assets')).filter((f) => f.startsWith(`${base}-`) && f.endsWith('.js'))
+  if (found.length !== 1) throw new Error(`expected one ${base} chunk, found ${found.join(', ') || 'none'}`)
+  return `/assets/${found[0]}`
+}
+
+// Imports a chunk of the page into the page (the very module instance the page uses) and calls one of
+// its exports with `args`; answers { ok, value } or { ok: false, error } with the error's message.
+export function callExport(driver, chunk, exportName, ...args) {
+  return driver.executeAsyncScript(
+    `const [path, name, args, done] = [arguments[0], arguments[1], arguments[2], arguments[arguments.length - 1]];
+     import(path)
+       .then((m) => {
+         if (typeof m[name] !== 'function') throw new Error('no export ' + name + ' in ' + path);
+         return m[name](...args);
+       })
+       .then((value) => done({ ok: true, value: value === undefined ? null : value }),
+             (error) => done({ ok: false, error: error instanceof Error ? error.message : String(error) }));`,
+    chunkPath(chunk),
+    exportName,
+    args,
+  )
 }
