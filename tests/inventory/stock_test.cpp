@@ -107,6 +107,17 @@ TEST_F(Stock, StockLevels) {
     {"product_id":"b","product_name":"Яблоко","barcode":null,"unit_name":"шт","current_stock":"0","avg_cost":"1250.5000"},
     {"product_id":"c","product_name":"апельсин","barcode":null,"unit_name":"шт","current_stock":"-2","avg_cost":"0"}])"));
 
+  // Asked for, the inactive product comes with its real stock, in name order; false is the default.
+  auto all = call("get_stock_levels", {{"includeInactive", true}});
+  ASSERT_TRUE(all.ok) << all.value.dump();
+  std::vector<std::pair<std::string, std::string>> stocks;
+  for (const auto& l : all.value) stocks.emplace_back(l["product_id"], l["current_stock"]);
+  EXPECT_EQ(stocks,
+            (std::vector<std::pair<std::string, std::string>>{{"a", "7.5"}, {"off", "3"}, {"b", "0"}, {"c", "-2"}}));
+  EXPECT_EQ(call("get_stock_levels", {{"includeInactive", false}}).value, a.value);
+  EXPECT_EQ(call("get_stock_levels", {{"includeInactive", nullptr}}).value, a.value);
+  EXPECT_FALSE(call("get_stock_levels", {{"includeInactive", "yes"}}).ok);
+
   // A bad row of an unlisted product still fails the whole list.
   movement("off", "oops");
   auto bad = call("get_stock_levels");

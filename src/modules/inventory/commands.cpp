@@ -54,10 +54,12 @@ void register_commands(cmd::Registry& r) {
     return service::write_off(ctx.pool(), reason, lines).to_json();
   });
 
-  r.add("get_stock_levels", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args&) -> cmd::Result {
+  r.add("get_stock_levels", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& args) -> cmd::Result {
+    // The sales screen sends nothing and gets the active products; the inventory screen asks for all.
+    const bool include_inactive = args.get_optional<bool>("includeInactive", cmd::read_flag).value_or(false);
     users::session::require_session_user(ctx.sess(), ctx.pool());
     log::debug(kTarget, "[inventory::handler] get_stock_levels called");
-    return to_array(service::get_stock_levels(ctx.pool()));
+    return to_array(service::get_stock_levels(ctx.pool(), include_inactive));
   });
 
   r.add("list_receipts", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args&) -> cmd::Result {

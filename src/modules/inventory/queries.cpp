@@ -232,16 +232,15 @@ std::vector<WriteOff> list_writeoffs(db::Connection& conn) {
 
 // ---- stock levels ----
 
-std::vector<StockLevel> get_stock_levels(db::Connection& conn) {
+std::vector<StockLevel> get_stock_levels(db::Connection& conn, bool include_inactive) {
   log::debug(kTarget, "[inventory::queries] get_stock_levels");
-  auto levels =
-      all_rows(conn,
-               "SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, "
-               "'0' AS current_stock, p.avg_cost FROM products p JOIN units u ON u.id = p.unit_id "
-               "WHERE p.is_active = 1 ORDER BY p.name",
-               std::nullopt, [](const db::Statement& st) {
-                 return StockLevel{st.text(0), st.text(1), st.opt_text(2), st.text(3), st.text(4), st.text(5)};
-               });
+  const std::string query = std::string(
+                                "SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, "
+                                "'0' AS current_stock, p.avg_cost FROM products p JOIN units u ON u.id = p.unit_id ") +
+                            (include_inactive ? "ORDER BY p.name" : "WHERE p.is_active = 1 ORDER BY p.name");
+  auto levels = all_rows(conn, query, std::nullopt, [](const db::Statement& st) {
+    return StockLevel{st.text(0), st.text(1), st.opt_text(2), st.text(3), st.text(4), st.text(5)};
+  });
   // Every movement counts, inactive products' included, so a bad row anywhere fails the whole list.
   std::unordered_map<std::string, Decimal, IdHash, std::equal_to<>> totals;
   totals.reserve(levels.size());

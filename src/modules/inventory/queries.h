@@ -63,7 +63,8 @@ std::vector<WriteOff> list_writeoffs(db::Connection& conn);
 
 // ---- stock levels ----
 
-// Every active product by name with its stock summed over the whole journal (normalised text).
-std::vector<StockLevel> get_stock_levels(db::Connection& conn);
+// Every active product by name with its stock summed over the whole journal (normalised text); with
+// `include_inactive` the inactive products too, so the inventory screen shows their real stock.
+std::vector<StockLevel> get_stock_levels(db::Connection& conn, bool include_inactive = false);
 
 }  // namespace varno::inventory::queries

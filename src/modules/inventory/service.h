@@ -16,7 +16,7 @@ GoodsReceiptDetail receive_goods(db::Pool& pool, const std::optional<std::string
 WriteOffDetail write_off(db::Pool& pool, const std::optional<std::string>& reason,
                          const std::vector<WriteOffLine>& lines);
 
-std::vector<StockLevel> get_stock_levels(db::Pool& pool);
+std::vector<StockLevel> get_stock_levels(db::Pool& pool, bool include_inactive = false);
 
 std::vector<GoodsReceipt> list_receipts(db::Pool& pool);
 GoodsReceiptDetail get_receipt_detail(db::Pool& pool, const std::string& id);

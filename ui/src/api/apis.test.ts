@@ -163,6 +163,7 @@ const cases: [string, () => Promise<unknown>, string, Record<string, unknown>, b
   ['catalogApi.deleteProduct', () => catalogApi.deleteProduct('P1'), 'delete_product', { id: 'P1' }, true],
 
   ['inventoryApi.getStockLevels', () => inventoryApi.getStockLevels(), 'get_stock_levels', {}, true],
+  ['inventoryApi.getAllStockLevels', () => inventoryApi.getAllStockLevels(), 'get_stock_levels', { includeInactive: true }, true],
   [
     'inventoryApi.receiveGoods, lines cut to the three keys',
     () =>

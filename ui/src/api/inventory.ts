@@ -13,6 +13,8 @@ import type {
 
 export const inventoryApi = {
   getStockLevels: () => invokeCommand<StockLevel[]>('get_stock_levels'),
+  // Inactive products too, with their real stock: the inventory screen lists them all.
+  getAllStockLevels: () => invokeCommand<StockLevel[]>('get_stock_levels', { includeInactive: true }),
   receiveGoods: (doc: ReceiveGoodsDoc) =>
     invokeCommand<GoodsReceiptDetail>('receive_goods', {
       supplierId: doc.supplierId ?? null,
