@@ -1,0 +1,511 @@
+// The reports screen in the real window on a samplefill database: the revenue tab's cards, rings and bars
+// against figures the test computes itself from the database file (rows read with the sqlite3 shell,
+// summed here in BigInt cents over their UTC dates), the stock tab's cap and cards, the history's
+// filters, the owner's cancellation, and what a cashier with the reports permission sees. Screenshots of
+// each tab in ru, kk and en go to the artifacts folder.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync } from 'node:fs'
+import { dirname, join } from 'node:path'
+import { binary, makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+
+const SUITE = 'reports'
+const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
+const samplefill = process.env.VARNO_SAMPLEFILL || join(dirname(binary), '../samplefill/samplefill')
+const OWNER_PIN = '1234'
+const CASHIER_PIN = '2468'
+const PRODUCTS = 700
+
+// ---- dates, relative to the day the suite runs (UTC calendar days, as the reports count them) ----
+
+const DAY_MS = 86400000
+const utcDay = (offset) => new Date(Date.now() + offset * DAY_MS).toISOString().slice(0, 10)
+const addDays = (date, days) => new Date(Date.parse(`${date}T00:00:00Z`) + days * DAY_MS).toISOString().slice(0, 10)
+const daysBetween = (from, to) => Math.round((Date.parse(`${to}T00:00:00Z`) - Date.parse(`${from}T00:00:00Z`)) / DAY_MS)
+
+// ---- exact money ----
+
+function cents(text) {
+  const match = /^(-?)(\d+)(?:\.(\d*))?$/.exec(String(text).trim())
+  if (!match) throw new Error(`not an amount: ${text}`)
+  const [, sign, whole, fraction = ''] = match
+  if (fraction.length > 2 && /[1-9]/.test(fraction.slice(2))) throw new Error(`more than cents: ${text}`)
+  const value = BigInt(whole) * 100n + BigInt((fraction + '00').slice(0, 2))
+  return sign ? -value : value
+}
+
+// A money text of the screen in Russian ("1 234,50 ₸") in cents.
+function shownCents(text) {
+  return cents(text.replace(/[\s\u00a0\u202f]/g, '').replace('₸', '').replace(',', '.'))
+}
+
+// Half away from zero, as the screen rounds.
+function roundedQuotient(numerator, denominator) {
+  const negative = numerator < 0n !== denominator < 0n
+  const n = numerator < 0n ? -numerator : numerator
+  const d = denominator < 0n ? -denominator : denominator
+  const q = (2n * n + d) / (2n * d)
+  return negative ? -q : q
+}
+
+// A quantity (at most three decimals) in thousandths.
+function milli(text) {
+  const match = /^(-?)(\d+)(?:\.(\d{0,3}))?$/.exec(String(text).trim())
+  if (!match) throw new Error(`not a quantity: ${text}`)
+  const value = BigInt(match[2]) * 1000n + BigInt(((match[3] ?? '') + '000').slice(0, 3))
+  return match[1] ? -value : value
+}
+
+const plain = (text) => text.replace(/[\u00a0\u202f]/g, ' ').trim()
+
+// ---- the database, read with the sqlite3 shell ----
+
+function rows(db, query) {
+  const out = execFileSync('sqlite3', ['-readonly', '-json', db, query], { maxBuffer: 256 * 1024 * 1024 }).toString()
+  return out.trim() === '' ? [] : JSON.parse(out)
+}
+
+function readLedger(db) {
+  const counted = `COALESCE(s.status, 'completed') = 'completed'`
+  return {
+    sales: rows(
+      db,
+      `SELECT s.id, s.total, s.created_at AS at, u.id AS cashier, u.name AS cashierName, ${counted} AS counted
+       FROM sales s JOIN shifts sh ON sh.id = s.shift_id JOIN users u ON u.id = sh.user_id`,
+    ),
+    returns: rows(
+      db,
+      `SELECT r.total, r.created_at AS at, u.id AS cashier, u.name AS cashierName
+       FROM returns r JOIN sales s ON s.id = r.sale_id JOIN shifts sh ON sh.id = r.shift_id
+       JOIN users u ON u.id = sh.user_id WHERE ${counted}`,
+    ),
+    payments: rows(
+      db,
+      `SELECT sp.sale_id AS sale, sp.amount, pm.id AS method, pm.name, s.created_at AS at, ${counted} AS counted
+       FROM sale_payments sp JOIN sales s ON s.id = sp.sale_id JOIN payment_methods pm ON pm.id = sp.payment_method_id`,
+    ),
+    refunds: rows(
+      db,
+      `SELECT rp.amount, pm.name, r.created_at AS at
+       FROM return_payments rp JOIN returns r ON r.id = rp.return_id JOIN sales s ON s.id = r.sale_id
+       JOIN payment_methods pm ON pm.id = rp.payment_method_id WHERE ${counted}`,
+    ),
+    returnedSales: new Set(rows(db, 'SELECT sale_id FROM returns').map((r) => r.sale_id)),
+  }
+}
+
+const inPeriod = (at, from, to) => at.slice(0, 10) >= from && at.slice(0, 10) <= to
+
+function addTo(map, key, amount) {
+  map.set(key, (map.get(key) ?? 0n) + amount)
+}
+
+// The revenue report of a period as the tab should show it.
+function expectedRevenue(ledger, from, to) {
+  const net = (a, b) => {
+    let gross = 0n
+    let back = 0n
+    let sales = 0
+    let returned = 0
+    for (const s of ledger.sales) {
+      if (s.counted && inPeriod(s.at, a, b)) {
+        gross += cents(s.total)
+        sales += 1
+      }
+    }
+    for (const r of ledger.returns) {
+      if (inPeriod(r.at, a, b)) {
+        back += cents(r.total)
+        returned += 1
+      }
+    }
+    return { gross, back, sales, returned, net: gross - back }
+  }
+  const current = net(from, to)
+  const previousTo = addDays(from, -1)
+  const previous = net(addDays(previousTo, -daysBetween(from, to)), previousTo)
+
+  const methods = new Map()
+  for (const p of ledger.payments) if (p.counted && inPeriod(p.at, from, to)) addTo(methods, p.name, cents(p.amount))
+  for (const p of ledger.refunds) if (inPeriod(p.at, from, to)) addTo(methods, p.name, -cents(p.amount))
+
+  const cashiers = new Map()
+  const days = new Map()
+  const months = new Map()
+  for (const s of ledger.sales) {
+    if (!s.counted || !inPeriod(s.at, from, to)) continue
+    addTo(cashiers, s.cashierName, cents(s.total))
+    addTo(days, s.at.slice(0, 10), cents(s.total))
+    addTo(months, s.at.slice(0, 7), cents(s.total))
+  }
+  for (const r of ledger.returns) {
+    if (!inPeriod(r.at, from, to)) continue
+    addTo(cashiers, r.cashierName, -cents(r.total))
+    addTo(days, r.at.slice(0, 10), -cents(r.total))
+    addTo(months, r.at.slice(0, 7), -cents(r.total))
+  }
+  const sorted = (map) => [...map.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))
+  return { current, previous, methods, cashiers, days: sorted(days), months: sorted(months) }
+}
+
+// ---- the page ----
+
+async function call(driver, name, args = {}) {
+  const answer = await pageCall(driver, 'invoke', name, args)
+  assert.equal(answer.ok, true, `${name}: ${JSON.stringify(answer.error)}`)
+  return answer.value
+}
+
+const text = (driver, selector) =>
+  driver.executeScript(`const e = document.querySelector(arguments[0]); return e ? e.textContent.trim() : null`, selector)
+
+async function click(driver, selector) {
+  const element = await poll(() => driver.findElements({ css: selector }).then((found) => found[0]), 10000, selector)
+  await element.click()
+}
+
+// No load of the screen is running and the active tab shows its content.
+async function settled(driver, what) {
+  await poll(
+    () =>
+      driver.executeScript(
+        `const body = document.querySelector('.reports-view__body');
+         return !!body && !document.querySelector('[data-action="load"]').disabled
+           && ![...body.querySelectorAll('.report-panel__empty')].some((e) => e.textContent.includes(arguments[0]))`,
+        'Загрузка',
+      ),
+    30000,
+    what,
+  )
+  // The rings and bars draw on the next frame.
+  await driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))`)
+}
+
+// Sets the period fields as a person types into them (the date fields take "YYYY-MM-DD" as their value).
+async function setPeriod(driver, from, to) {
+  await driver.executeScript(
+    `for (const [name, value] of [['from', arguments[0]], ['to', arguments[1]]]) {
+       const field = document.querySelector('[data-period="' + name + '"]');
+       field.value = value;
+       field.dispatchEvent(new Event('input', { bubbles: true }));
+     }`,
+    from,
+    to,
+  )
+}
+
+async function setLocale(driver, locale) {
+  await driver.executeScript(`${APP}.$i18n.locale = arguments[0]`, locale)
+  await driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))`)
+}
+
+// The rows of a chart's hidden table: [key, value] per drawn figure.
+const chartRows = (driver, name, key) =>
+  driver.executeScript(
+    `return [...document.querySelectorAll('[data-chart="' + arguments[0] + '"] tbody tr')].map((r) => [r.dataset[arguments[1]], r.dataset.value])`,
+    name,
+    key,
+  )
+
+const rowIds = (driver, attribute) =>
+  driver.executeScript(
+    `return [...document.querySelectorAll('.reports-view__body tbody tr[data-' + arguments[0] + ']')].map((r) => r.getAttribute('data-' + arguments[0]))`,
+    attribute,
+  )
+
+async function screenshots(driver, name) {
+  for (const locale of ['ru', 'kk', 'en']) {
+    await setLocale(driver, locale)
+    await screenshot(driver, SUITE, `${name}-${locale}`)
+  }
+  await setLocale(driver, 'ru')
+}
+
+describe('reports screen', () => {
+  let folder
+  let program
+  let driver
+  let db
+  let owner
+  // A month of seeded sales that ends yesterday; its comparison month has sales too.
+  const monthTo = utcDay(-1)
+  const monthFrom = utcDay(-30)
+
+  before(async () => {
+    folder = makeDataFolder()
+    const dataDir = join(folder.root, 'data', 'kz.varno.pos')
+    mkdirSync(dataDir, { recursive: true })
+    db = join(dataDir, 'varno.db')
+    execFileSync(
+      samplefill,
+      ['--db', db, '--sales', '2500', '--products', String(PRODUCTS), '--cashiers', '3', '--from', utcDay(-70),
+        '--to', monthTo, '--return-percent', '6', '--cancel-percent', '4', '--seed', '11'],
+      { stdio: 'ignore' },
+    )
+    program = await startProgram(folder)
+    driver = program.driver
+    await driver.manage().setTimeouts({ script: 30000 })
+    await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 20000, 'the login route')
+    owner = (await call(driver, 'get_users')).find((u) => u.role === 'owner')
+    await call(driver, 'setup_initial_pin', { userId: owner.id, newPin: OWNER_PIN })
+    await driver.executeAsyncScript(
+      `const [id, pin, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, pin).then(() => done(), (e) => done(String(e)))`,
+      owner.id,
+      OWNER_PIN,
+    )
+    await driver.executeScript(`${APP}.$router.push('/reports')`)
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-view="ReportsView"]')`), 20000, 'the reports screen')
+    await settled(driver, 'the first load')
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+  })
+
+  it('shows a month of revenue as the database holds it: cards, comparison, rings and bars by day and month', async () => {
+    await setPeriod(driver, monthFrom, monthTo)
+    await click(driver, '[data-action="load"]')
+    await settled(driver, 'the month')
+    const expected = expectedRevenue(readLedger(db), monthFrom, monthTo)
+    assert.ok(expected.current.returned > 0, 'the month has returns')
+
+    assert.equal(shownCents(await text(driver, '[data-card="net"] .report-card__value')), expected.current.net)
+    assert.equal(
+      shownCents(await text(driver, '[data-card="average"] .report-card__value')),
+      roundedQuotient(expected.current.net, BigInt(expected.current.sales)),
+    )
+    assert.equal(Number(await text(driver, '[data-card="receipts"] .report-card__value')), expected.current.sales)
+    assert.equal(Number(await text(driver, '[data-card="returns"] .report-card__value')), expected.current.returned)
+    assert.equal(shownCents(await text(driver, '[data-card="returns-total"] .report-card__value')), expected.current.back)
+
+    const [diff, percent] = (await text(driver, '[data-card="comparison"]')).split(' · ')
+    const diffCents = expected.current.net - expected.previous.net
+    assert.equal(shownCents(diff), diffCents)
+    const ratio = (Number(diffCents) / Number(expected.previous.net)) * 100
+    assert.equal(plain(percent), plain(`${new Intl.NumberFormat('ru-KZ', { maximumFractionDigits: 1 }).format(ratio)}%`))
+
+    const methods = await chartRows(driver, 'methods', 'label')
+    assert.deepEqual(
+      new Map(methods.map(([name, value]) => [name, cents(value)])),
+      expected.methods,
+      'the payment method ring',
+    )
+    const cashiers = await chartRows(driver, 'cashiers', 'label')
+    assert.deepEqual(new Map(cashiers.map(([name, value]) => [name, cents(value)])), expected.cashiers, 'the cashier ring')
+    const days = await chartRows(driver, 'revenue', 'period')
+    assert.deepEqual(days.map(([day, value]) => [day, cents(value)]), expected.days, 'the bars by day')
+    await screenshots(driver, 'revenue-day')
+
+    await click(driver, '[data-grouping="month"]')
+    await settled(driver, 'the chart by month')
+    const months = await chartRows(driver, 'revenue', 'period')
+    assert.deepEqual(months.map(([month, value]) => [month, cents(value)]), expected.months, 'the bars by month')
+    assert.ok(months.length >= 1 && months.length <= 2)
+    await driver.executeScript(`document.querySelector('[data-panel="chart"]').scrollIntoView()`)
+    await screenshots(driver, 'revenue-month')
+    await driver.executeScript(`document.querySelector('[data-panel="products"]').scrollIntoView()`)
+    await screenshots(driver, 'revenue-tables')
+    await driver.executeScript(`document.querySelector('.reports-view__body').scrollTop = 0`)
+    await click(driver, '[data-grouping="day"]')
+    await settled(driver, 'the chart by day again')
+  })
+
+  it('narrows the revenue to one chosen cashier', async () => {
+    const cashier = (await call(driver, 'get_users')).find((u) => u.role === 'cashier')
+    await driver.findElement({ css: `[data-filter="revenue-cashier"] option[value="${cashier.id}"]` }).click()
+    await settled(driver, 'one cashier')
+    const ledger = readLedger(db)
+    const mine = { ...ledger, sales: ledger.sales.filter((s) => s.cashier === cashier.id), returns: ledger.returns.filter((r) => r.cashier === cashier.id) }
+    const expected = expectedRevenue(mine, monthFrom, monthTo)
+    assert.equal(shownCents(await text(driver, '[data-card="net"] .report-card__value')), expected.current.net)
+    assert.match(await text(driver, '[data-single-cashier]'), new RegExp(`Выбран кассир: ${cashier.name}`))
+    await driver.findElement({ css: '[data-filter="revenue-cashier"] option[value=""]' }).click()
+    await settled(driver, 'all cashiers again')
+  })
+
+  it('shows 500 stock rows while its cards count every product', async () => {
+    // Two products without any stock and one below its minimum, so every card has something to count.
+    const units = await call(driver, 'get_units')
+    for (const name of ['Пустой товар 1', 'Пустой товар 2']) {
+      await call(driver, 'create_product', {
+        name, barcode: null, unitId: units[0].id, categoryId: null, price: '10', minStock: '0', ageRestricted: false, isActive: true,
+      })
+    }
+    const low = (await call(driver, 'get_products')).find((p) => p.barcode)
+    await call(driver, 'update_product', {
+      id: low.id, name: low.name, barcode: low.barcode, unitId: low.unit_id, categoryId: low.category_id, price: low.price,
+      minStock: '1000000', ageRestricted: low.age_restricted, isActive: true,
+    })
+
+    await click(driver, '[data-tab="stock"]')
+    await settled(driver, 'the stock report')
+
+    // Stock on hand per product from its journal, exactly; its value at the product's average cost.
+    const products = rows(db, 'SELECT id, avg_cost, min_stock FROM products WHERE is_active = 1')
+    const onHand = new Map(products.map((p) => [p.id, 0n]))
+    for (const m of rows(db, 'SELECT product_id, quantity FROM stock_movements')) {
+      if (onHand.has(m.product_id)) onHand.set(m.product_id, onHand.get(m.product_id) + milli(m.quantity))
+    }
+    let value = 0n
+    let lowCount = 0
+    let outCount = 0
+    for (const p of products) {
+      const quantity = onHand.get(p.id)
+      // Each product's value rounded to cents, then summed.
+      if (quantity > 0n) value += roundedQuotient(quantity * cents(p.avg_cost), 1000n)
+      if (quantity <= 0n) outCount += 1
+      else if (quantity <= milli(p.min_stock)) lowCount += 1
+    }
+    assert.equal(products.length, PRODUCTS + 2)
+    assert.equal(shownCents(await text(driver, '[data-card="value-in-stock"] .report-card__value')), value)
+    assert.equal(Number(await text(driver, '[data-card="low"] .report-card__value')), lowCount)
+    assert.equal(Number(await text(driver, '[data-card="out"] .report-card__value')), outCount)
+    assert.equal(outCount, 2)
+    assert.equal(lowCount, 1)
+    assert.equal((await rowIds(driver, 'product')).length, 500)
+    await screenshots(driver, 'stock')
+
+    await click(driver, '[data-stock-filter="out_of_stock"]')
+    const statuses = await driver.executeScript(
+      `return [...document.querySelectorAll('[data-panel="stock"] tbody tr')].map((r) => r.dataset.status)`,
+    )
+    assert.deepEqual(statuses, ['out_of_stock', 'out_of_stock'])
+    await screenshot(driver, SUITE, 'stock-out-ru')
+    await click(driver, '[data-stock-filter="all"]')
+    assert.equal((await rowIds(driver, 'product')).length, 500)
+  })
+
+  it('lists the history of the month, at most 500, and filters it by cashier, method and amount', async () => {
+    await click(driver, '[data-tab="history"]')
+    await settled(driver, 'the history')
+    const ledger = readLedger(db)
+    const completed = ledger.sales.filter((s) => s.counted && inPeriod(s.at, monthFrom, monthTo))
+    assert.ok(completed.length > 500, 'the month holds more sales than the list shows')
+    assert.equal((await rowIds(driver, 'sale')).length, 500)
+    assert.equal(await text(driver, '[data-card="history-count"] .report-card__value'), '500+')
+
+    // A returned sale shows its badge and cannot be cancelled.
+    const returned = await driver.executeScript(
+      `return [...document.querySelectorAll('tr[data-sale]')].filter((r) => r.querySelector('[data-returned]'))
+         .map((r) => [r.dataset.sale, r.querySelector('[data-action="cancel"]').disabled])`,
+    )
+    assert.ok(returned.length > 0, 'a returned sale is among the rows')
+    for (const [id, disabled] of returned) {
+      assert.ok(ledger.returnedSales.has(id))
+      assert.equal(disabled, true)
+    }
+    await screenshots(driver, 'history')
+
+    const cashier = completed[0].cashier
+    const method = ledger.payments.find((p) => p.sale === completed[0].id).method
+    const paidWith = new Set(ledger.payments.filter((p) => p.method === method).map((p) => p.sale))
+    const min = '3000'
+    const expected = completed
+      .filter((s) => s.cashier === cashier && paidWith.has(s.id) && cents(s.total) >= cents(min))
+      .sort((a, b) => (a.at < b.at ? 1 : a.at > b.at ? -1 : 0))
+    assert.ok(expected.length > 0 && expected.length < 500, `${expected.length} sales match`)
+
+    await driver.findElement({ css: `[data-filter="history-cashier"] option[value="${cashier}"]` }).click()
+    await driver.findElement({ css: `[data-filter="history-method"] option[value="${method}"]` }).click()
+    await driver.findElement({ css: '[data-filter="history-min"]' }).sendKeys(min)
+    await click(driver, '[data-action="history-search"]')
+    await settled(driver, 'the filtered history')
+    const shown = await rowIds(driver, 'sale')
+    assert.deepEqual([...shown].sort(), expected.map((s) => s.id).sort())
+    // Newest first.
+    const times = new Map(completed.map((s) => [s.id, s.at]))
+    assert.deepEqual(shown.map((id) => times.get(id)), expected.map((s) => s.at))
+    assert.equal(await text(driver, '[data-card="history-count"] .report-card__value'), String(expected.length))
+    await screenshot(driver, SUITE, 'history-filtered-ru')
+  })
+
+  it("cancels the owner's sale from the history and the net revenue drops by its total at once", async () => {
+    const shift = await call(driver, 'open_shift', { userId: owner.id })
+    await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
+    const product = (await call(driver, 'get_products')).find((p) => p.barcode && p.is_active)
+    const cash = (await call(driver, 'get_payment_methods')).find((m) => m.is_cash && m.is_active)
+    const quantity = '2'
+    const total = (cents(product.price) * 2n).toString()
+    const amount = `${total.slice(0, -2) || '0'}.${total.slice(-2).padStart(2, '0')}`
+    const sold = await call(driver, 'create_sale', {
+      shiftId: shift.id,
+      lines: [{ productId: product.id, quantity, pricePerUnit: product.price }],
+      payments: [{ paymentMethodId: cash.id, amount, amountTendered: amount }],
+      allowNegativeStock: false,
+    })
+    const saleId = sold.sale.id
+
+    // Today's history, unfiltered, holds the new sale; the revenue tab counts it.
+    await driver.findElement({ css: '[data-filter="history-cashier"] option[value=""]' }).click()
+    await driver.findElement({ css: '[data-filter="history-method"] option[value=""]' }).click()
+    await driver.findElement({ css: '[data-filter="history-min"]' }).clear()
+    await click(driver, '[data-preset="today"]')
+    await settled(driver, "today's history")
+    assert.ok((await rowIds(driver, 'sale')).includes(saleId))
+    await click(driver, '[data-tab="revenue"]')
+    await settled(driver, "today's revenue")
+    const before = shownCents(await text(driver, '[data-card="net"] .report-card__value'))
+
+    await click(driver, '[data-tab="history"]')
+    await settled(driver, 'the history again')
+    await click(driver, `tr[data-sale="${saleId}"] [data-action="cancel"]`)
+    await poll(() => text(driver, '[data-dialog="cancel-sale"]'), 5000, 'the confirmation')
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(driver, locale)
+      await screenshot(driver, SUITE, `cancel-dialog-${locale}`)
+    }
+    await setLocale(driver, 'ru')
+    await click(driver, '[data-dialog="cancel-sale"] [data-action="confirm"]')
+    await poll(
+      async () => !(await rowIds(driver, 'sale')).includes(saleId) && !(await text(driver, '[data-dialog="cancel-sale"]')),
+      15000,
+      'the sale to leave the history',
+    )
+    assert.equal(rows(db, `SELECT status FROM sales WHERE id = '${saleId}'`)[0].status, 'cancelled')
+
+    await click(driver, '[data-tab="revenue"]')
+    await settled(driver, 'the revenue after the cancellation')
+    assert.equal(shownCents(await text(driver, '[data-card="net"] .report-card__value')), before - cents(amount))
+  })
+
+  it('shows a cashier with the reports permission everything but the cancellation', async () => {
+    const cashier = await call(driver, 'create_user', { callerId: owner.id, name: 'Айгуль', role: 'cashier', pin: CASHIER_PIN })
+    await call(driver, 'update_cashier_permissions', {
+      callerId: owner.id,
+      permissions: { screen_inventory: false, screen_reports: true },
+    })
+    // Logged out the page goes to the login route; the cashier's login then opens a new visit of the screen.
+    await driver.executeAsyncScript(
+      `const done = arguments[0]; ${APP}.$pinia._s.get('auth').logout().then(() => done(), (e) => done(String(e)))`,
+    )
+    await driver.executeScript(`${APP}.$router.push('/auth')`)
+    await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 10000, 'the login route')
+    await driver.executeAsyncScript(
+      `const [id, pin, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, pin).then(() => done(), (e) => done(String(e)))`,
+      cashier.id,
+      CASHIER_PIN,
+    )
+    await driver.executeScript(`${APP}.$router.push('/reports')`)
+    await poll(() => driver.executeScript(`return location.hash === '#/reports' && !!document.querySelector('[data-view="ReportsView"]')`), 10000, 'the reports screen')
+    await settled(driver, "the cashier's revenue")
+    await setPeriod(driver, monthFrom, monthTo)
+    await click(driver, '[data-action="load"]')
+    await settled(driver, "the cashier's month")
+    assert.ok((await chartRows(driver, 'revenue', 'period')).length > 0)
+
+    await click(driver, '[data-tab="stock"]')
+    await settled(driver, "the cashier's stock")
+    assert.equal((await rowIds(driver, 'product')).length, 500)
+
+    await click(driver, '[data-tab="history"]')
+    await settled(driver, "the cashier's history")
+    assert.equal((await rowIds(driver, 'sale')).length, 500)
+    const buttons = await driver.executeScript(
+      `return [...document.querySelectorAll('tr[data-sale] [data-action]')].map((b) => b.dataset.action)`,
+    )
+    assert.ok(buttons.length === 500 && buttons.every((b) => b === 'open'), 'only the detail button on each row')
+    await screenshot(driver, SUITE, 'history-cashier-ru')
+  })
+})
