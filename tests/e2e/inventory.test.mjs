@@ -1,0 +1,327 @@
+// The inventory screen in the real window: the product dialog keeps the back end's refusal, a goods
+// receipt picked by barcode moves stock and the weighted average cost, a write-off above the stock is
+// refused, an inactive product shows its real stock, and a cashier sees only the receipt controls.
+// Screenshots of the screen, both forms, both details and the product dialog in ru, kk and en.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { join } from 'node:path'
+import { By, Key } from 'selenium-webdriver'
+import { makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+
+const SUITE = 'inventory'
+const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
+
+function sql(db, query) {
+  return execFileSync('sqlite3', ['-readonly', '-batch', db, query]).toString().trim()
+}
+
+async function call(driver, name, args = {}) {
+  const answer = await pageCall(driver, 'invoke', name, args)
+  assert.equal(answer.ok, true, `${name}: ${JSON.stringify(answer)}`)
+  return answer.value
+}
+
+// An exact decimal text as [coefficient, scale].
+function dec(text) {
+  const [whole, fraction = ''] = text.split('.')
+  return [BigInt(whole + fraction), fraction.length]
+}
+
+// The weighted average after receiving q at cost c onto stock s at average a: (s·a + q·c) / (s + q)
+// rounded to 4 places half to even, as ten-thousandths; with no stock before, the cost itself.
+function averageAfter(s, a, q, c) {
+  const [sv, ss] = dec(s)
+  const [av, as] = dec(a)
+  const [qv, qs] = dec(q)
+  const [cv, cs] = dec(c)
+  if (sv <= 0n) return (cv * 10n ** 8n) / 10n ** BigInt(cs) / 10n ** 4n
+  const scale = 12
+  const at = (v, sc) => v * 10n ** BigInt(scale - sc)
+  const num = at(sv * av, ss + as) + at(qv * cv, qs + cs)
+  const den = at(sv, ss) + at(qv, qs)
+  // num / den is the average at scale 0; in ten-thousandths:
+  const n = num * 10n ** 4n
+  let quotient = n / den
+  const twice = 2n * (n - quotient * den)
+  if (twice > den || (twice === den && quotient % 2n === 1n)) quotient += 1n
+  return quotient
+}
+
+const tenThousandths = (text) => {
+  const [v, sc] = dec(text)
+  return sc <= 4 ? v * 10n ** BigInt(4 - sc) : v / 10n ** BigInt(sc - 4)
+}
+
+describe('inventory screen', () => {
+  let folder
+  let program
+  let driver
+  let db
+  let owner
+  let unit
+  let supplier
+  const ids = {}
+
+  const js = (script, ...args) => driver.executeScript(script, ...args)
+  const find = (css) => driver.findElement(By.css(css))
+  const shown = (css) => js(`return !!document.querySelector(arguments[0])`, css)
+  const textOf = (css) => js(`return document.querySelector(arguments[0])?.textContent.trim() ?? null`, css)
+  const cells = (id) =>
+    js(
+      `const r = document.querySelector('[data-product="' + arguments[0] + '"]');
+       return r && { qty: r.querySelector('[data-col=qty]').textContent.trim(), avg: r.querySelector('[data-col=avg]').textContent.trim(),
+                     status: r.querySelector('[data-col=status]').textContent.trim() }`,
+      id,
+    )
+  const t = (key) => js(`return ${APP}.$t(arguments[0])`, key)
+  const loaded = () => poll(() => js(`return !!document.querySelector('[data-test=products-table] table')`), 10000, 'the products table')
+
+  // The page's own state for a logged-in user, as the login screen would leave it, from a fresh page.
+  async function openAs(user) {
+    await js(`location.hash = '#/auth'; location.reload()`)
+    await poll(() => js(`return !!document.getElementById('app')?.__vue_app__ && location.hash === '#/auth'`), 10000, 'the page after a reload')
+    await js(`const g = ${APP}; g.$pinia._s.get('auth').setUser(arguments[0]); return g.$pinia._s.get('permissions').load()`, user)
+    await js(`${APP}.$router.push('/inventory')`)
+    await poll(() => js(`return location.hash === '#/inventory' && !!document.querySelector('[data-view=InventoryView]')`), 5000, '/inventory')
+    await loaded()
+  }
+
+  async function refresh() {
+    await find('[data-test=refresh]').click()
+    await loaded()
+  }
+
+  async function choose(selectCss, text) {
+    const option = await poll(
+      () => js(`return [...document.querySelectorAll(arguments[0] + ' option')].findIndex((o) => o.textContent.trim() === arguments[1]) + 1`, selectCss, text),
+      5000,
+      `option ${text}`,
+    )
+    await find(`${selectCss} option:nth-child(${option})`).click()
+  }
+
+  async function setLocale(code) {
+    await js(`${APP}.$i18n.locale = arguments[0]`, code)
+  }
+
+  before(async () => {
+    folder = makeDataFolder()
+    program = await startProgram(folder)
+    driver = program.driver
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+    db = join(folder.root, 'data', 'kz.varno.pos', 'varno.db')
+    await poll(() => js(`return location.hash === '#/auth'`), 10000, 'the login route')
+    const users = await call(driver, 'get_users')
+    const seeded = users.find((u) => u.role === 'owner')
+    owner = await call(driver, 'setup_initial_pin', { userId: seeded.id, newPin: '1234' })
+    unit = await call(driver, 'create_unit', { name: 'коробка' })
+    const category = await call(driver, 'create_category', { name: 'Молочные продукты' })
+    supplier = await call(driver, 'create_supplier', { name: 'ТОО Сүт Өнімдері', phone: '+7 701 000 00 00' })
+    const product = (name, barcode, extra = {}) =>
+      call(driver, 'create_product', {
+        name,
+        barcode,
+        unitId: unit.id,
+        categoryId: category.id,
+        price: '450',
+        minStock: '5',
+        ageRestricted: false,
+        isActive: true,
+        ...extra,
+      })
+    // The second barcode begins with the first, and a name contains it: Enter must still pick the first.
+    ids.milk = (await product('Молоко 3,2% 1 л', '4870000000017')).id
+    ids.kefir = (await product('Кефир 4870000000017 партия', '48700000000170')).id
+    ids.inactive = (await product('Сметана снятая', '4870000000031')).id
+    ids.low = (await product('Айран 0,5 л', '4870000000048', { minStock: '10' })).id
+    await call(driver, 'receive_goods', {
+      supplierId: supplier.id,
+      notes: 'Первая поставка',
+      lines: [
+        { productId: ids.milk, quantity: '2', costPerUnit: '7.5' },
+        { productId: ids.inactive, quantity: '4', costPerUnit: '300' },
+        { productId: ids.low, quantity: '3', costPerUnit: '120' },
+      ],
+    })
+    await call(driver, 'write_off', { reason: 'Истёк срок годности', lines: [{ productId: ids.low, quantity: '1' }] })
+    await openAs(owner)
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+  })
+
+  it('keeps the product dialog open with the back end\'s message for a bad price', async () => {
+    const before = sql(db, 'SELECT COUNT(*) FROM products')
+    await find('[data-test=new-product]').click()
+    await find('[data-test=product-name]').sendKeys('Творог 5%')
+    await choose('[data-test=product-unit]', 'коробка')
+    const price = await find('[data-test=product-price]')
+    await price.clear()
+    await price.sendKeys('двести')
+    await find('[data-test=product-save]').click()
+    const message = await poll(() => textOf('[data-test=product-dialog] [data-test=dialog-error]'), 5000, 'the refusal')
+    assert.ok(message.length > 0)
+    assert.equal(await js(`return document.querySelector('[data-test=product-name]').value`), 'Творог 5%')
+    assert.equal(sql(db, 'SELECT COUNT(*) FROM products'), before)
+    await screenshot(driver, SUITE, 'product-dialog-refused-ru')
+
+    await price.clear()
+    await price.sendKeys('780')
+    await find('[data-test=product-save]').click()
+    await poll(async () => !(await shown('[data-test=product-dialog]')), 5000, 'the dialog to close')
+    assert.equal(await textOf('[data-test=success-banner]'), await t('common.success'))
+    const created = sql(db, "SELECT id FROM products WHERE name = 'Творог 5%'")
+    const last = await js(`const rows = document.querySelectorAll('[data-product]'); return rows[rows.length - 1].dataset.product`)
+    assert.equal(last, created, 'a new product is shown last')
+    assert.equal((await cells(created)).qty, '0.000')
+  })
+
+  it('receives goods picked by barcode: stock and average cost change after the success line', async () => {
+    const stockBefore = (await cells(ids.milk)).qty
+    assert.equal(stockBefore, '2.000')
+    const avgBefore = sql(db, `SELECT avg_cost FROM products WHERE id = '${ids.milk}'`)
+    await find('[data-test=new-receipt]').click()
+    await poll(() => shown('[data-test=receipt-form]'), 5000, 'the receipt form')
+    await choose('[data-test=receipt-supplier]', supplier.name)
+    await find('[data-test=receipt-notes]').sendKeys('Вторая поставка')
+    await find('[data-test=add-line]').click()
+    // The new line's picker has the focus: a scanner types into it.
+    await poll(() => js(`return document.activeElement?.classList.contains('pac-input')`), 5000, 'the picker focused')
+    await driver.switchTo().activeElement().sendKeys('4870000000017', Key.ENTER)
+    await poll(async () => (await js(`return document.querySelector('.pac-input').value`)) === 'Молоко 3,2% 1 л', 5000, 'the barcode chosen')
+    await find('[data-test=line-qty]').sendKeys('3')
+    await find('[data-test=line-cost]').sendKeys('10')
+    assert.equal(await js(`return document.querySelector('[data-test=line-total]').value`), '30.00')
+    const total = await find('[data-test=line-total]')
+    await total.clear()
+    await total.sendKeys('31')
+    assert.equal(await js(`return document.querySelector('[data-test=line-cost]').value`), '10.3333')
+    await screenshot(driver, SUITE, 'receipt-form-ru')
+    await find('[data-test=receipt-save]').click()
+    const created = await t('inventory.receipt.created')
+    await poll(async () => (await textOf('[data-test=success-banner]')) === created, 5000, 'the success line')
+    await poll(async () => (await cells(ids.milk))?.qty === '5.000', 5000, 'the new stock in the table')
+
+    const expected = averageAfter('2', avgBefore, '3', '10.3333')
+    const stored = sql(db, `SELECT avg_cost FROM products WHERE id = '${ids.milk}'`)
+    assert.equal(tenThousandths(stored), expected, `stored ${stored}`)
+    assert.equal((await cells(ids.milk)).avg, `${(Number(expected) / 10000).toFixed(2)} ₸`)
+    assert.equal(sql(db, `SELECT COUNT(*) FROM receipt_lines WHERE product_id = '${ids.milk}' AND cost_per_unit = '10.3333'`), '1')
+  })
+
+  it('refuses a write-off above the stock and keeps the form with its lines', async () => {
+    await find('[data-test=new-writeoff]').click()
+    await poll(() => shown('[data-test=writeoff-form]'), 5000, 'the write-off form')
+    await find('[data-test=writeoff-reason]').sendKeys('Бой')
+    await find('[data-test=add-line]').click()
+    await poll(() => js(`return document.activeElement?.classList.contains('pac-input')`), 5000, 'the picker focused')
+    await driver.switchTo().activeElement().sendKeys('4870000000017', Key.ENTER)
+    await poll(() => js(`return document.querySelector('[data-test=line-stock]').textContent.trim() === '5'`), 5000, 'the stock hint')
+    await find('[data-test=line-qty]').sendKeys('6')
+    await find('[data-test=writeoff-save]').click()
+    const message = await poll(() => textOf('[data-test=writeoff-form] [data-test=form-error]'), 5000, 'the refusal')
+    assert.ok(message.length > 0)
+    assert.equal(await js(`return document.querySelectorAll('[data-test=writeoff-line]').length`), 1)
+    await screenshot(driver, SUITE, 'writeoff-refused-ru')
+    await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
+    assert.equal((await cells(ids.milk)).qty, '5.000')
+    assert.equal(sql(db, "SELECT COUNT(*) FROM writeoffs WHERE reason = 'Бой'"), '0')
+  })
+
+  it('shows an inactive product with its real stock', async () => {
+    const p = await call(driver, 'get_product', { id: ids.inactive })
+    await call(driver, 'update_product', {
+      id: p.id,
+      name: p.name,
+      barcode: p.barcode,
+      unitId: p.unit_id,
+      categoryId: p.category_id,
+      price: p.price,
+      minStock: p.min_stock,
+      ageRestricted: false,
+      isActive: false,
+    })
+    await refresh()
+    assert.deepEqual(await cells(ids.inactive), { qty: '4.000', avg: '300.00 ₸', status: await t('inventory.stock.statusLow') })
+  })
+
+  it('searches by name and barcode, in any case and with blanks around', async () => {
+    const search = await find('[data-test=product-search]')
+    await search.sendKeys('  КЕФИР ')
+    const visible = () => js(`return [...document.querySelectorAll('[data-product]')].map((r) => r.dataset.product)`)
+    assert.deepEqual(await visible(), [ids.kefir])
+    await search.clear()
+    await search.sendKeys('00000000170')
+    assert.deepEqual(await visible(), [ids.kefir])
+    await search.clear()
+    await js(`const e = document.querySelector('[data-test=product-search]'); e.value = ''; e.dispatchEvent(new Event('input'))`)
+  })
+
+  for (const locale of ['ru', 'kk', 'en']) {
+    it(`looks finished in every view (${locale})`, async () => {
+      await setLocale(locale)
+      await find('[data-tab=products]').click()
+      await screenshot(driver, SUITE, `products-${locale}`)
+      // 5 of 5, 4 of 5 (inactive), 2 of 10 and 0 of 5 are low; the new product's 0 of 0 is not counted.
+      assert.equal(await textOf('[data-test=chip-low]'), `${await t('inventory.summary.lowStock')}: 4`)
+      await find('[data-tab=receipts]').click()
+      await poll(() => shown('[data-receipt]'), 5000, 'the receipts')
+      assert.equal(await js(`return document.querySelectorAll('[data-receipt]').length`), 2)
+      await screenshot(driver, SUITE, `receipts-${locale}`)
+      await find('[data-receipt] td').click()
+      await poll(() => shown('[data-test=receipt-total]'), 5000, 'the receipt detail')
+      assert.equal(await textOf('[data-test=receipt-total]'), '31.00 ₸')
+      await screenshot(driver, SUITE, `receipt-detail-${locale}`)
+      await find('[data-test=receipt-detail] [data-test=dialog-close]').click()
+      await find('[data-tab=writeoffs]').click()
+      await find('[data-writeoff] td').click()
+      await poll(() => shown('[data-test=writeoff-detail] dl'), 5000, 'the write-off detail')
+      await screenshot(driver, SUITE, `writeoff-detail-${locale}`)
+      await find('[data-test=writeoff-detail] [data-test=dialog-close]').click()
+      await find('[data-tab=products]').click()
+
+      await find('[data-test=new-receipt]').click()
+      await find('[data-test=add-line]').click()
+      await screenshot(driver, SUITE, `receipt-form-${locale}`)
+      await find('[data-test=receipt-form] [data-test=dialog-close]').click()
+      await find('[data-test=new-writeoff]').click()
+      await find('[data-test=add-line]').click()
+      await screenshot(driver, SUITE, `writeoff-form-${locale}`)
+      await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
+      await find('[data-test=edit-product]').click()
+      await screenshot(driver, SUITE, `product-dialog-${locale}`)
+      await find('[data-test=product-dialog] [data-test=dialog-close]').click()
+      await find('[data-test=delete-product]').click()
+      await screenshot(driver, SUITE, `delete-dialog-${locale}`)
+      await find('[data-test=delete-dialog] [data-test=dialog-close]').click()
+    })
+  }
+
+  it('shows a cashier with the inventory permission only the receipt controls', async () => {
+    await setLocale('ru')
+    const cashier = await call(driver, 'create_user', { callerId: owner.id, name: 'Айгерим', role: 'cashier', pin: '2222' })
+    await call(driver, 'logout')
+    const user = await call(driver, 'authenticate', { userId: cashier.id, pin: '2222' })
+    await openAs(user)
+    for (const css of ['[data-test=new-product]', '[data-test=edit-product]', '[data-test=delete-product]', '[data-test=new-writeoff]']) {
+      assert.equal(await shown(css), false, css)
+    }
+    assert.equal(await shown('[data-test=new-receipt]'), true)
+    assert.equal(await shown('[data-test=header-new-receipt]'), true)
+    assert.equal(await js(`return document.querySelectorAll('[data-test=products-table] thead th').length`), 8)
+    await screenshot(driver, SUITE, 'cashier-ru')
+    // The receipt works for the cashier too.
+    await find('[data-test=new-receipt]').click()
+    await poll(() => shown('[data-test=receipt-form]'), 5000, 'the receipt form')
+    await find('[data-test=add-line]').click()
+    await poll(() => js(`return document.activeElement?.classList.contains('pac-input')`), 5000, 'the picker focused')
+    await driver.switchTo().activeElement().sendKeys('4870000000048', Key.ENTER)
+    await find('[data-test=line-qty]').sendKeys('1,5')
+    await find('[data-test=line-cost]').sendKeys('120')
+    await find('[data-test=receipt-save]').click()
+    await poll(async () => (await cells(ids.low))?.qty === '3.500', 5000, 'the cashier\'s receipt in the table')
+  })
+})
