@@ -1,0 +1,268 @@
+// The settings screen in the real window: each reference-list tab adds, edits and deletes through the
+// shared dialogs and shows the back end's refusals in them; the store requisites reach a printed receipt's
+// header; the printer list comes from a private cupsd and the test print reaches its queue; the POS
+// setting is saved; the language switch re-renders at once and survives a restart. Screenshots of every
+// tab in ru, kk and en.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { By, Key } from 'selenium-webdriver'
+import { startCups, startLoopbackPrinter } from './cups.mjs'
+import { makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+
+const SUITE = 'settings'
+const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
+const QUEUE = 'Varno_Kassa'
+
+describe('settings screen', () => {
+  let folder
+  let program
+  let driver
+  let owner
+  let cups
+  let printer
+  let noFonts
+
+  const js = (script, ...args) => driver.executeScript(script, ...args)
+  const find = (css) => driver.findElement(By.css(css))
+  const shown = (css) => js(`return !!document.querySelector(arguments[0])`, css)
+  const textOf = (css) => js(`return document.querySelector(arguments[0])?.textContent.trim() ?? null`, css)
+  const t = (key) => js(`return ${APP}.$t(arguments[0])`, key)
+  const rowNames = () => js(`return [...document.querySelectorAll('[data-row] td:first-child')].map((c) => c.textContent.trim())`)
+  const rowOf = (name) =>
+    js(`return [...document.querySelectorAll('[data-row]')].find((r) => r.querySelector('td').textContent.trim() === arguments[0])?.dataset.row ?? null`, name)
+
+  async function call(name, args = {}) {
+    const answer = await pageCall(driver, 'invoke', name, args)
+    assert.equal(answer.ok, true, `${name}: ${JSON.stringify(answer)}`)
+    return answer.value
+  }
+
+  async function openTab(key) {
+    await find(`[data-tab=${key}]`).click()
+    await poll(() => js(`return !document.querySelector('.settings__content .bo-muted')`), 5000, `the ${key} tab loaded`)
+  }
+
+  async function typeInto(css, text) {
+    const field = await find(css)
+    await field.clear()
+    // clear() fires no input event: a typed and erased key tells the page the field is empty.
+    await field.sendKeys(text || 'x', ...(text ? [] : [Key.BACK_SPACE]))
+  }
+
+  async function start() {
+    program = await startProgram(folder)
+    driver = program.driver
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+    await poll(() => js(`return !!document.getElementById('app')?.__vue_app__ && location.hash === '#/auth'`), 10000, 'the login route')
+  }
+
+  async function openSettings() {
+    await js(`${APP}.$pinia._s.get('auth').setUser(arguments[0])`, owner)
+    await js(`${APP}.$router.push('/settings')`)
+    await poll(() => shown('[data-view=SettingsView]'), 5000, '/settings')
+  }
+
+  before(async () => {
+    cups = await startCups()
+    printer = await startLoopbackPrinter()
+    cups.addRawQueue(QUEUE, printer.port)
+    // The program finds the private server, and no receipt font, so the receipt goes as text.
+    noFonts = mkdtempSync(join(tmpdir(), 'varno-nofonts-'))
+    process.env.CUPS_SERVER = cups.socket
+    process.env.VARNO_FONTS_DIR = noFonts
+    folder = makeDataFolder()
+    await start()
+    const users = await call('get_users')
+    owner = await call('setup_initial_pin', { userId: users.find((u) => u.role === 'owner').id, newPin: '1234' })
+    // A catalog that is not empty: the first-launch demo offer stays away.
+    await call('create_unit', { name: 'шт' })
+    await call('create_payment_method', { name: 'Наличные', isCash: true })
+    await openSettings()
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+    await printer?.stop()
+    await cups?.stop()
+    if (noFonts) rmSync(noFonts, { recursive: true, force: true })
+  })
+
+  // [tab, extra field typed when adding]
+  for (const tab of ['units', 'categories', 'suppliers', 'payment_methods']) {
+    it(`adds, edits and deletes on the ${tab} tab, with the back end's refusals in the dialog`, async () => {
+      await openTab(tab)
+      await find('[data-test=catalog-add]').click()
+      await poll(() => shown('[data-test=catalog-dialog]'), 5000, 'the dialog')
+      if (tab === 'payment_methods') {
+        assert.equal(await shown('[data-test=catalog-is-cash]'), true)
+        assert.equal(await shown('[data-test=catalog-is-active]'), false)
+        assert.equal(await textOf('[data-test=catalog-dialog] .bo-field__hint'), await t('catalog.is_cash_hint'))
+      }
+      // An empty name is the command's to refuse.
+      await find('[data-test=catalog-save]').click()
+      const refusal = await poll(() => textOf('[data-test=catalog-dialog] [data-test=dialog-error]'), 5000, 'the refusal')
+      assert.ok(refusal.length > 0)
+      await typeInto('[data-test=catalog-name]', `Тест ${tab}`)
+      if (tab === 'suppliers') await typeInto('[data-test=catalog-phone]', '+7 777 123 45 67')
+      await find('[data-test=catalog-save]').click()
+      await poll(async () => !(await shown('[data-test=catalog-dialog]')), 5000, 'the dialog to close')
+      const names = await rowNames()
+      assert.equal(names[names.length - 1], `Тест ${tab}`, 'an added row goes last')
+      const id = await rowOf(`Тест ${tab}`)
+
+      await find(`[data-row="${id}"] [data-test=catalog-edit]`).click()
+      await typeInto('[data-test=catalog-name]', `Тест ${tab} 2`)
+      if (tab === 'suppliers') {
+        assert.equal(await js(`return document.querySelector('[data-test=catalog-phone]').value`), '+7 777 123 45 67')
+        await typeInto('[data-test=catalog-phone]', '')
+      }
+      if (tab === 'payment_methods') {
+        assert.equal(await shown('[data-test=catalog-dialog] .bo-field__hint'), false)
+        await find('[data-test=catalog-is-active]').click()
+      }
+      await screenshot(driver, SUITE, `${tab}-edit-dialog-ru`)
+      await find('[data-test=catalog-save]').click()
+      await poll(async () => (await rowOf(`Тест ${tab} 2`)) === id, 5000, 'the edited row')
+      if (tab === 'suppliers') {
+        const stored = (await call('get_suppliers')).find((s) => s.id === id)
+        assert.equal(stored.phone, null, 'an emptied phone goes as null')
+      }
+      if (tab === 'payment_methods') {
+        assert.equal(await textOf(`[data-row="${id}"] [data-flag=is_active]`), await t('common.no'))
+        assert.equal((await call('get_payment_methods')).find((m) => m.id === id).is_active, false)
+      }
+
+      await find(`[data-row="${id}"] [data-test=catalog-delete]`).click()
+      await poll(() => shown('[data-test=delete-dialog]'), 5000, 'the delete dialog')
+      await screenshot(driver, SUITE, `${tab}-delete-dialog-ru`)
+      await find('[data-test=delete-confirm]').click()
+      await poll(async () => (await rowOf(`Тест ${tab} 2`)) === null, 5000, 'the row gone')
+    })
+  }
+
+  it('keeps a unit that products use, with the refusal in the delete dialog', async () => {
+    const unit = await call('create_unit', { name: 'рулон' })
+    await call('create_product', {
+      name: 'Обои',
+      barcode: null,
+      unitId: unit.id,
+      categoryId: null,
+      price: '1000',
+      minStock: '0',
+      ageRestricted: false,
+      isActive: true,
+    })
+    await openTab('units')
+    await find(`[data-row="${unit.id}"] [data-test=catalog-delete]`).click()
+    await find('[data-test=delete-confirm]').click()
+    const refusal = await poll(() => textOf('[data-test=delete-dialog] [data-test=dialog-error]'), 5000, 'the refusal')
+    assert.ok(refusal.length > 0)
+    await screenshot(driver, SUITE, 'units-delete-refused-ru')
+    await find('[data-test=delete-dialog] [data-test=dialog-close]').click()
+    assert.ok(await rowOf('рулон'))
+  })
+
+  it('saves the POS setting, which shows on before its first answer', async () => {
+    await openTab('pos')
+    assert.equal(await js(`return document.querySelector('[data-test=pos-block]').checked`), true)
+    await find('[data-test=pos-block]').click()
+    await find('[data-test=pos-save]').click()
+    await poll(() => shown('[data-test=pos-saved]'), 5000, 'the saved line')
+    assert.deepEqual(await call('get_pos_settings'), { blockZeroStock: false })
+    await openTab('pos')
+    assert.equal(await js(`return document.querySelector('[data-test=pos-block]').checked`), false)
+  })
+
+  it('prints the store requisites saved in the store tab on a test receipt through the private cupsd', async () => {
+    await openTab('store')
+    await typeInto('[data-test=store-storeName]', 'Dukenim 24')
+    await typeInto('[data-test=store-storeAddress]', 'Almaty, Abai 1')
+    await typeInto('[data-test=store-storeIin]', '123456789012')
+    await typeInto('[data-test=store-storePhone]', '+7 727 000 00 00')
+    await find('[data-test=store-save]').click()
+    await poll(() => shown('[data-test=store-saved]'), 5000, 'the saved line')
+    assert.equal((await call('get_store_settings')).storeName, 'Dukenim 24')
+
+    await openTab('printer')
+    const options = await poll(
+      async () => {
+        const list = await js(`return [...document.querySelectorAll('[data-test=printer-port] option')].map((o) => o.value)`)
+        return list.includes(QUEUE) && list
+      },
+      10000,
+      'the queue in the printer list',
+    )
+    assert.deepEqual(options, ['', QUEUE])
+    await find(`[data-test=printer-port] option[value="${QUEUE}"]`).click()
+    await find('[data-test=printer-width] option:nth-child(1)').click()
+    await find('[data-test=printer-save]').click()
+    await poll(() => shown('[data-test=printer-saved]'), 5000, 'the saved line')
+    assert.deepEqual(await js(`return [localStorage.getItem('printer_port'), localStorage.getItem('printer_paper_width')]`), [QUEUE, '58'])
+
+    await find('[data-test=printer-test]').click()
+    await poll(() => shown('[data-test=printer-test-ok]'), 10000, 'the test print accepted')
+    assert.equal(await textOf('[data-test=printer-test-ok]'), await t('settings.printer.test_ok'))
+    const delivered = await poll(() => printer.deliveries[0], 20000, 'the job at the printer')
+    const text = delivered.toString('latin1')
+    for (const requisite of ['Dukenim 24', 'Almaty, Abai 1', '123456789012', 'TEST']) {
+      assert.ok(text.includes(requisite), `${requisite} on the receipt`)
+    }
+    assert.ok(text.indexOf('Dukenim 24') < text.indexOf('TEST'), 'the store name heads the receipt')
+    await screenshot(driver, SUITE, 'printer-test-ok-ru')
+  })
+
+  it('reports the port hint for a test print with no printer chosen', async () => {
+    await js(`localStorage.removeItem('printer_port')`)
+    await openTab('units')
+    // The printer choice is read when the tab is built.
+    await js(`location.reload()`)
+    await poll(() => js(`return !!document.getElementById('app')?.__vue_app__ && location.hash === '#/auth'`), 10000, 'the reload')
+    await openSettings()
+    await openTab('printer')
+    await find('[data-test=printer-test]').click()
+    assert.equal(await textOf('[data-test=printer-test-error] .bo-banner__text'), await t('settings.printer.port_hint'))
+  })
+
+  for (const locale of ['ru', 'kk', 'en']) {
+    it(`looks finished on every tab (${locale})`, async () => {
+      await js(`${APP}.$i18n.locale = arguments[0]`, locale)
+      const tabs = await js(`return [...document.querySelectorAll('[data-tab]')].map((b) => b.dataset.tab)`)
+      assert.deepEqual(tabs, ['units', 'categories', 'suppliers', 'payment_methods', 'language', 'store', 'pos', 'users', 'permissions', 'printer', 'backup'])
+      for (const tab of tabs) {
+        await openTab(tab)
+        await screenshot(driver, SUITE, `${tab}-${locale}`)
+      }
+      await openTab('payment_methods')
+      await find('[data-test=catalog-add]').click()
+      await screenshot(driver, SUITE, `payment-method-add-${locale}`)
+      await find('[data-test=catalog-dialog] [data-test=dialog-close]').click()
+    })
+  }
+
+  it('switches the language at once from the language tab and keeps it over a restart', async () => {
+    await js(`${APP}.$i18n.locale = 'ru'`)
+    await openTab('language')
+    const ruUnits = await t('units.title')
+    await find('[data-locale=kk]').click()
+    const kkUnits = await t('units.title')
+    assert.notEqual(kkUnits, ruUnits)
+    assert.equal(await textOf('[data-tab=units] span'), kkUnits)
+    assert.equal(await textOf('[data-test=catalog-add]'), null)
+    assert.equal(await js(`return localStorage.getItem('varno_locale')`), 'kk')
+    await screenshot(driver, SUITE, 'language-switched-kk')
+
+    await program.stop()
+    await start()
+    assert.equal(await js(`return ${APP}.$i18n.locale`), 'kk')
+    await call('authenticate', { userId: owner.id, pin: '1234' })
+    await openSettings()
+    await openTab('language')
+    assert.equal(await textOf('[data-tab=units] span'), kkUnits)
+    assert.ok((await js(`return document.querySelector('[data-locale=kk]').className`)).includes('bo-btn--primary'))
+    await find('[data-locale=ru]').click()
+  })
+})
