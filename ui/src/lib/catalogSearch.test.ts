@@ -9,6 +9,7 @@ import {
   matchProducts,
   prepareCatalog,
   resolveProduct,
+  visibleWindow,
 } from './catalogSearch'
 
 function product(id: string, name: string, extra: Partial<Product> = {}): Product {
@@ -112,4 +113,19 @@ describe('categoryChips', () => {
       { id: 'c3', name: 'Фрукты' },
     ])
   })
+})
+
+describe('visibleWindow', () => {
+  const cases: [string, [number, number, number, number, number], [number, number, number, number]][] = [
+    ['the top of a long list', [0, 560, 56, 240, 4], [0, 14, 0, 226 * 56]],
+    ['scrolled into the middle', [56 * 100 + 10, 560, 56, 240, 4], [96, 115, 96 * 56, 125 * 56]],
+    ['the bottom', [56 * 230, 560, 56, 240, 4], [226, 240, 226 * 56, 0]],
+    ['a scroll offset beyond a list that got shorter', [56 * 200, 560, 56, 20, 4], [16, 20, 16 * 56, 0]],
+    ['a short list shows all of it', [0, 560, 56, 3, 4], [0, 3, 0, 0]],
+    ['an empty list', [0, 560, 56, 0, 4], [0, 0, 0, 0]],
+    ['no viewport yet still shows the overscan', [0, 0, 56, 240, 4], [0, 4, 0, 236 * 56]],
+  ]
+  for (const [name, args, [start, end, padTop, padBottom]] of cases) {
+    it(name, () => expect(visibleWindow(...args)).toEqual({ start, end, padTop, padBottom }))
+  }
 })

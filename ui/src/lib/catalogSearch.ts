@@ -125,3 +125,19 @@ export function resolveProduct(catalog: PreparedCatalog, text: string, matches: 
   if (text.trim() === '') return null
   return findByBarcode(catalog, text) ?? (matches.length === 1 ? matches[0] : null)
 }
+
+export interface RowWindow {
+  start: number
+  end: number
+  padTop: number
+  padBottom: number
+}
+
+// The rows of a list of fixed-height rows that a viewport shows at a scroll offset, with `overscan` more
+// on each side, and the space the rows outside it take, so the list scrolls as if all were there.
+export function visibleWindow(scrollTop: number, viewport: number, rowHeight: number, count: number, overscan: number): RowWindow {
+  const first = Math.max(0, Math.min(count, Math.floor(Math.max(0, scrollTop) / rowHeight)) - overscan)
+  const last = Math.min(count, Math.ceil((Math.max(0, scrollTop) + Math.max(0, viewport)) / rowHeight) + overscan)
+  const end = Math.max(first, last)
+  return { start: first, end, padTop: first * rowHeight, padBottom: (count - end) * rowHeight }
+}

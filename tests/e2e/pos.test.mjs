@@ -1,0 +1,327 @@
+// The sales screen in the real window on a catalog of 10,000 products (made by samplefill): the rail's
+// row limit and match count, barcodes typed into the search field, scanner bursts with no field focused,
+// the stock guard, Backspace held outside a field, and the cart kept across logout and login. Screenshots
+// of the screen with a cart, a stock banner and the age dialog in ru, kk and en.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync, readFileSync } from 'node:fs'
+import { dirname, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { binary, makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+
+const SUITE = 'pos'
+const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
+const PIN = '1234'
+const PRODUCTS = 10000
+const here = dirname(fileURLToPath(import.meta.url))
+const catalogs = Object.fromEntries(
+  ['ru', 'kk', 'en'].map((code) => [code, JSON.parse(readFileSync(join(here, '../../ui/src/locales', `${code}.json`), 'utf8'))]),
+)
+const samplefill = process.env.VARNO_SAMPLEFILL || join(dirname(binary), '../samplefill/samplefill')
+
+// A catalog text with its placeholders filled, as the page shows it.
+function text(locale, key, values = {}) {
+  const found = key.split('.').reduce((node, part) => node?.[part], catalogs[locale])
+  assert.equal(typeof found, 'string', `catalog key ${key}`)
+  return found.replace(/\{([A-Za-z]+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole))
+}
+
+async function call(driver, name, args = {}) {
+  const answer = await pageCall(driver, 'invoke', name, args)
+  assert.equal(answer.ok, true, `${name}: ${JSON.stringify(answer.error)}`)
+  return answer.value
+}
+
+// The cart store's lines as [name, quantity].
+const cartLines = (driver) =>
+  driver.executeScript(`return ${APP}.$pinia._s.get('cart').items.map((l) => [l.name, l.quantity])`)
+
+const shown = (driver, css) =>
+  driver.executeScript(`const e = document.querySelector(arguments[0]); return e ? e.textContent.replace(/\\s+/g, ' ').trim() : null`, css)
+
+// Key events straight to the window's listener from the page body, `gap` ms apart, as a keyboard-wedge
+// scanner sends them; resolves once the last has been sent.
+function burst(driver, keys, gap, extra = {}) {
+  return driver.executeAsyncScript(
+    `const [keys, gap, extra, done] = arguments;
+     document.activeElement?.blur();
+     let i = 0;
+     const next = () => {
+       if (i === keys.length) return done();
+       document.body.dispatchEvent(new KeyboardEvent('keydown', { key: keys[i++], bubbles: true, cancelable: true, ...extra }));
+       setTimeout(next, gap);
+     };
+     next();`,
+    keys,
+    gap,
+    extra,
+  )
+}
+
+async function typeIntoSearch(driver, value) {
+  const field = await driver.findElement({ css: '[data-pos-search]' })
+  await field.clear()
+  await driver.executeScript(`document.querySelector('[data-pos-search]').dispatchEvent(new Event('input'))`)
+  if (value !== '') await field.sendKeys(value)
+  return field
+}
+
+// A scanner typing into the focused search field: the text grows by one character every `gap` ms, each
+// step with its input event, as the field sees a keyboard-wedge scanner.
+async function scanIntoSearch(driver, code, gap = 30) {
+  await typeIntoSearch(driver, '')
+  await driver.executeAsyncScript(
+    `const [code, gap, done] = arguments;
+     const field = document.querySelector('[data-pos-search]');
+     field.focus();
+     let i = 0;
+     const next = () => {
+       if (i === code.length) return done();
+       field.value += code[i++];
+       field.dispatchEvent(new Event('input'));
+       setTimeout(next, gap);
+     };
+     next();`,
+    code,
+    gap,
+  )
+}
+
+async function clearCart(driver) {
+  await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
+}
+
+async function setLocale(driver, code) {
+  await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, code)
+}
+
+async function openPos(driver) {
+  await driver.executeScript(`${APP}.$router.push('/pos')`)
+  await poll(
+    () => driver.executeScript(`return !!document.querySelector('[data-view="PosView"] [data-product]')`),
+    30000,
+    'the sales screen with its catalog',
+  )
+}
+
+async function login(driver, userId) {
+  const result = await driver.executeAsyncScript(
+    `const [id, pin, done] = arguments;
+     ${APP}.$pinia._s.get('auth').login(id, pin).then(() => done('ok'), (e) => done(String(e)))`,
+    userId,
+    PIN,
+  )
+  assert.equal(result, 'ok')
+}
+
+describe('sales screen', () => {
+  let folder
+  let program
+  let driver
+  let owner
+  let products
+  const made = {}
+
+  before(async () => {
+    folder = makeDataFolder()
+    const dataDir = join(folder.root, 'data', 'kz.varno.pos')
+    mkdirSync(dataDir, { recursive: true })
+    execFileSync(samplefill, [
+      '--db', join(dataDir, 'varno.db'), '--sales', '3000', '--products', String(PRODUCTS),
+      '--from', '2026-01-01', '--to', '2026-01-31', '--seed', '7',
+    ], { stdio: 'ignore' })
+    program = await startProgram(folder)
+    driver = program.driver
+    await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 20000, 'the login route')
+    owner = (await call(driver, 'get_users')).find((u) => u.role === 'owner')
+    await call(driver, 'setup_initial_pin', { userId: owner.id, newPin: PIN })
+
+    // Products of our own beside the generated ones: two barcodes of which one begins the other, one with
+    // a stock of 3, one for the age dialog, one whose barcode is typed whole.
+    const unit = (await call(driver, 'get_units'))[0]
+    const create = (name, barcode, extra = {}) =>
+      call(driver, 'create_product', {
+        name, barcode, unitId: unit.id, categoryId: null, price: '150', minStock: '0', ageRestricted: false, isActive: true, ...extra,
+      })
+    made.short = await create('Жвачка короткая', '12')
+    made.long = await create('Шоколад длинный', '1234567890128')
+    made.three = await create('Сок три штуки', '4600000000031')
+    made.age = await create('Пиво светлое', '4600000000048', { ageRestricted: true, price: '650.5' })
+    made.typed = await create('Хлеб батон', '4600000000055', { price: '33.335' })
+    await call(driver, 'receive_goods', {
+      supplierId: null,
+      notes: null,
+      lines: [
+        { productId: made.three.id, quantity: '3', costPerUnit: '100' },
+        ...[made.short, made.long, made.age, made.typed].map((p) => ({ productId: p.id, quantity: '50', costPerUnit: '100' })),
+      ],
+    })
+    await call(driver, 'update_pos_settings', { blockZeroStock: true })
+    await call(driver, 'open_shift', { userId: owner.id })
+    products = await call(driver, 'get_products')
+    await login(driver, owner.id)
+    await openPos(driver)
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+  })
+
+  it('shows the first 240 matches and counts them all', async () => {
+    const active = products.filter((p) => p.is_active)
+    assert.ok(active.length >= PRODUCTS, `${active.length} active products`)
+    const count = async () => Number(await shown(driver, '[data-catalog-count]'))
+    const rows = async () => Number(await driver.executeScript(`return document.querySelector('[data-catalog-list]').dataset.rows`))
+    assert.equal(await count(), active.length)
+    assert.equal(await rows(), 240)
+    // Only the rows in view are in the document; scrolled to the end, the last is the 240th.
+    const inDocument = await driver.executeScript(`return document.querySelectorAll('[data-catalog-list] [data-product]').length`)
+    assert.ok(inDocument > 8 && inDocument < 40, `${inDocument} rows in the document`)
+    await driver.executeScript(`const l = document.querySelector('[data-catalog-list]'); l.scrollTop = l.scrollHeight`)
+    await poll(
+      () => driver.executeScript(`return [...document.querySelectorAll('[data-catalog-list] [data-product]')].at(-1)?.dataset.index === '239'`),
+      5000,
+      'the 240th row at the end of the list',
+    )
+    assert.equal(await driver.executeScript(`return document.querySelector('[data-catalog-list]').scrollHeight`), 240 * 56)
+    await driver.executeScript(`document.querySelector('[data-catalog-list]').scrollTop = 0`)
+
+    // A two-letter search over the whole catalog, counted here the way the screen matches.
+    const needle = active[1234].name.toLowerCase().slice(0, 2)
+    const expected = active.filter((p) => p.name.toLowerCase().includes(needle) || (p.barcode ?? '').toLowerCase().includes(needle)).length
+    await typeIntoSearch(driver, needle)
+    await poll(async () => (await count()) === expected, 5000, `the count of "${needle}"`)
+    assert.equal(await rows(), Math.min(240, expected))
+    await typeIntoSearch(driver, 'no such product at all')
+    await poll(async () => (await count()) === 0, 5000, 'no matches')
+    assert.equal(await shown(driver, '.catalog__empty'), text('ru', 'pos.no_results'))
+    await typeIntoSearch(driver, '')
+  })
+
+  it('adds the product whose full barcode is typed into the search field and empties the field', async () => {
+    await clearCart(driver)
+    const field = await typeIntoSearch(driver, made.typed.barcode)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the typed barcode in the cart')
+    assert.deepEqual(await cartLines(driver), [[made.typed.name, '1']])
+    assert.equal(await field.getAttribute('value'), '')
+    assert.equal(await driver.executeScript(`return document.activeElement === document.querySelector('[data-pos-search]')`), true)
+    assert.equal(await shown(driver, '[data-pos="grand-total"]'), '33,34 ₸')
+  })
+
+  it('adds only the longer product when a barcode begins with another one', async () => {
+    await clearCart(driver)
+    // Scanned into the search field: "12" is a whole barcode on the way to the longer one.
+    await scanIntoSearch(driver, made.long.barcode)
+    await poll(async () => (await cartLines(driver)).length > 0, 5000, 'the longer code in the cart')
+    await new Promise((r) => setTimeout(r, 500))
+    assert.deepEqual(await cartLines(driver), [[made.long.name, '1']])
+
+    // Scanned with no field focused.
+    await burst(driver, [...made.long.barcode, 'Enter'], 30)
+    await new Promise((r) => setTimeout(r, 500))
+    assert.deepEqual(await cartLines(driver), [[made.long.name, '2']])
+
+    // The shorter code alone is added once the pause has shown that no more is coming.
+    await typeIntoSearch(driver, made.short.barcode)
+    await poll(async () => (await cartLines(driver)).length === 2, 5000, 'the shorter code after the pause')
+    assert.deepEqual(await cartLines(driver), [[made.long.name, '2'], [made.short.name, '1']])
+  })
+
+  it('takes a scanner burst with no field focused as one line, and names an unknown code', async () => {
+    await clearCart(driver)
+    await burst(driver, [...made.typed.barcode, 'Enter'], 30)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the scanned line')
+    assert.deepEqual(await cartLines(driver), [[made.typed.name, '1']])
+    assert.equal(await shown(driver, '[data-pos="scanner"]'), text('ru', 'pos.scanner.scanned', { name: made.typed.name, qty: '1' }))
+    assert.equal(await driver.executeScript(`return document.activeElement === document.body`), true, 'the scanner leaves the focus alone')
+
+    await burst(driver, [...'9999000011112', 'Enter'], 30)
+    await poll(
+      async () => (await shown(driver, '[data-pos="scanner"]')) === text('ru', 'pos.scanner.not_found', { barcode: '9999000011112' }),
+      5000,
+      'the not-found message',
+    )
+    assert.deepEqual(await cartLines(driver), [[made.typed.name, '1']])
+    // The same burst without Enter ends with the pause.
+    await burst(driver, [...made.typed.barcode], 30)
+    await poll(async () => (await cartLines(driver))[0][1] === '2', 5000, 'the code ended by the pause')
+  })
+
+  it('refuses the fourth unit of a stock of 3 with the stock message', async () => {
+    await clearCart(driver)
+    await typeIntoSearch(driver, made.three.name)
+    const row = await driver.findElement({ css: `[data-product="${made.three.id}"]` })
+    for (let i = 0; i < 4; i++) await row.click()
+    const message = text('ru', 'pos.errors.insufficient_stock', { name: made.three.name, available: '3', inCart: '3' })
+    await poll(async () => (await shown(driver, '[data-pos="error"]')) === message, 5000, 'the stock message')
+    assert.deepEqual(await cartLines(driver), [[made.three.name, '3']])
+    // "+" on the line is refused the same way.
+    await driver.findElement({ css: `[data-cart-line="${made.three.id}"] [data-action="increase"]` }).click()
+    assert.deepEqual(await cartLines(driver), [[made.three.name, '3']])
+    // Escape clears the banner.
+    await burst(driver, ['Escape'], 0)
+    await poll(async () => (await shown(driver, '[data-pos="error"]')) === null, 5000, 'the banner cleared')
+  })
+
+  it('removes one line for a held Backspace outside a field, none inside the search field', async () => {
+    await clearCart(driver)
+    for (const p of [made.short, made.long, made.typed]) {
+      await driver.executeScript(`${APP}.$pinia._s.get('cart').addItem(arguments[0])`, { productId: p.id, name: p.name, quantity: '1', pricePerUnit: p.price })
+    }
+    await burst(driver, ['Backspace'], 0)
+    await burst(driver, Array(6).fill('Backspace'), 30, { repeat: true })
+    assert.deepEqual((await cartLines(driver)).map((l) => l[0]), [made.short.name, made.long.name])
+    const field = await typeIntoSearch(driver, 'ab')
+    await field.sendKeys('\uE003')
+    assert.equal(await field.getAttribute('value'), 'a')
+    assert.equal((await cartLines(driver)).length, 2)
+  })
+
+  it('keeps the cart across logout and login', async () => {
+    const before = await cartLines(driver)
+    assert.equal(before.length, 2)
+    await driver.findElement({ css: '[data-action="logout"]' }).click()
+    await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 10000, 'the login route after logout')
+    await login(driver, owner.id)
+    await openPos(driver)
+    assert.deepEqual(await cartLines(driver), before)
+    await poll(async () => (await driver.findElements({ css: '[data-cart-line]' })).length === 2, 5000, 'the lines shown again')
+  })
+
+  for (const locale of ['ru', 'kk', 'en']) {
+    it(`looks finished with a cart, a stock banner and the age dialog (${locale})`, async () => {
+      await setLocale(driver, locale)
+      await clearCart(driver)
+      await typeIntoSearch(driver, '')
+      for (const p of [made.typed, made.long, made.short]) await burst(driver, [...p.barcode, 'Enter'], 20)
+      await poll(async () => (await cartLines(driver)).length === 3, 5000, 'three scanned lines')
+      await screenshot(driver, SUITE, `cart-${locale}`)
+
+      await typeIntoSearch(driver, made.three.name)
+      const row = await driver.findElement({ css: `[data-product="${made.three.id}"]` })
+      for (let i = 0; i < 4; i++) await row.click()
+      const message = text(locale, 'pos.errors.insufficient_stock', { name: made.three.name, available: '3', inCart: '3' })
+      await poll(async () => (await shown(driver, '[data-pos="error"]')) === message, 5000, 'the stock banner')
+      await screenshot(driver, SUITE, `stock-banner-${locale}`)
+
+      await typeIntoSearch(driver, made.age.barcode)
+      await poll(() => driver.executeScript(`return !!document.querySelector('[data-dialog="age-warning"]')`), 5000, 'the age dialog')
+      assert.equal(
+        await shown(driver, '.age-dialog__text'),
+        text(locale, 'pos.age_warning.message', { name: made.age.name }),
+      )
+      await screenshot(driver, SUITE, `age-dialog-${locale}`)
+      // Once per cart: dismissed, and a second unit opens nothing; the amber alert stays.
+      await burst(driver, ['Escape'], 0)
+      await poll(() => driver.executeScript(`return !document.querySelector('[data-dialog="age-warning"]')`), 5000, 'the dialog closed')
+      await typeIntoSearch(driver, made.age.barcode)
+      await poll(async () => (await cartLines(driver)).find((l) => l[0] === made.age.name)?.[1] === '2', 5000, 'a second unit')
+      assert.equal(await driver.executeScript(`return !!document.querySelector('[data-dialog="age-warning"]')`), false)
+      assert.equal(await shown(driver, '[data-pos="age-alert"]'), text(locale, 'pos.age_warning.cart_alert'))
+      await screenshot(driver, SUITE, `age-alert-${locale}`)
+      await burst(driver, ['Escape'], 0)
+    })
+  }
+})
