@@ -1,0 +1,159 @@
+// Taking payment on the sales screen: the keypad's amount cleaning and keys, the quick amounts, the
+// paid/remaining/change figures, the completion checks in their order, and the payments sent to
+// create_sale. All amounts are whole cents on BigInt; what the screen shows as paid and as change is
+// computed from the same cents that the payments carry, so the screen, the stored sale and the receipt
+// agree.
+import { centsToString, compareDecimal, parseDecimal, toCents, toCentsOrZero } from './money'
+import type { CreateSalePayment, PaymentMethod } from '../api/types'
+import type { StockConflict } from './stockGuard'
+
+export const BANKNOTES = ['500', '1000', '2000', '5000', '10000', '20000'] as const
+
+export type KeypadKey = '0' | '1' | '2' | '3' | '4' | '5' | '6' | '7' | '8' | '9' | '00' | '000' | '.' | 'backspace' | 'clear'
+
+// Method id → the amount text entered for it, in the order of the methods.
+export type Amounts = Record<string, string>
+
+export function sanitizeAmountText(text: string): string {
+  const kept = text.replace(',', '.').replace(/[^0-9.]/g, '')
+  let whole = kept
+  let fraction: string | null = null
+  const point = kept.indexOf('.')
+  if (point >= 0) {
+    whole = kept.slice(0, point)
+    fraction = kept.slice(point + 1).replace(/\./g, '').slice(0, 2)
+  }
+  if (fraction === null) {
+    if (whole === '') return ''
+    return whole.replace(/^0+(?=\d)/, '')
+  }
+  const trimmedWhole = whole === '' ? '0' : whole.replace(/^0+(?=\d)/, '')
+  return `${trimmedWhole}.${fraction}`
+}
+
+export function applyKeypadKey(current: string, key: KeypadKey): string {
+  const clean = sanitizeAmountText(current)
+  if (key === 'backspace') return clean.slice(0, -1)
+  if (key === 'clear') return ''
+  if (key === '.') return clean.includes('.') ? clean : `${clean === '' ? '0' : clean}.`
+  return sanitizeAmountText(clean + key)
+}
+
+export function formatAmountText(cents: bigint): string {
+  return centsToString(cents < 0n ? 0n : cents, true)
+}
+
+export function sumAmounts(amounts: Amounts): bigint {
+  let cents = 0n
+  for (const text of Object.values(amounts)) cents += toCentsOrZero(text)
+  return cents
+}
+
+export function remainingExcluding(total: string, amounts: Amounts, methodId: string | null): bigint {
+  let cents = toCents(total)
+  for (const [id, text] of Object.entries(amounts)) if (id !== methodId) cents -= toCentsOrZero(text)
+  return cents < 0n ? 0n : cents
+}
+
+export interface PaymentFigures {
+  paid: bigint
+  remaining: bigint
+  change: bigint
+}
+
+export function paymentFigures(total: string, amounts: Amounts): PaymentFigures {
+  const totalCents = toCents(total)
+  const paid = sumAmounts(amounts)
+  const rest = totalCents - paid
+  return { paid, remaining: rest > 0n ? rest : 0n, change: rest < 0n ? -rest : 0n }
+}
+
+export interface Suggestion {
+  id: string
+  amount: string
+  key: 'pos.payment_keypad.exact_remaining' | 'pos.payment_keypad.banknote'
+  denomination: string | null
+}
+
+export function paymentSuggestions(total: string, amounts: Amounts, methodId: string | null): Suggestion[] {
+  const rest = remainingExcluding(total, amounts, methodId)
+  if (rest === 0n) return []
+  const byCents = new Map<bigint, Suggestion>()
+  const exact = formatAmountText(rest)
+  byCents.set(rest, { id: `exact-${exact}`, amount: exact, key: 'pos.payment_keypad.exact_remaining', denomination: null })
+  for (const note of BANKNOTES) {
+    byCents.set(toCents(note), { id: `banknote-${note}`, amount: note, key: 'pos.payment_keypad.banknote', denomination: note })
+  }
+  return [...byCents.entries()].sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)).map(([, s]) => s)
+}
+
+export type PaymentErrorKey = 'errors.inactive' | 'errors.payment'
+
+export type BuiltPayments = { ok: true; payments: CreateSalePayment[] } | { ok: false; key: PaymentErrorKey }
+
+// An entered text that is not empty but no amount of money, or below zero: it cannot be taken as paid.
+function unreadable(text: string): boolean {
+  if (text.trim() === '') return false
+  try {
+    return parseDecimal(text).coefficient < 0n
+  } catch {
+    return true
+  }
+}
+
+// Non-cash payments first and never above what is left to pay; cash takes the rest, and what it hands
+// over beyond that is the change.
+export function buildSalePayments(total: string, amounts: Amounts, methods: readonly PaymentMethod[]): BuiltPayments {
+  let remaining = toCents(total)
+  const byId = new Map(methods.map((m) => [m.id, m]))
+  const entries = Object.entries(amounts)
+  if (entries.some(([, text]) => unreadable(text))) return { ok: false, key: 'errors.payment' }
+  const ordered = entries
+    .map((entry, index) => ({ entry, index, cash: byId.get(entry[0])?.is_cash ?? true }))
+    .sort((a, b) => Number(a.cash) - Number(b.cash) || a.index - b.index)
+  const payments: CreateSalePayment[] = []
+  for (const { entry } of ordered) {
+    const [id, text] = entry
+    const a = toCentsOrZero(text)
+    if (a <= 0n) continue
+    const method = byId.get(id)
+    if (!method) return { ok: false, key: 'errors.inactive' }
+    if (!method.is_cash && a > remaining) return { ok: false, key: 'errors.payment' }
+    const amount = a < remaining ? a : remaining
+    payments.push({ paymentMethodId: id, amount: centsToString(amount, true), amountTendered: centsToString(a, true) })
+    remaining -= amount
+  }
+  return { ok: true, payments }
+}
+
+export interface CheckoutState {
+  submitting: boolean
+  shiftOpen: boolean
+  cartEmpty: boolean
+  total: string
+  amounts: Amounts
+  blocking: boolean
+  // The stock guard's conflicts for the cart, read only while blocking is on.
+  conflicts: () => StockConflict[]
+}
+
+export type CheckoutBlock =
+  | { kind: 'busy' }
+  | { kind: 'message'; key: 'pos.select_shift' | 'pos.errors.no_items' | 'pos.errors.underpaid' }
+  | { kind: 'stock'; key: 'pos.errors.out_of_stock' | 'pos.errors.stock_changed'; conflict: StockConflict }
+
+// The first reason a sale cannot be completed now, in the order the cashier is told them; null to go on.
+export function checkoutBlock(state: CheckoutState): CheckoutBlock | null {
+  if (state.submitting) return { kind: 'busy' }
+  if (!state.shiftOpen) return { kind: 'message', key: 'pos.select_shift' }
+  if (state.cartEmpty) return { kind: 'message', key: 'pos.errors.no_items' }
+  if (sumAmounts(state.amounts) < toCents(state.total)) return { kind: 'message', key: 'pos.errors.underpaid' }
+  if (state.blocking) {
+    const conflict = state.conflicts()[0]
+    if (conflict) {
+      const empty = compareDecimal(conflict.available, 0) <= 0
+      return { kind: 'stock', key: empty ? 'pos.errors.out_of_stock' : 'pos.errors.stock_changed', conflict }
+    }
+  }
+  return null
+}
