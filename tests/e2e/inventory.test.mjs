@@ -285,10 +285,12 @@ describe('inventory screen', () => {
 
       await find('[data-test=new-receipt]').click()
       await find('[data-test=add-line]').click()
+      await poll(() => shown('[data-test=receipt-line]'), 5000, 'a receipt line')
       await screenshot(driver, SUITE, `receipt-form-${locale}`)
       await find('[data-test=receipt-form] [data-test=dialog-close]').click()
       await find('[data-test=new-writeoff]').click()
       await find('[data-test=add-line]').click()
+      await poll(() => shown('[data-test=writeoff-line]'), 5000, 'a write-off line')
       await screenshot(driver, SUITE, `writeoff-form-${locale}`)
       await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
       await find('[data-test=edit-product]').click()
