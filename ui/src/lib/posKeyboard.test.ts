@@ -293,12 +293,17 @@ describe('timed messages', () => {
     message.set('three')
     message.clear()
     clock.advanceTo(20000)
+    message.set('four')
+    message.hold('held')
+    clock.advanceTo(30000)
     expect(seen).toEqual([
       [1000, 'one'],
       [2000, 'two'],
       [4400, null],
       [10000, 'three'],
       [10000, null],
+      [20000, 'four'],
+      [20000, 'held'],
     ])
     expect(clock.count).toBe(0)
   })

@@ -189,6 +189,8 @@ export function routeKey(key: KeyInput, state: PosKeyState): RoutedKey {
 // A message that removes itself `ms` after it was set; a new one replaces it and restarts the time.
 export interface TimedMessage<T> {
   set(value: T): void
+  // Shows the value until the next set or clear.
+  hold(value: T): void
   clear(): void
   dispose(): void
 }
@@ -207,6 +209,10 @@ export function createTimedMessage<T>(timers: Timers, ms: number, onChange: (val
         timer = null
         onChange(null)
       }, ms)
+    },
+    hold(value) {
+      stop()
+      onChange(value)
     },
     clear() {
       stop()

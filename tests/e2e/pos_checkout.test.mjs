@@ -1,0 +1,297 @@
+// Taking payment, the receipt, parked carts, the shift history and a full return in the real window:
+// what the screen shows as paid and change is what the back end stores, a non-cash amount over the total
+// stores nothing, F10 twice stores one sale, a parked cart restored into a full cart asks first and one
+// whose price changed is refused, and a return puts the stock back once. Screenshots of the payment
+// panel, the receipt, the parked carts, the history and the return dialog in ru, kk and en.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { readFileSync } from 'node:fs'
+import { dirname, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+
+const SUITE = 'pos_checkout'
+const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
+const PIN = '1234'
+const here = dirname(fileURLToPath(import.meta.url))
+const catalogs = Object.fromEntries(
+  ['ru', 'kk', 'en'].map((code) => [code, JSON.parse(readFileSync(join(here, '../../ui/src/locales', `${code}.json`), 'utf8'))]),
+)
+
+function text(locale, key, values = {}) {
+  const found = key.split('.').reduce((node, part) => node?.[part], catalogs[locale])
+  assert.equal(typeof found, 'string', `catalog key ${key}`)
+  return found.replace(/\{([A-Za-z]+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole))
+}
+
+async function call(driver, name, args = {}) {
+  const answer = await pageCall(driver, 'invoke', name, args)
+  assert.equal(answer.ok, true, `${name}: ${JSON.stringify(answer.error)}`)
+  return answer.value
+}
+
+// Texts with Intl's no-break spaces made plain.
+const shown = (driver, css) =>
+  driver.executeScript(
+    `const e = document.querySelector(arguments[0]); return e ? e.textContent.replace(/[\\s\\u00a0\\u202f]+/g, ' ').trim() : null`,
+    css,
+  )
+const shownAll = (driver, css) =>
+  driver.executeScript(
+    `return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.replace(/[\\s\\u00a0\\u202f]+/g, ' ').trim())`,
+    css,
+  )
+// Each matching row as the texts of its cells, joined by " | ".
+const rows = (driver, css) =>
+  driver.executeScript(
+    `return [...document.querySelectorAll(arguments[0])].map((e) => [...e.children].map((c) => c.textContent.replace(/[\\s\\u00a0\\u202f]+/g, ' ').trim()).join(' | '))`,
+    css,
+  )
+const cartLines = (driver) => driver.executeScript(`return ${APP}.$pinia._s.get('cart').items.map((l) => [l.name, l.quantity])`)
+const click = async (driver, css) => (await driver.findElement({ css })).click()
+
+function keys(driver, list, gap = 0) {
+  return driver.executeAsyncScript(
+    `const [keys, gap, done] = arguments;
+     document.activeElement?.blur();
+     let i = 0;
+     const next = () => {
+       if (i === keys.length) return done();
+       document.body.dispatchEvent(new KeyboardEvent('keydown', { key: keys[i++], bubbles: true, cancelable: true }));
+       gap ? setTimeout(next, gap) : next();
+     };
+     next();`,
+    list,
+    gap,
+  )
+}
+
+describe('checkout, receipt, parked carts and returns', () => {
+  let folder
+  let program
+  let driver
+  let owner
+  let shift
+  let cash
+  let card
+  const made = {}
+
+  async function fillCart(lines) {
+    await driver.executeScript(
+      `const cart = ${APP}.$pinia._s.get('cart'); cart.clearCart();
+       for (const [p, q] of arguments[0]) cart.addItem({ productId: p.id, name: p.name, quantity: q, pricePerUnit: p.price })`,
+      lines,
+    )
+  }
+
+  // Opens payment and types each amount into its method's field; the amounts kept from an earlier
+  // payment are emptied first.
+  async function pay(amounts) {
+    await click(driver, '[data-action="pay"]')
+    const given = new Map(amounts.map(([m, a]) => [m.id, a]))
+    for (const method of [cash, card]) {
+      const amount = given.get(method.id) ?? ''
+      await click(driver, `[data-method="${method.id}"] .method__head`)
+      const css = `[data-method="${method.id}"] [data-payment="amount"]`
+      await driver.executeScript(`const f = document.querySelector(arguments[0]); f.value = ''; f.dispatchEvent(new Event('input'))`, css)
+      if (amount) await (await driver.findElement({ css })).sendKeys(amount)
+    }
+  }
+
+  async function salesOfShift() {
+    return call(driver, 'list_shift_sales', { shiftId: shift.id })
+  }
+
+  before(async () => {
+    folder = makeDataFolder()
+    program = await startProgram(folder)
+    driver = program.driver
+    await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 20000, 'the login route')
+    owner = (await call(driver, 'get_users')).find((u) => u.role === 'owner')
+    await call(driver, 'setup_initial_pin', { userId: owner.id, newPin: PIN })
+    const unit = await call(driver, 'create_unit', { name: 'шт' })
+    cash = await call(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
+    card = await call(driver, 'create_payment_method', { name: 'Карта', isCash: false })
+    const create = (name, price) =>
+      call(driver, 'create_product', { name, barcode: null, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
+    made.coffee = await create('Кофе зерновой', '3700')
+    made.tea = await create('Чай зелёный', '1000')
+    made.cake = await create('Торт медовый', '250')
+    await call(driver, 'receive_goods', {
+      supplierId: null,
+      notes: null,
+      lines: [made.coffee, made.tea, made.cake].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '10' })),
+    })
+    shift = await call(driver, 'open_shift', { userId: owner.id })
+    const result = await driver.executeAsyncScript(
+      `const [id, pin, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, pin).then(() => done('ok'), (e) => done(String(e)))`,
+      owner.id,
+      PIN,
+    )
+    assert.equal(result, 'ok')
+    await driver.executeScript(`${APP}.$router.push('/pos')`)
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen')
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+  })
+
+  it('shows and stores 5,000 cash on a 3,700 total with change 1,300', async () => {
+    await fillCart([[made.coffee, '1']])
+    await pay([[cash, '5000']])
+    assert.equal(await shown(driver, '[data-payment="change"]'), '1 300,00 ₸')
+    await screenshot(driver, SUITE, 'payment-ru')
+    await click(driver, '[data-action="complete"]')
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+    assert.deepEqual(await rows(driver, '[data-receipt="payment"]'), ['Наличные: | 5 000,00 ₸'])
+    assert.deepEqual(await rows(driver, '[data-receipt="change"]'), [`${text('ru', 'receipt.change')}: | 1 300,00 ₸`])
+    await screenshot(driver, SUITE, 'receipt-ru')
+    const [sale] = await salesOfShift()
+    const detail = await call(driver, 'get_sale_detail', { saleId: sale.id })
+    assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['3700', '5000']])
+    await click(driver, '[data-action="receipt-close"]')
+    assert.deepEqual(await cartLines(driver), [])
+    assert.equal(await shown(driver, '[data-pos="success"]'), text('ru', 'pos.sale_created'))
+  })
+
+  it('sends card before cash: card 400 and cash 1,000 on 1,000 store 400/400 and 600/1,000', async () => {
+    await fillCart([[made.tea, '1']])
+    await pay([[cash, '1000'], [card, '400']])
+    await click(driver, '[data-action="complete"]')
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+    const [sale] = await salesOfShift()
+    const detail = await call(driver, 'get_sale_detail', { saleId: sale.id })
+    const stored = Object.fromEntries(detail.payments.map((p) => [p.paymentMethodId, [p.amount, p.amountTendered]]))
+    assert.deepEqual(stored, { [card.id]: ['400', '400'], [cash.id]: ['600', '1000'] })
+    await keys(driver, ['Escape'])
+    await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the receipt closed by Escape')
+  })
+
+  it('refuses card 1,200 on a 1,000 total with the payment message and stores nothing', async () => {
+    const before = (await salesOfShift()).length
+    await fillCart([[made.tea, '1']])
+    await pay([[card, '1200']])
+    await click(driver, '[data-action="complete"]')
+    await poll(async () => (await shown(driver, '[data-pos="error"]')) === text('ru', 'errors.payment'), 5000, 'the payment message')
+    assert.equal((await salesOfShift()).length, before)
+    await keys(driver, ['Escape', 'Escape', 'Escape'])
+  })
+
+  it('stores one sale for F10 pressed twice quickly', async () => {
+    const before = (await salesOfShift()).length
+    await fillCart([[made.cake, '2']])
+    await pay([[cash, '500']])
+    await keys(driver, ['F10', 'F10'])
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+    await new Promise((r) => setTimeout(r, 500))
+    assert.equal((await salesOfShift()).length, before + 1)
+    await click(driver, '[data-action="receipt-close"]')
+  })
+
+  it('asks before restoring into a full cart, and a changed price is refused at checkout', async () => {
+    await fillCart([[made.cake, '1']])
+    await click(driver, '[data-action="park"]')
+    await poll(() => shown(driver, '[data-action="open-parked"]'), 5000, 'the parked-carts button')
+    assert.deepEqual(await cartLines(driver), [])
+    await fillCart([[made.tea, '1']])
+    await click(driver, '[data-action="open-parked"]')
+    await poll(() => shown(driver, '[data-dialog="parked"] [data-parked]'), 5000, 'the parked cart listed')
+    await screenshot(driver, SUITE, 'parked-ru')
+    // Declined: both carts stay.
+    await click(driver, '[data-action="restore"]')
+    await driver.switchTo().alert().dismiss()
+    assert.deepEqual(await cartLines(driver), [[made.tea.name, '1']])
+    // The price changes, then the restore is accepted: the old price comes back and checkout is refused.
+    await call(driver, 'update_product', {
+      id: made.cake.id, name: made.cake.name, barcode: null, unitId: made.cake.unit_id, categoryId: null,
+      price: '300', minStock: '0', ageRestricted: false, isActive: true,
+    })
+    await click(driver, '[data-action="restore"]')
+    await driver.switchTo().alert().accept()
+    await poll(async () => (await cartLines(driver))[0]?.[0] === made.cake.name, 5000, 'the restored cart')
+    assert.equal(await driver.executeScript(`return ${APP}.$pinia._s.get('cart').items[0].pricePerUnit`), '250')
+    assert.equal(await shown(driver, '[data-action="open-parked"]'), null)
+    const before = (await salesOfShift()).length
+    await pay([[cash, '250']])
+    await click(driver, '[data-action="complete"]')
+    await poll(async () => (await shown(driver, '[data-pos="error"]')) === text('ru', 'errors.price'), 5000, 'the price message')
+    assert.equal((await salesOfShift()).length, before)
+    await keys(driver, ['Escape', 'Escape', 'Escape'])
+    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
+  })
+
+  it('takes a full return from the shift history once, and the shift closes net of it', async () => {
+    const stockOf = async (id) => (await call(driver, 'get_stock_levels')).find((s) => s.product_id === id).current_stock
+    const coffeeBefore = await stockOf(made.coffee.id)
+    await click(driver, '[data-tab="history"]')
+    await poll(async () => (await shownAll(driver, '[data-sale]')).length >= 3, 5000, 'the shift sales')
+    await screenshot(driver, SUITE, 'history-ru')
+    const sales = await salesOfShift()
+    const coffeeSale = sales.find((s) => s.total === '3700')
+    await click(driver, `[data-sale="${coffeeSale.id}"]`)
+    await poll(() => shown(driver, '[data-detail="total"]'), 5000, 'the sale detail')
+    assert.equal(await shown(driver, '[data-detail="change"]').then((t) => t?.endsWith('1 300 ₸')), true)
+    await click(driver, '[data-action="open-return"]')
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-return="method"] option')`), 5000, 'the refund methods')
+    assert.equal(await driver.executeScript(`return document.querySelector('[data-return="method"]').value`), cash.id)
+    await screenshot(driver, SUITE, 'return-ru')
+    await click(driver, '[data-action="return-confirm"]')
+    await poll(() => shown(driver, '[data-detail="returned"]'), 5000, 'the returned badge')
+    assert.equal(await shown(driver, '[data-action="open-return"]'), null)
+    assert.equal(Number(await stockOf(made.coffee.id)), Number(coffeeBefore) + 1)
+    const returns = await call(driver, 'list_sale_returns', { saleId: coffeeSale.id })
+    assert.equal(returns.length, 1)
+    // A second return of the same sale is refused by the back end.
+    const again = await pageCall(driver, 'invoke', 'create_return', {
+      saleId: coffeeSale.id, shiftId: shift.id, payments: [{ paymentMethodId: cash.id, amount: '3700' }],
+    })
+    assert.equal(again.ok, false)
+    await keys(driver, ['Escape'])
+    await poll(async () => (await shown(driver, '[data-dialog="sale-detail"]')) === null, 5000, 'the detail closed')
+    await poll(async () => (await shownAll(driver, '.history-row--returned')).length === 1, 5000, 'the returned row tinted')
+
+    // Totals of the shift: the three sales less the refunded 3,700 in cash.
+    const totals = await call(driver, 'close_shift', { shiftId: shift.id })
+    assert.deepEqual([totals.totals.cashTotal, totals.totals.noncashTotal].map(Number), [3700 + 600 + 500 - 3700, 400])
+    shift = await call(driver, 'open_shift', { userId: owner.id })
+    await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
+    await click(driver, '[data-tab="products"]')
+  })
+
+  for (const locale of ['kk', 'en']) {
+    it(`looks finished in ${locale}`, async () => {
+      await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, locale)
+      await fillCart([[made.coffee, '1'], [made.tea, '2']])
+      await pay([[card, '1000'], [cash, '10000']])
+      await screenshot(driver, SUITE, `payment-${locale}`)
+      await click(driver, `[data-method="${cash.id}"] .method__head`)
+      await click(driver, `[data-method="${cash.id}"] .method__head`)
+      await screenshot(driver, SUITE, `keypad-${locale}`)
+      await click(driver, '[data-action="complete"]')
+      await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+      await screenshot(driver, SUITE, `receipt-${locale}`)
+      await click(driver, '[data-action="receipt-close"]')
+      await fillCart([[made.cake, '1']])
+      await click(driver, '[data-action="park"]')
+      await poll(() => shown(driver, '[data-action="open-parked"]'), 5000, 'the parked-carts button')
+      await click(driver, '[data-action="open-parked"]')
+      await poll(() => shown(driver, '[data-dialog="parked"] [data-parked]'), 5000, 'the parked cart listed')
+      await screenshot(driver, SUITE, `parked-${locale}`)
+      await click(driver, '[data-action="delete-parked"]')
+      await keys(driver, ['Escape'])
+      await click(driver, '[data-tab="history"]')
+      await poll(async () => (await shownAll(driver, '[data-sale]')).length >= 1, 5000, 'the shift sales')
+      await screenshot(driver, SUITE, `history-${locale}`)
+      await click(driver, '[data-sale]')
+      await poll(() => shown(driver, '[data-detail="total"]'), 5000, 'the sale detail')
+      await click(driver, '[data-action="open-return"]')
+      await poll(() => driver.executeScript(`return !!document.querySelector('[data-return="method"] option')`), 5000, 'the refund methods')
+      await screenshot(driver, SUITE, `return-${locale}`)
+      await click(driver, '[data-action="return-cancel"]')
+      await keys(driver, ['Escape'])
+      await click(driver, '[data-tab="products"]')
+    })
+  }
+})
