@@ -208,10 +208,12 @@ describe('checkout, receipt, parked carts and returns', () => {
       id: made.cake.id, name: made.cake.name, barcode: null, unitId: made.cake.unit_id, categoryId: null,
       price: '300', minStock: '0', ageRestricted: false, isActive: true,
     })
+    const oldCake = made.cake
+    made.cake = { ...made.cake, price: '300' }
     await click(driver, '[data-action="restore"]')
     await driver.switchTo().alert().accept()
     await poll(async () => (await cartLines(driver))[0]?.[0] === made.cake.name, 5000, 'the restored cart')
-    assert.equal(await driver.executeScript(`return ${APP}.$pinia._s.get('cart').items[0].pricePerUnit`), '250')
+    assert.equal(await driver.executeScript(`return ${APP}.$pinia._s.get('cart').items[0].pricePerUnit`), oldCake.price)
     assert.equal(await shown(driver, '[data-action="open-parked"]'), null)
     const before = (await salesOfShift()).length
     await pay([[cash, '250']])
@@ -258,6 +260,50 @@ describe('checkout, receipt, parked carts and returns', () => {
     shift = await call(driver, 'open_shift', { userId: owner.id })
     await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
     await click(driver, '[data-tab="products"]')
+  })
+
+  it('random carts paid through the screen are all stored as shown, and the closed shift splits cash and non-cash as they were sent', async () => {
+    // A small seeded generator, so a failure can be replayed.
+    let seed = 20260116
+    const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648)
+    const pick = (n) => Math.floor(random() * n)
+    const cents = (t) => Math.round(Number(t) * 100)
+    const products = [made.coffee, made.tea, made.cake]
+    const screenChanges = []
+    for (let run = 0; run < 12; run++) {
+      const lines = products.filter(() => random() < 0.6)
+      if (lines.length === 0) lines.push(products[pick(3)])
+      await fillCart(lines.map((p) => [p, ['1', '2', '0.5', '1.25', '3'][pick(5)]]))
+      const total = cents(await driver.executeScript(`return ${APP}.$pinia._s.get('cart').grandTotal`))
+      const cardCents = random() < 0.5 ? 0 : pick(total + 1)
+      const cashCents = total - cardCents + (random() < 0.5 ? 0 : pick(200000))
+      const text = (c) => (c === 0 ? '' : (c / 100).toFixed(2))
+      await pay([[card, text(cardCents)], [cash, text(cashCents)]].filter(([, t]) => t !== ''))
+      const change = await shown(driver, '[data-payment="change"]')
+      screenChanges.push(Math.round(Number(change.replace(/[^0-9,]/g, '').replace(',', '.')) * 100))
+      await click(driver, '[data-action="complete"]')
+      await poll(() => shown(driver, '[data-receipt="total"]'), 10000, `the receipt of run ${run}`).catch(async (e) => {
+        throw new Error(`${e.message}: ${await shown(driver, '[data-pos="error"]')}`)
+      })
+      const receiptChange = (await rows(driver, '[data-receipt="change"]'))[0]?.split(' | ')[1] ?? '0,00 ₸'
+      assert.equal(receiptChange, change, `run ${run}: the receipt's change is the screen's`)
+      await click(driver, '[data-action="receipt-close"]')
+    }
+    // What the back end stored for each sale, oldest first: accepted whole, with the change the screen showed.
+    const stored = await Promise.all((await salesOfShift()).reverse().map((sale) => call(driver, 'get_sale_detail', { saleId: sale.id })))
+    assert.equal(stored.length, 12)
+    stored.forEach((d, run) => {
+      const tendered = d.payments.reduce((a, p) => a + cents(p.amountTendered || p.amount), 0)
+      assert.equal(tendered - cents(d.sale.total), screenChanges[run], `run ${run}: the stored change is the screen's`)
+      assert.equal(d.payments.reduce((a, p) => a + cents(p.amount), 0), cents(d.sale.total), `run ${run}: the payments cover the total`)
+    })
+    const sum = (isCash) =>
+      stored.flatMap((d) => d.payments).filter((p) => (p.paymentMethodId === cash.id) === isCash).reduce((a, p) => a + cents(p.amount), 0)
+    const closed = await call(driver, 'close_shift', { shiftId: shift.id })
+    assert.deepEqual([cents(closed.totals.cashTotal), cents(closed.totals.noncashTotal)], [sum(true), sum(false)])
+    assert.equal(closed.totals.salesCount, 12)
+    shift = await call(driver, 'open_shift', { userId: owner.id })
+    await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
   })
 
   for (const locale of ['kk', 'en']) {
