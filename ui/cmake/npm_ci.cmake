@@ -1,5 +1,5 @@
 # Installs the packages of an npm folder (the front end, the end-to-end tests) with `npm ci` when node_modules is missing or older than the lock
-# file. Several build folders share its node_modules, so the install holds a lock. Touches STAMP only when
+# file. Several build folders share its node_modules, so the install holds a lock. Rewrites STAMP only when
 # the installed packages changed, so what depends on them is rebuilt only then.
 #   cmake -DPACKAGE_DIR=<folder> -DNPM=<npm> -DSTAMP=<file> -P npm_ci.cmake
 file(LOCK "${PACKAGE_DIR}/.npm-ci.lock" GUARD PROCESS TIMEOUT 1200)
@@ -14,6 +14,13 @@ if(NOT EXISTS "${installed}"
   endif()
   file(TOUCH "${installed}")
 endif()
-if(NOT EXISTS "${STAMP}" OR "${installed}" IS_NEWER_THAN "${STAMP}")
-  file(TOUCH "${STAMP}")
+# The stamp holds the installed lock's digest, not a time: two touches in a row often get the same file
+# time, IS_NEWER_THAN holds for equal times, and the next build would rebuild everything after it again.
+file(SHA256 "${installed}" packages)
+set(stamped "")
+if(EXISTS "${STAMP}")
+  file(READ "${STAMP}" stamped)
+endif()
+if(NOT stamped STREQUAL packages)
+  file(WRITE "${STAMP}" "${packages}")
 endif()
