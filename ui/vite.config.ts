@@ -1,14 +1,105 @@
 // Build of the front end: assets under /assets with hashed names, served from the root of the program's
-// own origin. The output folder is chosen by the caller (the CMake build passes --outDir).
-import { defineConfig } from 'vite'
+// own origin. The output folder is chosen by the caller (the CMake build passes --outDir). `vite` alone
+// serves the page for the development loop (see the README).
+import { fileURLToPath } from 'node:url'
+import { defineConfig, type Rollup } from 'vite'
 import vue from '@vitejs/plugin-vue'
+
+const srcDir = fileURLToPath(new URL('./src/', import.meta.url)).replaceAll('\\', '/')
+
+// The shared modules, each a chunk of its own under this name, by path below src/. The screens get theirs
+// from the router's lazy imports (named after their files). A path that does not exist (yet) simply
+// matches nothing.
+const sharedChunks: [chunk: string, match: (path: string) => boolean][] = [
+  ['money', (p) => p === 'lib/money.ts'],
+  ['catalog', (p) => p === 'api/catalog.ts'],
+  ['inventory', (p) => p === 'api/inventory.ts'],
+  ['print', (p) => p === 'api/print.ts' || p === 'api/settings.ts'],
+  // The sale detail with its return dialog and the sales and returns calls, for the sales and reports screens.
+  [
+    'HistorySaleModal',
+    (p) => p.startsWith('components/history/') || p === 'api/sales.ts' || p === 'api/returns.ts',
+  ],
+  // Imported on demand only, so it stays out of the index chunk.
+  ['window', (p) => p === 'desktop/window.ts'],
+]
+
+function sharedChunkOf(id: string): string | undefined {
+  // A single-file component's parts (its styles) are ids with a query behind the file's path.
+  const file = id.split('?')[0].replaceAll('\\', '/')
+  if (!file.startsWith(srcDir)) return undefined
+  const path = file.slice(srcDir.length)
+  return sharedChunks.find(([, match]) => match(path))?.[0]
+}
+
+// A manual chunk takes along every module it imports that no other manual chunk holds: the libraries that
+// the index and a shared module both import (vue, the command wrapper, the catalogs) would move into the
+// shared chunk, and the index would load it at start. So everything the entry imports statically is named
+// into the index chunk first, as it would be without the split.
+type ModuleGraph = Parameters<Rollup.GetManualChunk>[1]
+// One set per bundle: Rollup hands every call of one bundle the same graph object.
+const indexModules = new WeakMap<ModuleGraph, Set<string>>()
+
+function indexModulesOf(graph: ModuleGraph): Set<string> {
+  let ids = indexModules.get(graph)
+  if (ids) return ids
+  ids = new Set<string>()
+  const pending = [...graph.getModuleIds()].filter((id) => graph.getModuleInfo(id)?.isEntry)
+  for (let id = pending.pop(); id !== undefined; id = pending.pop()) {
+    if (ids.has(id) || sharedChunkOf(id)) continue
+    ids.add(id)
+    pending.push(...(graph.getModuleInfo(id)?.importedIds ?? []))
+  }
+  indexModules.set(graph, ids)
+  return ids
+}
+
+// What a shared module imports beyond the index goes into its chunk with it (the return dialog and the
+// sale's view helpers into the sale detail's).
+function chunkOf(id: string, graph: ModuleGraph): string | undefined {
+  return sharedChunkOf(id) ?? (indexModulesOf(graph).has(id) ? 'index' : undefined)
+}
+
+// Code that two screens share and no name above claims gets a chunk of its own, named by Rollup after
+// one of its modules; one named like a chunk above (lib/inventory.ts) is told apart by a prefix, and so is
+// its stylesheet, which Vite names after the chunk (chunk names come before the stylesheets).
+const claimedNames = new Set(['index', ...sharedChunks.map(([chunk]) => chunk)])
+const prefixedNames = new Set<string>()
+
+function chunkFileName(chunk: Rollup.PreRenderedChunk): string {
+  const claimant = chunk.isEntry || chunk.moduleIds.some((id) => sharedChunkOf(id) === chunk.name)
+  if (!claimedNames.has(chunk.name) || claimant) return 'assets/[name]-[hash].js'
+  prefixedNames.add(chunk.name)
+  return 'assets/shared-[name]-[hash].js'
+}
+
+function assetFileName(asset: Rollup.PreRenderedAsset): string {
+  const stylesheetOf = asset.names.find((name) => name.endsWith('.css'))?.slice(0, -'.css'.length)
+  const prefix = stylesheetOf && prefixedNames.has(stylesheetOf) ? 'shared-' : ''
+  return `assets/${prefix}[name]-[hash][extname]`
+}
 
 export default defineConfig({
   plugins: [vue()],
   base: '/',
   build: {
     assetsDir: 'assets',
-    // Served from the program itself: no network, no size warnings to chase.
+    // Served from the program itself: no network, no size warnings to chase (scripts/check-chunks.mjs
+    // holds the index chunk to its budget instead).
     chunkSizeWarningLimit: 2048,
+    rollupOptions: {
+      output: {
+        manualChunks: chunkOf,
+        chunkFileNames: chunkFileName,
+        assetFileNames: assetFileName,
+      },
+    },
+  },
+  // The development loop: the program (with --automation and VARNO_DEV_SERVER) loads the page from here
+  // and accepts calls from exactly this origin, so the address must not wander to another port.
+  server: {
+    host: '127.0.0.1',
+    port: 5173,
+    strictPort: true,
   },
 })
