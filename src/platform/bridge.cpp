@@ -1,7 +1,10 @@
-// Reading bridge messages and carrying answers back to the page on the main thread.
+// Which pages may call, reading bridge messages, and carrying answers back to the page on the main thread.
 #include "platform/bridge.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cctype>
 #include <memory>
 
 #include "platform/main_thread.h"
@@ -44,6 +47,36 @@ struct PendingReply {
 };
 
 }  // namespace
+
+std::optional<std::string> dev_server_origin(bool automation, const char* value) {
+  if (!automation || !value) return std::nullopt;
+  std::string origin(value);
+  std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (origin.ends_with('/')) origin.pop_back();
+  constexpr std::string_view kScheme = "http://";
+  if (!origin.starts_with(kScheme)) return std::nullopt;
+  const std::string_view authority = std::string_view(origin).substr(kScheme.size());
+  // The port is what follows the host; "[::1]" holds colons of its own.
+  constexpr std::array<std::string_view, 3> kLoopback = {"127.0.0.1", "localhost", "[::1]"};
+  for (std::string_view host : kLoopback) {
+    if (!authority.starts_with(host)) continue;
+    const std::string_view rest = authority.substr(host.size());
+    if (rest.empty()) return origin;
+    const std::string_view port = rest.substr(1);
+    if (rest.front() != ':' || port.empty() || port.size() > 5 || port.front() == '0' ||
+        !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+        std::stoi(std::string(port)) > 65535)
+      return std::nullopt;
+    return origin;
+  }
+  return std::nullopt;
+}
+
+bool is_page_of(std::string_view uri, std::string_view origin) {
+  if (!uri.starts_with(origin)) return false;
+  auto rest = uri.substr(origin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
 
 std::optional<PageMessage> read_page_message(JSCValue* value) {
   if (!value || !jsc_value_is_object(value)) return std::nullopt;

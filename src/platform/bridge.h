@@ -1,5 +1,6 @@
-// The page's side of a call, as the shell sees it: reading a message posted by the bridge script, and
-// answering it exactly once with a JSON envelope, from any thread (the answer travels to the main thread).
+// The page's side of a call, as the shell sees it: which pages may call at all, reading a message posted by
+// the bridge script, and answering it exactly once with a JSON envelope, from any thread (the answer
+// travels to the main thread).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -7,10 +8,43 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "lib/dispatcher.h"
 
 namespace varno::platform {
+
+// The program's own origin, served from the asset table.
+inline constexpr std::string_view kOwnOrigin = "varno://localhost";
+
+// The environment variable that points the window at a development server (with --automation only).
+inline constexpr const char* kDevServerVariable = "VARNO_DEV_SERVER";
+
+// The development server's origin from that variable's value: "http://", a loopback host (127.0.0.1,
+// localhost or [::1]), an optional port and at most a trailing "/"; lower-cased, without the "/". nullopt
+// without automation, without a value, or for any other value: the program as shipped never reaches
+// beyond its own origin.
+std::optional<std::string> dev_server_origin(bool automation, const char* value);
+
+// Whether `uri` is a page of `origin`: the origin itself, or a path, query or fragment of it.
+bool is_page_of(std::string_view uri, std::string_view origin);
+
+// The pages that may call commands and that the window may navigate to: the program's own, and in the
+// development loop the one development server's.
+class PageOrigins {
+ public:
+  explicit PageOrigins(std::optional<std::string> dev_server = std::nullopt) : dev_server_(std::move(dev_server)) {}
+
+  bool accepts(std::string_view uri) const {
+    return is_page_of(uri, kOwnOrigin) || (dev_server_ && is_page_of(uri, *dev_server_));
+  }
+  // What the window loads first.
+  std::string start_page() const { return dev_server_ ? *dev_server_ + "/" : std::string(kOwnOrigin) + "/index.html"; }
+
+ private:
+  std::optional<std::string> dev_server_;
+};
 
 // One message of the bridge script: {kind: "invoke" | "framework", name, args: JSON text}.
 struct PageMessage {

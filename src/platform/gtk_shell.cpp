@@ -34,19 +34,10 @@ namespace varno::platform {
 namespace {
 
 constexpr std::string_view kTarget = "varno_platform::shell";
-constexpr std::string_view kOrigin = "varno://localhost";
 constexpr const char* kScheme = "varno";
-constexpr const char* kStartPage = "varno://localhost/index.html";
 constexpr int kWidth = 1280, kHeight = 800, kMinWidth = 1100, kMinHeight = 700;
 // A close request that the page leaves unanswered while a second one arrives closes the window after this.
 constexpr guint kUnansweredCloseMs = 3000;
-
-// The program's own page: the origin itself, or a path, query or fragment of it.
-bool is_own_address(std::string_view uri) {
-  if (!uri.starts_with(kOrigin)) return false;
-  auto rest = uri.substr(kOrigin.size());
-  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
-}
 
 std::string shorten(std::string_view text) {
   constexpr std::size_t kMax = 200;
@@ -54,6 +45,20 @@ std::string shorten(std::string_view text) {
 }
 
 std::string json_text(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
+
+// The development loop: with automation, VARNO_DEV_SERVER names a Vite server whose page the window shows
+// and whose calls it accepts, so a change of the page needs no rebuild of the program.
+PageOrigins page_origins(bool automation) {
+  const char* value = automation ? std::getenv(kDevServerVariable) : nullptr;
+  auto dev_server = dev_server_origin(automation, value);
+  if (dev_server)
+    log::warn(kTarget, "[FIX:shell] the page comes from a development server and may call every command",
+              {{"origin", *dev_server}});
+  else if (value && *value)
+    log::warn(kTarget, "[FIX:shell] development server ignored: not an http origin on this machine",
+              {{"value", shorten(value)}});
+  return PageOrigins(std::move(dev_server));
+}
 
 class Shell;
 
@@ -72,6 +77,7 @@ class Shell {
  public:
   explicit Shell(ShellOptions options)
       : options_(std::move(options)),
+        origins_(page_origins(options_.automation)),
         dialogs_([this] { return window_ ? GTK_WINDOW(window_) : nullptr; }),
         app_(*this) {}
 
@@ -105,6 +111,7 @@ class Shell {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 
   ShellOptions options_;
+  PageOrigins origins_;
   GtkDialogs dialogs_;
   ShellApp app_;
   GtkWidget* window_ = nullptr;
@@ -209,7 +216,7 @@ void Shell::make_window() {
                    this);
 
   gtk_widget_show_all(window_);
-  webkit_web_view_load_uri(view_, kStartPage);
+  webkit_web_view_load_uri(view_, origins_.start_page().c_str());
 }
 
 void Shell::request_exit(int code, bool restart) {
@@ -288,7 +295,7 @@ int Shell::run(int argc, char** argv) {
 void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   std::optional<ServedFile> file;
-  if (is_own_address(uri)) file = serve(uri.substr(kOrigin.size()));
+  if (is_page_of(uri, kOwnOrigin)) file = serve(uri.substr(kOwnOrigin.size()));
   if (!file) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
     webkit_uri_scheme_request_finish_error(request, error);
@@ -310,11 +317,12 @@ void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
 }
 
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                 gpointer) {
+                                 gpointer self) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_own_address(uri)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri &&
+      static_cast<Shell*>(self)->origins_.accepts(uri)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -332,7 +340,7 @@ gboolean Shell::on_script_message(WebKitUserContentManager*, JSCValue* value, We
   auto* shell = static_cast<Shell*>(self);
   ReplyFn answer = page_reply(value, reply);
   const char* page = shell->view_ ? webkit_web_view_get_uri(shell->view_) : nullptr;
-  if (!page || !is_own_address(page)) {
+  if (!page || !shell->origins_.accepts(page)) {
     log::warn(kTarget, "[FIX:shell] call from a foreign page refused", {{"uri", shorten(page ? page : "")}});
     answer({false, json_text("calls are accepted from the program's own page only")});
     return TRUE;
