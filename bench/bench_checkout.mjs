@@ -1,0 +1,102 @@
+// Completing a sale on the real window over a given database (made for the 1,000,000-sale file of
+// bench/make_databases.sh): a cart of 100 lines paid in cash through the payment panel, then the time from
+// the click of Complete to the receipt shown (create_sale, get_sale_detail and the receipt rendered),
+// measured inside the page, median of N runs.
+//
+//   VARNO_BIN=<build>/src/bin/varno/varno WEBKIT_WEBDRIVER=$(command -v WebKitWebDriver) \
+//     xvfb-run -a -s "-screen 0 1920x1080x24" node bench/bench_checkout.mjs <database file> [runs]
+//
+// The file is copied into a fresh data folder first, so it is never changed. Not a test: it prints its
+// figures and asserts nothing about them.
+import { copyFileSync, existsSync, mkdirSync, statSync } from 'node:fs'
+import { join } from 'node:path'
+import { makeDataFolder, pageCall, poll, startProgram } from '../tests/e2e/harness.mjs'
+
+const [databaseFile, runsArg] = process.argv.slice(2)
+if (!databaseFile || !existsSync(databaseFile)) {
+  console.error('usage: node bench/bench_checkout.mjs <database file> [runs]')
+  process.exit(2)
+}
+const runs = Number(runsArg ?? 10)
+const PIN = '1234'
+const LINES = 100
+const APP_ID = 'kz.varno.pos'
+const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
+
+async function call(driver, name, args = {}) {
+  const answer = await pageCall(driver, 'invoke', name, args)
+  if (!answer.ok) throw new Error(`${name}: ${JSON.stringify(answer.error)}`)
+  return answer.value
+}
+
+function stats(ms) {
+  const sorted = [...ms].sort((a, b) => a - b)
+  const n = sorted.length
+  const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2
+  const p95 = sorted[Math.min(n, Math.max(1, Math.ceil(0.95 * n))) - 1]
+  return { n, min: sorted[0], median, p95, max: sorted[n - 1] }
+}
+
+const fixed = (x) => x.toFixed(1).padStart(8)
+
+// The click on Complete is noted in the capture phase; the receipt counts as shown at the first frame
+// after its total is in the document.
+const TIMED_COMPLETE = `
+  const done = arguments[0];
+  const button = document.querySelector('[data-action="complete"]');
+  let clicked = null;
+  button.addEventListener('click', () => (clicked = performance.now()), { capture: true, once: true });
+  const observer = new MutationObserver(() => {
+    if (clicked !== null && document.querySelector('[data-receipt="total"]')) {
+      observer.disconnect();
+      requestAnimationFrame(() => done(performance.now() - clicked));
+    }
+  });
+  observer.observe(document.body, { childList: true, subtree: true });
+  button.click();`
+
+const folder = makeDataFolder()
+let program
+try {
+  const dataDir = join(folder.root, 'data', APP_ID)
+  mkdirSync(dataDir, { recursive: true })
+  copyFileSync(databaseFile, join(dataDir, 'varno.db'))
+  console.log(`database: ${databaseFile} (${(statSync(databaseFile).size / 1e6).toFixed(0)} MB)`)
+  program = await startProgram(folder)
+  const { driver } = program
+  await driver.manage().setTimeouts({ script: 120000 })
+  await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 120000, 'the login screen')
+  const owner = (await call(driver, 'get_users')).find((u) => u.role === 'owner')
+  if (owner.needs_pin_setup) await call(driver, 'setup_initial_pin', { userId: owner.id, newPin: PIN })
+  else await call(driver, 'authenticate', { userId: owner.id, pin: PIN })
+  // The stock of a generated database is not what a real shop has; the back end's own check stays.
+  await call(driver, 'update_pos_settings', { blockZeroStock: false })
+  const current = await call(driver, 'get_current_shift', { userId: owner.id })
+  if (!current) await call(driver, 'open_shift', { userId: owner.id })
+  const cash = (await call(driver, 'get_payment_methods')).find((m) => m.is_cash && m.is_active)
+  const products = (await call(driver, 'get_products')).filter((p) => p.is_active).slice(0, LINES)
+  await driver.executeAsyncScript(`const [id, pin, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, pin).then(done, done)`, owner.id, PIN)
+  await driver.executeScript(`${APP}.$router.push('/pos')`)
+  await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 120000, 'the sales screen')
+
+  const times = []
+  for (let run = 0; run < runs; run++) {
+    await driver.executeScript(
+      `const cart = ${APP}.$pinia._s.get('cart'); cart.clearCart();
+       for (const p of arguments[0]) cart.addItem({ productId: p.id, name: p.name, quantity: '1', pricePerUnit: p.price })`,
+      products.map(({ id, name, price }) => ({ id, name, price })),
+    )
+    await driver.findElement({ css: '[data-action="pay"]' }).click()
+    await driver.findElement({ css: `[data-method="${cash.id}"] .method__head` }).click()
+    await driver.findElement({ css: `[data-method="${cash.id}"] [data-action="fill-total"]` }).click()
+    times.push(await driver.executeAsyncScript(TIMED_COMPLETE))
+    await driver.findElement({ css: '[data-action="receipt-close"]' }).click()
+  }
+  const s = stats(times)
+  console.log(`Complete -> receipt shown, ${LINES}-line cart, ${runs} runs`)
+  console.log('             n      min   median      p95      max   (ms)')
+  console.log(`          ${String(s.n).padStart(4)} ${fixed(s.min)} ${fixed(s.median)} ${fixed(s.p95)} ${fixed(s.max)}`)
+} finally {
+  await program?.stop()
+  folder.remove()
+}
