@@ -42,7 +42,7 @@ describe('settings screen', () => {
 
   async function openTab(key) {
     await find(`[data-tab=${key}]`).click()
-    await poll(() => js(`return !document.querySelector('.settings__content .bo-muted')`), 5000, `the ${key} tab loaded`)
+    await poll(() => js(`return !document.querySelector('.settings__content [data-loading]')`), 5000, `the ${key} tab loaded`)
   }
 
   async function typeInto(css, text) {
@@ -242,6 +242,87 @@ describe('settings screen', () => {
       await find('[data-test=catalog-dialog] [data-test=dialog-close]').click()
     })
   }
+
+  it('adds a cashier (refusing a 7-digit PIN), renames keeping the role, sets a PIN and deletes on the users tab', async () => {
+    await call('open_shift', { userId: owner.id })
+    await openTab('users')
+    assert.equal(await js(`return document.querySelector('[data-user="' + arguments[0] + '"] [data-test=user-delete]').disabled`, owner.id), true)
+    assert.ok((await textOf(`[data-user="${owner.id}"] td:nth-child(3)`)).startsWith(await t('auth.shift_active')))
+
+    await find('[data-test=user-add]').click()
+    await typeInto('[data-test=user-name]', 'Дана')
+    await typeInto('[data-test=user-pin-field]', '1234567')
+    assert.equal(await js(`return document.querySelector('[data-test=user-save]').disabled`), true, 'a 7-digit PIN is refused')
+    const refused = await pageCall(driver, 'invoke', 'create_user', { callerId: owner.id, name: 'Дана', role: 'cashier', pin: '1234567' })
+    assert.equal(refused.ok, false, 'and the command refuses it as well')
+    await typeInto('[data-test=user-pin-field]', '4321')
+    await screenshot(driver, SUITE, 'user-dialog-ru')
+    await find('[data-test=user-save]').click()
+    await poll(() => shown('[data-test=users-success]'), 5000, 'the success line')
+    const dana = (await call('get_users')).find((u) => u.name === 'Дана')
+    const lastRow = await js(`const rows = document.querySelectorAll('[data-user]'); return rows[rows.length - 1].dataset.user`)
+    assert.equal(lastRow, dana.id, 'a new user is shown last')
+    assert.equal(await textOf(`[data-user="${dana.id}"] td:nth-child(3)`), await t('shift.no_shift'))
+
+    await find(`[data-user="${dana.id}"] [data-test=user-edit]`).click()
+    assert.equal(await shown('[data-test=user-pin-field]'), false)
+    await typeInto('[data-test=user-name]', 'Дана Ержанова')
+    await find('[data-test=user-save]').click()
+    await poll(async () => (await textOf(`[data-user="${dana.id}"] td`)) === 'Дана Ержанова', 5000, 'the new name')
+    assert.equal((await call('get_users')).find((u) => u.id === dana.id).role, 'cashier')
+
+    await find(`[data-user="${dana.id}"] [data-test=user-pin]`).click()
+    await typeInto('[data-test=new-pin]', '   ')
+    assert.equal(await js(`return document.querySelector('[data-test=pin-save]').disabled`), true)
+    await typeInto('[data-test=new-pin]', '9999')
+    await screenshot(driver, SUITE, 'pin-dialog-ru')
+    await find('[data-test=pin-save]').click()
+    await poll(async () => (await textOf('[data-test=users-success]')) === (await t('users.pin_changed')), 5000, 'the PIN changed line')
+
+    const temp = await call('create_user', { callerId: owner.id, name: 'Временный', role: 'cashier', pin: '1111' })
+    await openTab('users')
+    await find(`[data-user="${temp.id}"] [data-test=user-delete]`).click()
+    await find('[data-test=delete-confirm]').click()
+    await poll(async () => !(await shown(`[data-user="${temp.id}"]`)), 5000, 'the user gone')
+    assert.equal((await call('get_users')).some((u) => u.id === temp.id), false)
+  })
+
+  it('lets a cashier open the reports from the next login after the permission is saved', async () => {
+    await openTab('permissions')
+    assert.equal(await js(`return document.querySelector('[data-test=perm-screen_inventory]').checked`), true)
+    assert.equal(await js(`return document.querySelector('[data-test=perm-screen_reports]').checked`), false)
+    await find('[data-test=perm-screen_reports]').click()
+    await find('[data-test=perm-save]').click()
+    await poll(() => shown('[data-test=perm-saved]'), 5000, 'the saved line')
+    assert.deepEqual(await call('get_cashier_permissions'), { screen_inventory: true, screen_reports: true })
+
+    const dana = (await call('get_users')).find((u) => u.name === 'Дана Ержанова')
+    await call('logout')
+    // The PIN set on the users tab is the one that logs her in.
+    await js(`${APP}.$pinia._s.get('auth').setUser(null); ${APP}.$pinia._s.get('permissions').clear(); return ${APP}.$router.push('/auth')`)
+    await driver.executeAsyncScript(`const [id, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, '9999').then(() => done(), (e) => done(String(e)))`, dana.id)
+    assert.equal(await js(`return ${APP}.$pinia._s.get('auth').user?.id`), dana.id)
+    await js(`${APP}.$router.push('/reports')`)
+    await poll(() => js(`return location.hash === '#/reports'`), 5000, 'the cashier on the reports screen')
+
+    await call('logout')
+    await call('authenticate', { userId: owner.id, pin: '1234' })
+    await openSettings()
+  })
+
+  it('shows the last backup and hides the restore warning on cancel without calling anything', async () => {
+    // The daily backup may have run already; the rows show whatever the record holds.
+    await openTab('backup')
+    const record = await call('get_last_backup_info')
+    assert.equal(await textOf('[data-test=backup-date]'), record.last_backup_date ?? '—')
+    assert.equal(await textOf('[data-test=backup-path]'), record.last_backup_path ?? '—')
+    await find('[data-test=backup-restore]').click()
+    await poll(() => shown('[data-test=restore-warning]'), 5000, 'the warning')
+    await screenshot(driver, SUITE, 'backup-restore-warning-ru')
+    await find('[data-test=restore-cancel]').click()
+    assert.equal(await shown('[data-test=restore-warning]'), false)
+    assert.equal(await shown('[data-test=backup-error]'), false)
+  })
 
   it('switches the language at once from the language tab and keeps it over a restart', async () => {
     await js(`${APP}.$i18n.locale = 'ru'`)
