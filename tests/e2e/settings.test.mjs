@@ -9,6 +9,7 @@ import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { By, Key } from 'selenium-webdriver'
+import { answerChooser, programPid } from './chooser.mjs'
 import { startCups, startLoopbackPrinter } from './cups.mjs'
 import { makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
 
@@ -244,6 +245,7 @@ describe('settings screen', () => {
   }
 
   it('adds a cashier (refusing a 7-digit PIN), renames keeping the role, sets a PIN and deletes on the users tab', async () => {
+    await js(`${APP}.$i18n.locale = 'ru'`)
     await call('open_shift', { userId: owner.id })
     await openTab('users')
     assert.equal(await js(`return document.querySelector('[data-user="' + arguments[0] + '"] [data-test=user-delete]').disabled`, owner.id), true)
@@ -322,6 +324,26 @@ describe('settings screen', () => {
     await find('[data-test=restore-cancel]').click()
     assert.equal(await shown('[data-test=restore-warning]'), false)
     assert.equal(await shown('[data-test=backup-error]'), false)
+  })
+
+  it('makes a backup through the save dialog, and a closed dialog changes nothing', async () => {
+    await openTab('backup')
+    const pid = await programPid()
+    const rows = () => js(`return [document.querySelector('[data-test=backup-date]').textContent.trim(), document.querySelector('[data-test=backup-path]').textContent.trim()]`)
+    const before = await rows()
+    await answerChooser(pid, () => find('[data-test=backup-create]').click(), { last: 'Escape' })
+    await poll(() => js(`return !document.querySelector('[data-test=backup-create]').disabled`), 10000, 'the button back')
+    assert.deepEqual(await rows(), before)
+    assert.equal(await shown('[data-test=backup-error]'), false)
+    assert.equal(await shown('[data-test=backup-done]'), false)
+
+    const target = join(folder.root, 'home', 'hand-made.db')
+    await answerChooser(pid, () => find('[data-test=backup-create]').click(), { keys: ['ctrl+a'], path: target, last: 'Return' })
+    await poll(() => shown('[data-test=backup-done]'), 20000, 'the done line')
+    const record = await call('get_last_backup_info')
+    assert.equal(record.last_backup_path, target)
+    assert.deepEqual(await rows(), [record.last_backup_date, target])
+    await screenshot(driver, SUITE, 'backup-done-ru')
   })
 
   it('switches the language at once from the language tab and keeps it over a restart', async () => {

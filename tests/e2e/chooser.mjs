@@ -1,0 +1,47 @@
+// Answers the GTK file chooser that a click in the page opens, with xdotool, as the backup suite does for
+// the commands: the chooser is the new visible, unnamed, larger-than-a-pixel window of the program.
+import { execFileSync } from 'node:child_process'
+import { poll, searchWindows, waitForWindow } from './harness.mjs'
+
+const kDialogMs = 60000
+const quiet = ['ignore', 'pipe', 'ignore']
+
+function unnamedWindows(pid) {
+  return searchWindows('--onlyvisible', '--pid', String(pid), '--name', '^$')
+}
+
+function area(id) {
+  try {
+    const shell = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { stdio: quiet }).toString()
+    return Number(/WIDTH=(\d+)/.exec(shell)[1]) * Number(/HEIGHT=(\d+)/.exec(shell)[1])
+  } catch {
+    return 0
+  }
+}
+
+// The program's process id, from its main window.
+export async function programPid() {
+  return Number(execFileSync('xdotool', ['getwindowpid', await waitForWindow(kDialogMs, '--name', '^Varno POS$')]))
+}
+
+// Runs `open` (which makes the page open a chooser), then presses `keys`, types `path` (if any) and
+// presses `last` until the chooser is gone; the chooser checks a typed path in the background and may
+// refuse its default button until then, so the last key may have to be pressed again.
+export async function answerChooser(pid, open, { keys = [], path = null, last }) {
+  const before = new Set(unnamedWindows(pid))
+  const opened = () => unnamedWindows(pid).filter((w) => !before.has(w) && area(w) > 1)
+  await open()
+  const dialog = await poll(() => opened()[0], kDialogMs, 'the file chooser')
+  execFileSync('xdotool', ['windowfocus', '--sync', dialog], { timeout: kDialogMs })
+  for (const key of keys) execFileSync('xdotool', ['key', key])
+  if (path) execFileSync('xdotool', ['type', '--delay', '5', path])
+  await poll(
+    async () => {
+      if (opened().length === 0) return true
+      execFileSync('xdotool', ['key', last])
+      return poll(() => opened().length === 0, 500, 'a moment').catch(() => false)
+    },
+    kDialogMs,
+    'the file chooser to close',
+  )
+}
