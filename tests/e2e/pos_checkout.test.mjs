@@ -5,14 +5,17 @@
 // panel, the receipt, the parked carts, the history and the return dialog in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { readFileSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
+import { startCups, startLoopbackPrinter } from './cups.mjs'
 import { makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
 
 const SUITE = 'pos_checkout'
 const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
 const PIN = '1234'
+const QUEUE = 'POS58'
 const here = dirname(fileURLToPath(import.meta.url))
 const catalogs = Object.fromEntries(
   ['ru', 'kk', 'en'].map((code) => [code, JSON.parse(readFileSync(join(here, '../../ui/src/locales', `${code}.json`), 'utf8'))]),
@@ -74,6 +77,9 @@ describe('checkout, receipt, parked carts and returns', () => {
   let shift
   let cash
   let card
+  let cups
+  let printer
+  let noFonts
   const made = {}
 
   async function fillCart(lines) {
@@ -103,6 +109,13 @@ describe('checkout, receipt, parked carts and returns', () => {
   }
 
   before(async () => {
+    // A private cupsd with a raw queue to a loopback listener; no receipt font, so receipts go as text.
+    cups = await startCups()
+    printer = await startLoopbackPrinter()
+    cups.addRawQueue(QUEUE, printer.port)
+    noFonts = mkdtempSync(join(tmpdir(), 'varno-nofonts-'))
+    process.env.CUPS_SERVER = cups.socket
+    process.env.VARNO_FONTS_DIR = noFonts
     folder = makeDataFolder()
     program = await startProgram(folder)
     driver = program.driver
@@ -129,6 +142,8 @@ describe('checkout, receipt, parked carts and returns', () => {
       PIN,
     )
     assert.equal(result, 'ok')
+    // What the settings screen's printer tab keeps.
+    await driver.executeScript(`localStorage.setItem('printer_port', arguments[0]); localStorage.setItem('printer_paper_width', '58')`, QUEUE)
     await driver.executeScript(`${APP}.$router.push('/pos')`)
     await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen')
   })
@@ -136,6 +151,9 @@ describe('checkout, receipt, parked carts and returns', () => {
   after(async () => {
     await program?.stop()
     folder?.remove()
+    await printer?.stop()
+    await cups?.stop()
+    if (noFonts) rmSync(noFonts, { recursive: true, force: true })
   })
 
   it('shows and stores 5,000 cash on a 3,700 total with change 1,300', async () => {
@@ -148,6 +166,12 @@ describe('checkout, receipt, parked carts and returns', () => {
     assert.deepEqual(await rows(driver, '[data-receipt="payment"]'), ['Наличные: | 5 000,00 ₸'])
     assert.deepEqual(await rows(driver, '[data-receipt="change"]'), [`${text('ru', 'receipt.change')}: | 1 300,00 ₸`])
     await screenshot(driver, SUITE, 'receipt-ru')
+    // The receipt printer gets the job through the spooler as ESC/POS: initialise first, then a cut.
+    await click(driver, '[data-action="print-escpos"]')
+    const delivered = await poll(() => printer.deliveries[0], 20000, 'the job at the printer')
+    assert.equal(delivered.subarray(0, 2).toString('hex'), '1b40')
+    assert.ok(delivered.includes(Buffer.from([0x1d, 0x56])), 'a paper cut')
+    assert.match(delivered.toString('latin1'), /3[\s.,]?700/, 'the total on the paper')
     const [sale] = await salesOfShift()
     const detail = await call(driver, 'get_sale_detail', { saleId: sale.id })
     assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['3700', '5000']])
