@@ -8,6 +8,7 @@ import {
   checkQuantityAllowed,
   findStockConflicts,
   outOfStockIds,
+  planRestore,
 } from './stockGuard'
 
 const level = (product_id: string, current_stock: string): StockLevel => ({
@@ -84,4 +85,24 @@ describe('findStockConflicts', () => {
   it('answers an empty list when the stock covers every line', () => {
     expect(findStockConflicts([level('A', '0.3')], [{ productId: 'A', name: 'A', quantity: '0.1' }, { productId: 'A', name: 'A', quantity: '0.2' }])).toEqual([])
   })
+})
+
+describe('planRestore', () => {
+  const line = (productId: string, quantity: string) => ({ productId, name: productId, quantity })
+  const levels = [level('A', '2'), level('B', '10')]
+  const cases: [string, ReturnType<typeof line>[], boolean, string][] = [
+    ['a cart that is gone leaves the current one', [], true, 'unreadable'],
+    ['a quantity that is no number leaves the current one', [line('B', '1'), line('A', 'x')], false, 'unreadable'],
+    ['a zero quantity leaves the current one', [line('B', '0')], false, 'unreadable'],
+    ['5 of a product with 2 in stock is refused', [line('B', '1'), line('A', '5')], true, 'conflict:A:2:5'],
+    ['the same with blocking off is restored', [line('A', '5')], false, 'restore'],
+    ['covered lines are restored', [line('A', '2'), line('B', '0.5')], true, 'restore'],
+  ]
+  for (const [name, lines, blocking, want] of cases) {
+    it(name, () => {
+      const plan = planRestore(lines, blocking, levels)
+      const shown = plan.kind === 'conflict' ? `conflict:${plan.conflict.productId}:${plan.conflict.available}:${plan.conflict.requested}` : plan.kind
+      expect(shown).toBe(want)
+    })
+  }
 })

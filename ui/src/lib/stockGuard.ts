@@ -92,3 +92,30 @@ export function findStockConflicts(levels: readonly StockLevel[], lines: readonl
   }
   return conflicts
 }
+
+export interface ParkedLineInput {
+  productId: string
+  name: string
+  quantity: string
+}
+
+export type RestorePlan =
+  | { kind: 'unreadable' }
+  | { kind: 'conflict'; conflict: StockConflict }
+  | { kind: 'restore' }
+
+// Whether a parked cart may replace the current one: a cart that is gone or holds a quantity that is no
+// positive number is not taken (the current cart stays as it was), and with blocking on the stock must
+// cover its lines.
+export function planRestore(lines: readonly ParkedLineInput[], blocking: boolean, levels: readonly StockLevel[]): RestorePlan {
+  if (lines.length === 0) return { kind: 'unreadable' }
+  for (const line of lines) {
+    const quantity = readStock(line.quantity)
+    if (quantity === null || compareDecimal(quantity, 0) <= 0) return { kind: 'unreadable' }
+  }
+  if (blocking) {
+    const conflict = findStockConflicts(levels, lines)[0]
+    if (conflict) return { kind: 'conflict', conflict }
+  }
+  return { kind: 'restore' }
+}
