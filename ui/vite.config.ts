@@ -92,6 +92,9 @@ export default defineConfig({
         manualChunks: chunkOf,
         chunkFileNames: chunkFileName,
         assetFileNames: assetFileName,
+        // A chunk's exports keep their own names, so the end-to-end tests can call a shared module (money's
+        // displayMoney) in the running page; it costs a few bytes per shared name.
+        minifyInternalExports: false,
       },
     },
   },
