@@ -344,6 +344,13 @@ describe('settings screen', () => {
     assert.equal(record.last_backup_path, target)
     assert.deepEqual(await rows(), [record.last_backup_date, target])
     await screenshot(driver, SUITE, 'backup-done-ru')
+
+    // The restore's open dialog closed: no error, the warning gone, the same database in use.
+    await find('[data-test=backup-restore]').click()
+    await answerChooser(pid, () => find('[data-test=restore-confirm]').click(), { last: 'Escape' })
+    await poll(async () => !(await shown('[data-test=restore-warning]')), 10000, 'the warning to close')
+    assert.equal(await shown('[data-test=backup-error]'), false)
+    assert.equal((await call('get_last_backup_info')).last_backup_path, target)
   })
 
   it('switches the language at once from the language tab and keeps it over a restart', async () => {
