@@ -1,0 +1,431 @@
+// The login screen's behaviour without Vue: stages, PIN typing, login, first-PIN set-up, the lockout
+// countdown and the wrong-PIN counter. The calls, the timers and the clock are handed in, so the view
+// only draws this state and forwards presses, and a test drives every path with scripted answers.
+import { errorText, LocalizedError, toLocalizedError } from '../api/invoke'
+import type { LoginInfo, User } from '../api/types'
+import { intlLocale } from '../i18n'
+
+export const MAX_PIN_DIGITS = 6
+// The counter is shown against this; the back end locks after every fifth wrong PIN in a row.
+export const MAX_ATTEMPTS_SHOWN = 5
+export const LOCKOUT_CODE = 'TOO_MANY_ATTEMPTS:'
+export const DEFAULT_LOCKOUT_SECS = 30
+export const LOCKOUT_TICK_MS = 1000
+export const CLOCK_REFRESH_MS = 30_000
+export const NO_VERSION = '–'
+export const POS_PATH = '/pos'
+
+export type Stage = 'select' | 'pin' | 'setup'
+export type SetupStep = 'enter' | 'confirm'
+
+export interface StoreCard {
+  name: string
+  address: string
+}
+
+export interface LoginScreenState {
+  stage: Stage
+  setupStep: SetupStep
+  firstPin: string
+  users: User[]
+  listLoading: boolean
+  // The user list could not be read: the selection stage says so under its hint.
+  listFailed: boolean
+  selectedUser: User | null
+  pin: string
+  // Shown under the PIN boxes; "" for none.
+  message: string
+  submitting: boolean
+  lockoutSeconds: number
+  failedAttempts: number
+  openShiftUserIds: ReadonlySet<string>
+  storeCard: StoreCard | null
+  versionText: string
+  now: Date
+}
+
+export interface LoginScreenCalls {
+  appVersion(): Promise<string>
+  getLoginInfo(): Promise<LoginInfo>
+  getUsers(): Promise<User[]>
+  getLockoutRemaining(userId: string): Promise<number>
+  setupInitialPin(userId: string, newPin: string): Promise<User>
+  // The auth store's login: authenticates, then loads the permissions and the user's open shift.
+  login(userId: string, pin: string): Promise<void>
+  // The auth store's setUser, after a first PIN was set (the back end has logged the user in).
+  setUser(user: User): void
+  navigate(path: string): unknown
+}
+
+export interface LoginScreenTimers {
+  setInterval(callback: () => void, ms: number): unknown
+  clearInterval(handle: unknown): void
+  now(): Date
+}
+
+export interface LoginScreenDeps {
+  calls: LoginScreenCalls
+  timers: LoginScreenTimers
+  translate(key: string, values?: Record<string, unknown>): string
+}
+
+export function initialLoginState(now: Date): LoginScreenState {
+  return {
+    stage: 'select',
+    setupStep: 'enter',
+    firstPin: '',
+    users: [],
+    listLoading: false,
+    listFailed: false,
+    selectedUser: null,
+    pin: '',
+    message: '',
+    submitting: false,
+    lockoutSeconds: 0,
+    failedAttempts: 0,
+    openShiftUserIds: new Set(),
+    storeCard: null,
+    versionText: NO_VERSION,
+    now,
+  }
+}
+
+export function isLocked(state: LoginScreenState): boolean {
+  return state.lockoutSeconds > 0
+}
+
+// The action button: on the PIN stage it also waits out a lockout; the set-up stage is never locked.
+export function canSubmit(state: LoginScreenState): boolean {
+  if (state.pin === '' || state.submitting) return false
+  return state.stage === 'setup' || (state.stage === 'pin' && !isLocked(state))
+}
+
+export function keysDisabled(state: LoginScreenState): boolean {
+  return state.stage === 'pin' && isLocked(state)
+}
+
+// The avatar's letter: the name's first character (a whole code point) in upper case.
+export function initialOf(name: string): string {
+  const first = Array.from(name)[0]
+  return first === undefined ? '' : first.toUpperCase()
+}
+
+// How a failed login reads: a lockout with its seconds, an answer about the PIN (counted as a wrong
+// attempt), or a failure of the system itself (its own text, not counted: the PIN may well be right).
+export type LoginFailure =
+  | { kind: 'lockout'; seconds: number }
+  | { kind: 'wrong' }
+  | { kind: 'unavailable'; text: string }
+
+const NOT_ABOUT_THE_PIN = new Set(['errors.database', 'errors.internal'])
+
+export function lockoutSecondsOf(text: string): number {
+  const digits = text.slice(text.lastIndexOf(':') + 1).trim()
+  if (!/^\d+$/.test(digits)) return DEFAULT_LOCKOUT_SECS
+  const seconds = Number(digits)
+  return Number.isSafeInteger(seconds) ? seconds : DEFAULT_LOCKOUT_SECS
+}
+
+export function classifyLoginFailure(failure: unknown): LoginFailure {
+  const text = errorText(failure)
+  if (text.includes(LOCKOUT_CODE)) return { kind: 'lockout', seconds: lockoutSecondsOf(text) }
+  // The store rejects with the wrapper's errors; anything else (an error raised in the page, a missing
+  // bridge) is read the way the wrapper would read it.
+  const mapped = failure instanceof LocalizedError ? failure : toLocalizedError(failure)
+  if (mapped.key !== null && NOT_ABOUT_THE_PIN.has(mapped.key)) return { kind: 'unavailable', text: mapped.message }
+  return { kind: 'wrong' }
+}
+
+export interface LoginScreen {
+  readonly state: LoginScreenState
+  start(): Promise<void>
+  selectUser(user: User): void
+  back(): void
+  typeDigit(digit: string): void
+  backspace(): void
+  clearPin(): void
+  login(): Promise<void>
+  submitSetup(): Promise<void>
+  // The action button and Enter: login on the PIN stage, the current set-up step on the set-up stage.
+  submit(): Promise<void>
+  // A key of the window; answers whether the screen used it.
+  handleKey(key: string): boolean
+  dispose(): void
+}
+
+// `state` may be a reactive proxy of the view: every change goes through it.
+export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState): LoginScreen {
+  const { calls, timers, translate } = deps
+  let countdown: unknown = null
+  let clock: unknown = null
+  let disposed = false
+  // Moves on with every card chosen and every return to the list, so that an answer that arrives for a
+  // card no longer shown (a lockout query, a failed login) is dropped.
+  let selection = 0
+
+  function stopCountdown(): void {
+    if (countdown !== null) timers.clearInterval(countdown)
+    countdown = null
+  }
+
+  function startCountdown(seconds: number): void {
+    stopCountdown()
+    state.pin = ''
+    state.lockoutSeconds = seconds
+    state.message = translate('auth.locked_out', { secs: seconds })
+    countdown = timers.setInterval(() => {
+      state.lockoutSeconds -= 1
+      if (state.lockoutSeconds <= 0) {
+        state.lockoutSeconds = 0
+        state.message = ''
+        stopCountdown()
+      } else {
+        state.message = translate('auth.locked_out', { secs: state.lockoutSeconds })
+      }
+    }, LOCKOUT_TICK_MS)
+  }
+
+  function resetEntry(): void {
+    state.pin = ''
+    state.message = ''
+    stopCountdown()
+    state.lockoutSeconds = 0
+    state.failedAttempts = 0
+  }
+
+  async function start(): Promise<void> {
+    clock = timers.setInterval(() => {
+      state.now = timers.now()
+    }, CLOCK_REFRESH_MS)
+    try {
+      const version = await calls.appVersion()
+      if (!disposed && typeof version === 'string' && version !== '') state.versionText = version
+    } catch {
+      // The footer keeps its dash.
+    }
+    if (disposed) return
+    try {
+      const info = await calls.getLoginInfo()
+      if (disposed) return
+      const name = info.storeName ?? ''
+      state.storeCard = name.trim() === '' ? null : { name, address: info.storeAddress ?? '' }
+      state.openShiftUserIds = new Set(info.openShiftUserIds ?? [])
+    } catch {
+      // Without it there is no store card and no shift dots; logging in works all the same.
+    }
+    if (disposed) return
+    state.listLoading = true
+    try {
+      const users = await calls.getUsers()
+      if (disposed) return
+      state.users = Array.isArray(users) ? users : []
+      state.listFailed = false
+    } catch {
+      if (disposed) return
+      state.users = []
+      state.listFailed = true
+    } finally {
+      state.listLoading = false
+    }
+  }
+
+  function selectUser(user: User): void {
+    selection += 1
+    state.selectedUser = user
+    resetEntry()
+    if (user.needs_pin_setup) {
+      state.firstPin = ''
+      state.setupStep = 'enter'
+      state.stage = 'setup'
+      return
+    }
+    state.stage = 'pin'
+    const asked = selection
+    calls.getLockoutRemaining(user.id).then(
+      (seconds) => {
+        if (disposed || asked !== selection) return
+        if (typeof seconds === 'number' && seconds > 0) startCountdown(Math.floor(seconds))
+      },
+      () => {
+        // The PIN stage opens unlocked; the back end still refuses a login during a lockout.
+      },
+    )
+  }
+
+  function back(): void {
+    selection += 1
+    state.stage = 'select'
+    state.selectedUser = null
+    state.firstPin = ''
+    state.setupStep = 'enter'
+    resetEntry()
+  }
+
+  function typeDigit(digit: string): void {
+    if (!/^[0-9]$/.test(digit) || isLocked(state) || state.pin.length >= MAX_PIN_DIGITS) return
+    state.pin += digit
+    state.message = ''
+  }
+
+  function backspace(): void {
+    if (isLocked(state)) return
+    state.pin = state.pin.slice(0, -1)
+    state.message = ''
+  }
+
+  function clearPin(): void {
+    if (isLocked(state)) return
+    state.pin = ''
+    state.message = ''
+  }
+
+  async function login(): Promise<void> {
+    const user = state.selectedUser
+    if (user === null || state.pin === '' || isLocked(state) || state.submitting) return
+    const asked = selection
+    state.submitting = true
+    state.message = ''
+    try {
+      await calls.login(user.id, state.pin)
+    } catch (failure) {
+      state.submitting = false
+      if (!disposed && asked === selection) loginFailed(failure)
+      return
+    }
+    if (disposed) return
+    stopCountdown()
+    state.lockoutSeconds = 0
+    state.failedAttempts = 0
+    await leaveForPos()
+  }
+
+  function loginFailed(failure: unknown): void {
+    const reading = classifyLoginFailure(failure)
+    if (reading.kind === 'lockout') {
+      startCountdown(reading.seconds)
+      return
+    }
+    if (reading.kind === 'unavailable') {
+      state.message = reading.text === '' ? translate('auth.login_error') : reading.text
+    } else {
+      state.failedAttempts += 1
+      state.message = translate('auth.wrong_pin_attempt', { count: state.failedAttempts, max: MAX_ATTEMPTS_SHOWN })
+    }
+    state.pin = ''
+  }
+
+  async function leaveForPos(): Promise<void> {
+    try {
+      await calls.navigate(POS_PATH)
+    } finally {
+      state.submitting = false
+    }
+  }
+
+  async function submitSetup(): Promise<void> {
+    const user = state.selectedUser
+    if (user === null || state.pin === '' || state.submitting) return
+    if (state.setupStep === 'enter') {
+      state.firstPin = state.pin
+      state.pin = ''
+      state.message = ''
+      state.setupStep = 'confirm'
+      return
+    }
+    if (state.pin !== state.firstPin) {
+      state.message = translate('auth.pin_mismatch')
+      state.pin = ''
+      state.firstPin = ''
+      state.setupStep = 'enter'
+      return
+    }
+    const asked = selection
+    state.submitting = true
+    state.message = ''
+    let answered: User
+    try {
+      answered = await calls.setupInitialPin(user.id, state.pin)
+    } catch (failure) {
+      state.submitting = false
+      if (disposed || asked !== selection) return
+      const text = errorText(failure)
+      state.message = text === '' ? translate('auth.login_error') : text
+      state.pin = ''
+      state.firstPin = ''
+      state.setupStep = 'enter'
+      return
+    }
+    if (disposed) return
+    calls.setUser(answered)
+    await leaveForPos()
+  }
+
+  function submit(): Promise<void> {
+    if (state.stage === 'pin') return login()
+    if (state.stage === 'setup') return submitSetup()
+    return Promise.resolve()
+  }
+
+  function handleKey(key: string): boolean {
+    if (state.stage === 'select') return false
+    if (/^[0-9]$/.test(key)) typeDigit(key)
+    else if (key === 'Backspace') backspace()
+    else if (key === 'Escape') clearPin()
+    else if (key === 'Enter') void submit()
+    else return false
+    return true
+  }
+
+  function dispose(): void {
+    disposed = true
+    stopCountdown()
+    if (clock !== null) timers.clearInterval(clock)
+    clock = null
+  }
+
+  return {
+    state,
+    start,
+    selectUser,
+    back,
+    typeDigit,
+    backspace,
+    clearPin,
+    login,
+    submitSetup,
+    submit,
+    handleKey,
+    dispose,
+  }
+}
+
+// The footer's "date · time": day, short month and year, then a 24-hour hh:mm, in the current language
+// ("kk-KZ" for Kazakh). Formatters are costly to build, so each language keeps its pair.
+interface ClockFormats {
+  date: Intl.DateTimeFormat
+  time: Intl.DateTimeFormat
+}
+const clockFormats = new Map<string, ClockFormats>()
+
+export function clockLocale(code: string): string {
+  const known = intlLocale(code)
+  return known === 'kk' ? 'kk-KZ' : known
+}
+
+export function clockFormatsFor(code: string): ClockFormats {
+  const locale = clockLocale(code)
+  let formats = clockFormats.get(locale)
+  if (formats === undefined) {
+    formats = {
+      date: new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', year: 'numeric' }),
+      time: new Intl.DateTimeFormat(locale, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }),
+    }
+    clockFormats.set(locale, formats)
+  }
+  return formats
+}
+
+export function formatClock(now: Date, code: string): string {
+  const { date, time } = clockFormatsFor(code)
+  return `${date.format(now)} · ${time.format(now)}`
+}
