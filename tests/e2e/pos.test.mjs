@@ -283,6 +283,9 @@ describe('sales screen', () => {
     const before = await cartLines(driver)
     assert.equal(before.length, 2)
     await driver.findElement({ css: '[data-action="logout"]' }).click()
+    // With the shift open the shell asks first; leaving it open is what a cashier on a break does.
+    const guard = await poll(async () => (await driver.findElements({ css: '[data-action="guard-exit-anyway"]' }))[0], 5000, 'the shift guard')
+    await guard.click()
     await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 10000, 'the login route after logout')
     await login(driver, owner.id)
     await openPos(driver)
@@ -293,10 +296,21 @@ describe('sales screen', () => {
   for (const locale of ['ru', 'kk', 'en']) {
     it(`looks finished with a cart, a stock banner and the age dialog (${locale})`, async () => {
       await setLocale(driver, locale)
+      // The catalog is prepared again for the new language's collator; the scans below come after that,
+      // as synthetic key events made late by a busy page would carry late time stamps.
+      await poll(
+        async () => (await driver.findElement({ css: '[data-pos-search]' }).getAttribute('placeholder')) === text(locale, 'pos.search_placeholder'),
+        5000,
+        'the screen in the new language',
+      )
+      await new Promise((r) => setTimeout(r, 300))
       await clearCart(driver)
       await typeIntoSearch(driver, '')
       for (const p of [made.typed, made.long, made.short]) await burst(driver, [...p.barcode, 'Enter'], 20)
-      await poll(async () => (await cartLines(driver)).length === 3, 5000, 'three scanned lines')
+      await poll(async () => (await cartLines(driver)).length === 3, 5000, 'three scanned lines').catch(async (e) => {
+        await screenshot(driver, SUITE, `failed-${locale}`)
+        throw new Error(`${e.message}: ${JSON.stringify(await cartLines(driver))} ${await driver.executeScript('return document.activeElement?.outerHTML?.slice(0, 200)')}`)
+      })
       await screenshot(driver, SUITE, `cart-${locale}`)
 
       await typeIntoSearch(driver, made.three.name)
