@@ -238,7 +238,8 @@ describe('checkout, receipt, parked carts and returns', () => {
     await driver.switchTo().alert().accept()
     await poll(async () => (await cartLines(driver))[0]?.[0] === made.cake.name, 5000, 'the restored cart')
     assert.equal(await driver.executeScript(`return ${APP}.$pinia._s.get('cart').items[0].pricePerUnit`), oldCake.price)
-    assert.equal(await shown(driver, '[data-action="open-parked"]'), null)
+    // Once its lines are in the cart the parked copy is deleted, and the button goes with the last one.
+    await poll(async () => (await shown(driver, '[data-action="open-parked"]')) === null, 5000, 'the parked cart deleted')
     const before = (await salesOfShift()).length
     await pay([[cash, '250']])
     await click(driver, '[data-action="complete"]')
