@@ -4,6 +4,8 @@ import { execFileSync, spawn } from 'node:child_process'
 import { mkdtempSync, rmSync, mkdirSync, createWriteStream, readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import assert from 'node:assert/strict'
 import net from 'node:net'
 import { Capabilities, WebDriver } from 'selenium-webdriver'
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js'
@@ -237,4 +239,45 @@ export function callExport(driver, chunk, exportName, ...args) {
     exportName,
     args,
   )
+}
+
+// The running page's app-wide objects ($pinia, $router, $i18n), as an expression for page scripts.
+export const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
+
+const localeDir = fileURLToPath(new URL('../../ui/src/locales/', import.meta.url))
+const catalogs = new Map()
+
+// A text of the page's catalog for `locale` with its {placeholders} filled, as the page shows it.
+export function catalogText(locale, key, values = {}) {
+  if (!catalogs.has(locale)) catalogs.set(locale, JSON.parse(readFileSync(join(localeDir, `${locale}.json`), 'utf8')))
+  const found = key.split('.').reduce((node, part) => node?.[part], catalogs.get(locale))
+  assert.equal(typeof found, 'string', `catalog key ${key}`)
+  return found.replace(/\{([A-Za-z]+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole))
+}
+
+// A command over the bridge that has to succeed; answers its value.
+export async function invokeOk(driver, name, args = {}) {
+  const answer = await pageCall(driver, 'invoke', name, args)
+  assert.equal(answer.ok, true, `${name}: ${JSON.stringify(answer.error)}`)
+  return answer.value
+}
+
+// Waits for a fresh program's login route and answers the owner its database was seeded with, after
+// giving it `pin` as its first PIN when one is named.
+export async function seededOwner(driver, pin = null) {
+  await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 20000, 'the login route')
+  const owner = (await invokeOk(driver, 'get_users')).find((u) => u.role === 'owner')
+  if (pin !== null) await invokeOk(driver, 'setup_initial_pin', { userId: owner.id, newPin: pin })
+  return owner
+}
+
+// Logs a user in through the page's auth store: for suites whose subject is not the login screen.
+export async function storeLogin(driver, userId, pin) {
+  const result = await driver.executeAsyncScript(
+    `const [id, pin, done] = arguments;
+     ${APP}.$pinia._s.get('auth').login(id, pin).then(() => done('ok'), (e) => done(String(e)))`,
+    userId,
+    pin,
+  )
+  assert.equal(result, 'ok')
 }

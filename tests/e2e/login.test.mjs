@@ -4,7 +4,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { By, Key } from 'selenium-webdriver'
-import { makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+import { invokeOk, makeDataFolder, poll, screenshot, seededOwner, startProgram } from './harness.mjs'
 
 const SUITE = 'login'
 const CASHIER = 'Айгуль Сапарова'
@@ -80,10 +80,7 @@ describe('login screen', () => {
     folder = makeDataFolder()
     program = await startProgram(folder)
     driver = program.driver
-    await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 10000, 'the login route')
-    const users = await pageCall(driver, 'invoke', 'get_users', {})
-    assert.equal(users.ok, true, JSON.stringify(users))
-    owner = users.value.find((u) => u.role === 'owner')
+    owner = await seededOwner(driver)
   })
 
   after(async () => {
@@ -126,24 +123,16 @@ describe('login screen', () => {
     await clickKeys(['1', '2', '3', '4'])
     await $('[data-action="submit"]').click()
     await poll(() => driver.executeScript(`return location.hash === '#/pos'`), 10000, 'the sales screen')
-    const logged = await pageCall(driver, 'invoke', 'get_users', {})
-    assert.equal(logged.value.find((u) => u.id === owner.id).needs_pin_setup, false)
+    const logged = await invokeOk(driver, 'get_users')
+    assert.equal(logged.find((u) => u.id === owner.id).needs_pin_setup, false)
   })
 
   it('shows a cashier seeded by the owner after the owner logs out', async () => {
-    const created = await pageCall(driver, 'invoke', 'create_user', {
-      callerId: owner.id,
-      name: CASHIER,
-      role: 'cashier',
-      pin: '1111',
-    })
-    assert.equal(created.ok, true, JSON.stringify(created))
-    cashier = created.value
-    const store = await pageCall(driver, 'invoke', 'update_store_settings', {
+    cashier = await invokeOk(driver, 'create_user', { callerId: owner.id, name: CASHIER, role: 'cashier', pin: '1111' })
+    await invokeOk(driver, 'update_store_settings', {
       callerId: owner.id,
       settings: { storeName: STORE, storeAddress: ADDRESS, storeIin: '', storePhone: '' },
     })
-    assert.equal(store.ok, true, JSON.stringify(store))
     // An owner's first login on an empty catalog offers the demo data, and the sales screen offers to
     // open a shift; both are the shell's dialogs, which would outlive the logout, so they are declined.
     await decline('[data-action="demo-skip"]')
@@ -179,9 +168,8 @@ describe('login screen', () => {
     await clickKeys(['2', '2', '2', '2'])
     await $('[data-action="submit"]').click()
     const shown = await poll(async () => LOCKED.ru.exec(await message()), 5000, 'the lockout message')
-    const remaining = await pageCall(driver, 'invoke', 'get_pin_lockout_remaining', { userId: cashier.id })
-    assert.equal(remaining.ok, true, JSON.stringify(remaining))
-    assert.ok(Math.abs(Number(shown[1]) - remaining.value) <= 2, `shown ${shown[1]} s, back end ${remaining.value} s`)
+    const remaining = await invokeOk(driver, 'get_pin_lockout_remaining', { userId: cashier.id })
+    assert.ok(Math.abs(Number(shown[1]) - remaining) <= 2, `shown ${shown[1]} s, back end ${remaining} s`)
     const state = await keysState()
     assert.ok(state.keys.length === 12 && state.keys.every(Boolean), 'every key is disabled')
     assert.equal(state.submit, true)

@@ -5,33 +5,14 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, readFileSync } from 'node:fs'
+import { mkdirSync } from 'node:fs'
 import { dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { binary, makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+import { APP, binary, catalogText, invokeOk, makeDataFolder, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
 
 const SUITE = 'pos'
-const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
 const PIN = '1234'
 const PRODUCTS = 10000
-const here = dirname(fileURLToPath(import.meta.url))
-const catalogs = Object.fromEntries(
-  ['ru', 'kk', 'en'].map((code) => [code, JSON.parse(readFileSync(join(here, '../../ui/src/locales', `${code}.json`), 'utf8'))]),
-)
 const samplefill = process.env.VARNO_SAMPLEFILL || join(dirname(binary), '../samplefill/samplefill')
-
-// A catalog text with its placeholders filled, as the page shows it.
-function text(locale, key, values = {}) {
-  const found = key.split('.').reduce((node, part) => node?.[part], catalogs[locale])
-  assert.equal(typeof found, 'string', `catalog key ${key}`)
-  return found.replace(/\{([A-Za-z]+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole))
-}
-
-async function call(driver, name, args = {}) {
-  const answer = await pageCall(driver, 'invoke', name, args)
-  assert.equal(answer.ok, true, `${name}: ${JSON.stringify(answer.error)}`)
-  return answer.value
-}
 
 // The cart store's lines as [name, quantity].
 const cartLines = (driver) =>
@@ -105,16 +86,6 @@ async function openPos(driver) {
   )
 }
 
-async function login(driver, userId) {
-  const result = await driver.executeAsyncScript(
-    `const [id, pin, done] = arguments;
-     ${APP}.$pinia._s.get('auth').login(id, pin).then(() => done('ok'), (e) => done(String(e)))`,
-    userId,
-    PIN,
-  )
-  assert.equal(result, 'ok')
-}
-
 describe('sales screen', () => {
   let folder
   let program
@@ -133,15 +104,13 @@ describe('sales screen', () => {
     ], { stdio: 'ignore' })
     program = await startProgram(folder)
     driver = program.driver
-    await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 20000, 'the login route')
-    owner = (await call(driver, 'get_users')).find((u) => u.role === 'owner')
-    await call(driver, 'setup_initial_pin', { userId: owner.id, newPin: PIN })
+    owner = await seededOwner(driver, PIN)
 
     // Products of our own beside the generated ones: two barcodes of which one begins the other, one with
     // a stock of 3, one for the age dialog, one whose barcode is typed whole.
-    const unit = (await call(driver, 'get_units'))[0]
+    const unit = (await invokeOk(driver, 'get_units'))[0]
     const create = (name, barcode, extra = {}) =>
-      call(driver, 'create_product', {
+      invokeOk(driver, 'create_product', {
         name, barcode, unitId: unit.id, categoryId: null, price: '150', minStock: '0', ageRestricted: false, isActive: true, ...extra,
       })
     made.short = await create('Жвачка короткая', '12')
@@ -149,7 +118,7 @@ describe('sales screen', () => {
     made.three = await create('Сок три штуки', '4600000000031')
     made.age = await create('Пиво светлое', '4600000000048', { ageRestricted: true, price: '650.5' })
     made.typed = await create('Хлеб батон', '4600000000055', { price: '33.335' })
-    await call(driver, 'receive_goods', {
+    await invokeOk(driver, 'receive_goods', {
       supplierId: null,
       notes: null,
       lines: [
@@ -157,10 +126,10 @@ describe('sales screen', () => {
         ...[made.short, made.long, made.age, made.typed].map((p) => ({ productId: p.id, quantity: '50', costPerUnit: '100' })),
       ],
     })
-    await call(driver, 'update_pos_settings', { blockZeroStock: true })
-    await call(driver, 'open_shift', { userId: owner.id })
-    products = await call(driver, 'get_products')
-    await login(driver, owner.id)
+    await invokeOk(driver, 'update_pos_settings', { blockZeroStock: true })
+    await invokeOk(driver, 'open_shift', { userId: owner.id })
+    products = await invokeOk(driver, 'get_products')
+    await storeLogin(driver, owner.id, PIN)
     await openPos(driver)
   })
 
@@ -196,7 +165,7 @@ describe('sales screen', () => {
     assert.equal(await rows(), Math.min(240, expected))
     await typeIntoSearch(driver, 'no such product at all')
     await poll(async () => (await count()) === 0, 5000, 'no matches')
-    assert.equal(await shown(driver, '.catalog__empty'), text('ru', 'pos.no_results'))
+    assert.equal(await shown(driver, '.catalog__empty'), catalogText('ru', 'pos.no_results'))
     await typeIntoSearch(driver, '')
   })
 
@@ -234,12 +203,12 @@ describe('sales screen', () => {
     await burst(driver, [...made.typed.barcode, 'Enter'], 30)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the scanned line')
     assert.deepEqual(await cartLines(driver), [[made.typed.name, '1']])
-    assert.equal(await shown(driver, '[data-pos="scanner"]'), text('ru', 'pos.scanner.scanned', { name: made.typed.name, qty: '1' }))
+    assert.equal(await shown(driver, '[data-pos="scanner"]'), catalogText('ru', 'pos.scanner.scanned', { name: made.typed.name, qty: '1' }))
     assert.equal(await driver.executeScript(`return document.activeElement === document.body`), true, 'the scanner leaves the focus alone')
 
     await burst(driver, [...'9999000011112', 'Enter'], 30)
     await poll(
-      async () => (await shown(driver, '[data-pos="scanner"]')) === text('ru', 'pos.scanner.not_found', { barcode: '9999000011112' }),
+      async () => (await shown(driver, '[data-pos="scanner"]')) === catalogText('ru', 'pos.scanner.not_found', { barcode: '9999000011112' }),
       5000,
       'the not-found message',
     )
@@ -254,7 +223,7 @@ describe('sales screen', () => {
     await typeIntoSearch(driver, made.three.name)
     const row = await driver.findElement({ css: `[data-product="${made.three.id}"]` })
     for (let i = 0; i < 4; i++) await row.click()
-    const message = text('ru', 'pos.errors.insufficient_stock', { name: made.three.name, available: '3', inCart: '3' })
+    const message = catalogText('ru', 'pos.errors.insufficient_stock', { name: made.three.name, available: '3', inCart: '3' })
     await poll(async () => (await shown(driver, '[data-pos="error"]')) === message, 5000, 'the stock message')
     assert.deepEqual(await cartLines(driver), [[made.three.name, '3']])
     // "+" on the line is refused the same way.
@@ -287,7 +256,7 @@ describe('sales screen', () => {
     const guard = await poll(async () => (await driver.findElements({ css: '[data-action="guard-exit-anyway"]' }))[0], 5000, 'the shift guard')
     await guard.click()
     await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 10000, 'the login route after logout')
-    await login(driver, owner.id)
+    await storeLogin(driver, owner.id, PIN)
     await openPos(driver)
     assert.deepEqual(await cartLines(driver), before)
     await poll(async () => (await driver.findElements({ css: '[data-cart-line]' })).length === 2, 5000, 'the lines shown again')
@@ -299,7 +268,7 @@ describe('sales screen', () => {
       // The catalog is prepared again for the new language's collator; the scans below come after that,
       // as synthetic key events made late by a busy page would carry late time stamps.
       await poll(
-        async () => (await driver.findElement({ css: '[data-pos-search]' }).getAttribute('placeholder')) === text(locale, 'pos.search_placeholder'),
+        async () => (await driver.findElement({ css: '[data-pos-search]' }).getAttribute('placeholder')) === catalogText(locale, 'pos.search_placeholder'),
         5000,
         'the screen in the new language',
       )
@@ -316,7 +285,7 @@ describe('sales screen', () => {
       await typeIntoSearch(driver, made.three.name)
       const row = await driver.findElement({ css: `[data-product="${made.three.id}"]` })
       for (let i = 0; i < 4; i++) await row.click()
-      const message = text(locale, 'pos.errors.insufficient_stock', { name: made.three.name, available: '3', inCart: '3' })
+      const message = catalogText(locale, 'pos.errors.insufficient_stock', { name: made.three.name, available: '3', inCart: '3' })
       await poll(async () => (await shown(driver, '[data-pos="error"]')) === message, 5000, 'the stock banner')
       await screenshot(driver, SUITE, `stock-banner-${locale}`)
 
@@ -324,7 +293,7 @@ describe('sales screen', () => {
       await poll(() => driver.executeScript(`return !!document.querySelector('[data-dialog="age-warning"]')`), 5000, 'the age dialog')
       assert.equal(
         await shown(driver, '.age-dialog__text'),
-        text(locale, 'pos.age_warning.message', { name: made.age.name }),
+        catalogText(locale, 'pos.age_warning.message', { name: made.age.name }),
       )
       await screenshot(driver, SUITE, `age-dialog-${locale}`)
       // Once per cart: dismissed, and a second unit opens nothing; the amber alert stays.
@@ -333,7 +302,7 @@ describe('sales screen', () => {
       await typeIntoSearch(driver, made.age.barcode)
       await poll(async () => (await cartLines(driver)).find((l) => l[0] === made.age.name)?.[1] === '2', 5000, 'a second unit')
       assert.equal(await driver.executeScript(`return !!document.querySelector('[data-dialog="age-warning"]')`), false)
-      assert.equal(await shown(driver, '[data-pos="age-alert"]'), text(locale, 'pos.age_warning.cart_alert'))
+      assert.equal(await shown(driver, '[data-pos="age-alert"]'), catalogText(locale, 'pos.age_warning.cart_alert'))
       await screenshot(driver, SUITE, `age-alert-${locale}`)
       await burst(driver, ['Escape'], 0)
     })

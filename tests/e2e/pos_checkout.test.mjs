@@ -5,33 +5,15 @@
 // panel, the receipt, the parked carts, the history and the return dialog in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
-import { dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { join } from 'node:path'
 import { startCups, startLoopbackPrinter } from './cups.mjs'
-import { makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+import { APP, catalogText, invokeOk, makeDataFolder, pageCall, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
 
 const SUITE = 'pos_checkout'
-const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
 const PIN = '1234'
 const QUEUE = 'POS58'
-const here = dirname(fileURLToPath(import.meta.url))
-const catalogs = Object.fromEntries(
-  ['ru', 'kk', 'en'].map((code) => [code, JSON.parse(readFileSync(join(here, '../../ui/src/locales', `${code}.json`), 'utf8'))]),
-)
-
-function text(locale, key, values = {}) {
-  const found = key.split('.').reduce((node, part) => node?.[part], catalogs[locale])
-  assert.equal(typeof found, 'string', `catalog key ${key}`)
-  return found.replace(/\{([A-Za-z]+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole))
-}
-
-async function call(driver, name, args = {}) {
-  const answer = await pageCall(driver, 'invoke', name, args)
-  assert.equal(answer.ok, true, `${name}: ${JSON.stringify(answer.error)}`)
-  return answer.value
-}
 
 // Texts with Intl's no-break spaces made plain.
 const shown = (driver, css) =>
@@ -105,7 +87,7 @@ describe('checkout, receipt, parked carts and returns', () => {
   }
 
   async function salesOfShift() {
-    return call(driver, 'list_shift_sales', { shiftId: shift.id })
+    return invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })
   }
 
   before(async () => {
@@ -119,29 +101,22 @@ describe('checkout, receipt, parked carts and returns', () => {
     folder = makeDataFolder()
     program = await startProgram(folder)
     driver = program.driver
-    await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 20000, 'the login route')
-    owner = (await call(driver, 'get_users')).find((u) => u.role === 'owner')
-    await call(driver, 'setup_initial_pin', { userId: owner.id, newPin: PIN })
-    const unit = await call(driver, 'create_unit', { name: 'шт' })
-    cash = await call(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
-    card = await call(driver, 'create_payment_method', { name: 'Карта', isCash: false })
+    owner = await seededOwner(driver, PIN)
+    const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
+    cash = await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
+    card = await invokeOk(driver, 'create_payment_method', { name: 'Карта', isCash: false })
     const create = (name, price) =>
-      call(driver, 'create_product', { name, barcode: null, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
+      invokeOk(driver, 'create_product', { name, barcode: null, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
     made.coffee = await create('Кофе зерновой', '3700')
     made.tea = await create('Чай зелёный', '1000')
     made.cake = await create('Торт медовый', '250')
-    await call(driver, 'receive_goods', {
+    await invokeOk(driver, 'receive_goods', {
       supplierId: null,
       notes: null,
       lines: [made.coffee, made.tea, made.cake].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '10' })),
     })
-    shift = await call(driver, 'open_shift', { userId: owner.id })
-    const result = await driver.executeAsyncScript(
-      `const [id, pin, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, pin).then(() => done('ok'), (e) => done(String(e)))`,
-      owner.id,
-      PIN,
-    )
-    assert.equal(result, 'ok')
+    shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
+    await storeLogin(driver, owner.id, PIN)
     // What the settings screen's printer tab keeps.
     await driver.executeScript(`localStorage.setItem('printer_port', arguments[0]); localStorage.setItem('printer_paper_width', '58')`, QUEUE)
     await driver.executeScript(`${APP}.$router.push('/pos')`)
@@ -164,7 +139,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     await click(driver, '[data-action="complete"]')
     await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
     assert.deepEqual(await rows(driver, '[data-receipt="payment"]'), ['Наличные: | 5 000,00 ₸'])
-    assert.deepEqual(await rows(driver, '[data-receipt="change"]'), [`${text('ru', 'receipt.change')}: | 1 300,00 ₸`])
+    assert.deepEqual(await rows(driver, '[data-receipt="change"]'), [`${catalogText('ru', 'receipt.change')}: | 1 300,00 ₸`])
     await screenshot(driver, SUITE, 'receipt-ru')
     // The receipt printer gets the job through the spooler as ESC/POS: initialise first, then a cut.
     await click(driver, '[data-action="print-escpos"]')
@@ -173,11 +148,11 @@ describe('checkout, receipt, parked carts and returns', () => {
     assert.ok(delivered.includes(Buffer.from([0x1d, 0x56])), 'a paper cut')
     assert.match(delivered.toString('latin1'), /3[\s.,]?700/, 'the total on the paper')
     const [sale] = await salesOfShift()
-    const detail = await call(driver, 'get_sale_detail', { saleId: sale.id })
+    const detail = await invokeOk(driver, 'get_sale_detail', { saleId: sale.id })
     assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['3700', '5000']])
     await click(driver, '[data-action="receipt-close"]')
     assert.deepEqual(await cartLines(driver), [])
-    assert.equal(await shown(driver, '[data-pos="success"]'), text('ru', 'pos.sale_created'))
+    assert.equal(await shown(driver, '[data-pos="success"]'), catalogText('ru', 'pos.sale_created'))
   })
 
   it('sends card before cash: card 400 and cash 1,000 on 1,000 store 400/400 and 600/1,000', async () => {
@@ -186,7 +161,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     await click(driver, '[data-action="complete"]')
     await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
     const [sale] = await salesOfShift()
-    const detail = await call(driver, 'get_sale_detail', { saleId: sale.id })
+    const detail = await invokeOk(driver, 'get_sale_detail', { saleId: sale.id })
     const stored = Object.fromEntries(detail.payments.map((p) => [p.paymentMethodId, [p.amount, p.amountTendered]]))
     assert.deepEqual(stored, { [card.id]: ['400', '400'], [cash.id]: ['600', '1000'] })
     await keys(driver, ['Escape'])
@@ -198,7 +173,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     await fillCart([[made.tea, '1']])
     await pay([[card, '1200']])
     await click(driver, '[data-action="complete"]')
-    await poll(async () => (await shown(driver, '[data-pos="error"]')) === text('ru', 'errors.payment'), 5000, 'the payment message')
+    await poll(async () => (await shown(driver, '[data-pos="error"]')) === catalogText('ru', 'errors.payment'), 5000, 'the payment message')
     assert.equal((await salesOfShift()).length, before)
     await keys(driver, ['Escape', 'Escape', 'Escape'])
   })
@@ -228,7 +203,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     await driver.switchTo().alert().dismiss()
     assert.deepEqual(await cartLines(driver), [[made.tea.name, '1']])
     // The price changes, then the restore is accepted: the old price comes back and checkout is refused.
-    await call(driver, 'update_product', {
+    await invokeOk(driver, 'update_product', {
       id: made.cake.id, name: made.cake.name, barcode: null, unitId: made.cake.unit_id, categoryId: null,
       price: '300', minStock: '0', ageRestricted: false, isActive: true,
     })
@@ -243,14 +218,14 @@ describe('checkout, receipt, parked carts and returns', () => {
     const before = (await salesOfShift()).length
     await pay([[cash, '250']])
     await click(driver, '[data-action="complete"]')
-    await poll(async () => (await shown(driver, '[data-pos="error"]')) === text('ru', 'errors.price'), 5000, 'the price message')
+    await poll(async () => (await shown(driver, '[data-pos="error"]')) === catalogText('ru', 'errors.price'), 5000, 'the price message')
     assert.equal((await salesOfShift()).length, before)
     await keys(driver, ['Escape', 'Escape', 'Escape'])
     await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
   })
 
   it('takes a full return from the shift history once, and the shift closes net of it', async () => {
-    const stockOf = async (id) => (await call(driver, 'get_stock_levels')).find((s) => s.product_id === id).current_stock
+    const stockOf = async (id) => (await invokeOk(driver, 'get_stock_levels')).find((s) => s.product_id === id).current_stock
     const coffeeBefore = await stockOf(made.coffee.id)
     await click(driver, '[data-tab="history"]')
     await poll(async () => (await shownAll(driver, '[data-sale]')).length >= 3, 5000, 'the shift sales')
@@ -268,7 +243,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     await poll(() => shown(driver, '[data-detail="returned"]'), 5000, 'the returned badge')
     assert.equal(await shown(driver, '[data-action="open-return"]'), null)
     assert.equal(Number(await stockOf(made.coffee.id)), Number(coffeeBefore) + 1)
-    const returns = await call(driver, 'list_sale_returns', { saleId: coffeeSale.id })
+    const returns = await invokeOk(driver, 'list_sale_returns', { saleId: coffeeSale.id })
     assert.equal(returns.length, 1)
     // A second return of the same sale is refused by the back end.
     const again = await pageCall(driver, 'invoke', 'create_return', {
@@ -280,9 +255,9 @@ describe('checkout, receipt, parked carts and returns', () => {
     await poll(async () => (await shownAll(driver, '.history-row--returned')).length === 1, 5000, 'the returned row tinted')
 
     // Totals of the shift: the three sales less the refunded 3,700 in cash.
-    const totals = await call(driver, 'close_shift', { shiftId: shift.id })
+    const totals = await invokeOk(driver, 'close_shift', { shiftId: shift.id })
     assert.deepEqual([totals.totals.cashTotal, totals.totals.noncashTotal].map(Number), [3700 + 600 + 500 - 3700, 400])
-    shift = await call(driver, 'open_shift', { userId: owner.id })
+    shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
     await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
     await click(driver, '[data-tab="products"]')
   })
@@ -315,7 +290,7 @@ describe('checkout, receipt, parked carts and returns', () => {
       await click(driver, '[data-action="receipt-close"]')
     }
     // What the back end stored for each sale, oldest first: accepted whole, with the change the screen showed.
-    const stored = await Promise.all((await salesOfShift()).reverse().map((sale) => call(driver, 'get_sale_detail', { saleId: sale.id })))
+    const stored = await Promise.all((await salesOfShift()).reverse().map((sale) => invokeOk(driver, 'get_sale_detail', { saleId: sale.id })))
     assert.equal(stored.length, 12)
     stored.forEach((d, run) => {
       const tendered = d.payments.reduce((a, p) => a + cents(p.amountTendered || p.amount), 0)
@@ -324,10 +299,10 @@ describe('checkout, receipt, parked carts and returns', () => {
     })
     const sum = (isCash) =>
       stored.flatMap((d) => d.payments).filter((p) => (p.paymentMethodId === cash.id) === isCash).reduce((a, p) => a + cents(p.amount), 0)
-    const closed = await call(driver, 'close_shift', { shiftId: shift.id })
+    const closed = await invokeOk(driver, 'close_shift', { shiftId: shift.id })
     assert.deepEqual([cents(closed.totals.cashTotal), cents(closed.totals.noncashTotal)], [sum(true), sum(false)])
     assert.equal(closed.totals.salesCount, 12)
-    shift = await call(driver, 'open_shift', { userId: owner.id })
+    shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
     await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
   })
 
