@@ -398,6 +398,15 @@ describe('reports screen', () => {
     }
     await screenshots(driver, 'history')
 
+    // A click on a row opens that sale's detail; its close button closes it.
+    const first = (await rowIds(driver, 'sale'))[0]
+    await click(driver, `tr[data-sale="${first}"] td`)
+    await poll(() => text(driver, '.sale-dialog'), 10000, "the sale's detail")
+    await poll(async () => !(await text(driver, '.sale-dialog')).includes('Загрузка'), 10000, 'the detail loaded')
+    await screenshots(driver, 'history-detail')
+    await click(driver, '.sale-dialog [data-action="detail-close-x"]')
+    await poll(async () => (await text(driver, '.sale-dialog')) === null, 10000, 'the detail to close')
+
     const cashier = completed[0].cashier
     const method = ledger.payments.find((p) => p.sale === completed[0].id).method
     const paidWith = new Set(ledger.payments.filter((p) => p.method === method).map((p) => p.sale))
