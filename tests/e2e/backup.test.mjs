@@ -4,103 +4,19 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { readdirSync, readFileSync } from 'node:fs'
+import { readdirSync } from 'node:fs'
 import { join } from 'node:path'
-import {
-  makeDataFolder,
-  pageCall,
-  poll,
-  searchWindows,
-  startPageCall,
-  startProgram,
-  waitForWindow,
-} from './harness.mjs'
+import { answerChooser, childrenOf, endAll, programPid, running, stat } from './chooser.mjs'
+import { makeDataFolder, pageCall, poll, startPageCall, startProgram, waitForWindow } from './harness.mjs'
 
 const kDialogMs = 60000
 const kRestartMs = 90000
-
-const quiet = ['ignore', 'pipe', 'ignore']
-
-// The chooser has no title of the program's own. It is the window a call opens: a visible window of the
-// program, without a name, larger than the one-pixel focus windows GDK gives each top-level window.
-function unnamedWindows(pid) {
-  return searchWindows('--onlyvisible', '--pid', String(pid), '--name', '^$')
-}
-
-function area(id) {
-  try {
-    const shell = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { stdio: quiet }).toString()
-    return Number(/WIDTH=(\d+)/.exec(shell)[1]) * Number(/HEIGHT=(\d+)/.exec(shell)[1])
-  } catch {
-    return 0 // gone meanwhile
-  }
-}
-
-// Runs `call`, which opens a chooser; in the chooser presses `keys`, types `path` (if any), and presses
-// `last` until the chooser goes. The chooser checks a typed path in the background and refuses its default
-// button until then, so the last key may have to be pressed again, as a person would.
-async function answerChooser(pid, call, { keys = [], path = null, last }) {
-  const before = new Set(unnamedWindows(pid))
-  const opened = () => unnamedWindows(pid).filter((w) => !before.has(w) && area(w) > 1)
-  const answer = await call()
-  const dialog = await poll(() => opened()[0], kDialogMs, 'the file chooser')
-  execFileSync('xdotool', ['windowfocus', '--sync', dialog], { timeout: kDialogMs })
-  for (const key of keys) execFileSync('xdotool', ['key', key])
-  if (path) execFileSync('xdotool', ['type', '--delay', '5', path])
-  await poll(
-    async () => {
-      if (opened().length === 0) return true
-      execFileSync('xdotool', ['key', last])
-      return poll(() => opened().length === 0, 500, 'a moment').catch(() => false)
-    },
-    kDialogMs,
-    'the file chooser to close',
-  )
-  return answer
-}
 
 function sql(db, query) {
   return execFileSync('sqlite3', ['-readonly', '-batch', db, query]).toString().trim()
 }
 
 const unitNames = (db) => sql(db, 'SELECT name FROM units ORDER BY name').split('\n').filter(Boolean)
-
-// A process's state letter and parent, or null once it is gone.
-function stat(pid) {
-  try {
-    const text = readFileSync(`/proc/${pid}/stat`, 'utf8')
-    const [state, parent] = text.slice(text.lastIndexOf(')') + 2).split(' ')
-    return { state, parent: Number(parent) }
-  } catch {
-    return null
-  }
-}
-
-// Alive and not a zombie waiting for its parent.
-const running = (pid) => !['Z', 'X', undefined].includes(stat(pid)?.state)
-
-const childrenOf = (pid) =>
-  readdirSync('/proc')
-    .filter((n) => /^\d+$/.test(n) && stat(n)?.parent === pid)
-    .map(Number)
-
-const signal = (pids, name) => {
-  for (const p of pids.filter(running)) {
-    try {
-      process.kill(p, name)
-    } catch {
-      // Ended meanwhile.
-    }
-  }
-}
-
-// Ends these processes and waits until none of them is left running.
-async function endAll(pids) {
-  const ended = () => pids.every((p) => !running(p))
-  signal(pids, 'SIGTERM')
-  await poll(ended, 30000, 'the processes to end').catch(() => signal(pids, 'SIGKILL'))
-  await poll(ended, 30000, 'the processes to be killed')
-}
 
 describe('backup and restore through the native dialogs', () => {
   let folder
@@ -116,7 +32,7 @@ describe('backup and restore through the native dialogs', () => {
     folder = makeDataFolder()
     program = await startProgram(folder)
     driver = program.driver
-    pid = Number(execFileSync('xdotool', ['getwindowpid', await waitForWindow(kDialogMs, '--name', '^Varno POS$')]))
+    pid = await programPid()
     dataDir = join(folder.root, 'data', 'kz.varno.pos')
     db = join(dataDir, 'varno.db')
     // The seeded owner has no PIN yet; setting one logs him in.

@@ -27,11 +27,12 @@ export async function programPid() {
 
 // Runs `open` (which makes the page open a chooser), then presses `keys`, types `path` (if any) and
 // presses `last` until the chooser is gone; the chooser checks a typed path in the background and may
-// refuse its default button until then, so the last key may have to be pressed again.
+// refuse its default button until then, so the last key may have to be pressed again. Returns what
+// `open` returned (a call started over the bridge, for one).
 export async function answerChooser(pid, open, { keys = [], path = null, last }) {
   const before = new Set(unnamedWindows(pid))
   const opened = () => unnamedWindows(pid).filter((w) => !before.has(w) && area(w) > 1)
-  await open()
+  const answer = await open()
   const dialog = await poll(() => opened()[0], kDialogMs, 'the file chooser')
   execFileSync('xdotool', ['windowfocus', '--sync', dialog], { timeout: kDialogMs })
   for (const key of keys) execFileSync('xdotool', ['key', key])
@@ -45,10 +46,11 @@ export async function answerChooser(pid, open, { keys = [], path = null, last })
     kDialogMs,
     'the file chooser to close',
   )
+  return answer
 }
 
 // A process's state letter and parent, or null once it is gone.
-function stat(pid) {
+export function stat(pid) {
   try {
     const text = readFileSync(`/proc/${pid}/stat`, 'utf8')
     const [state, parent] = text.slice(text.lastIndexOf(')') + 2).split(' ')
