@@ -9,30 +9,13 @@
 // The database defaults to $BENCH_DATA/huge.db, else /work/bench-data/huge.db; it is copied into a data
 // folder of its own, so the file itself is never changed. Not a test: it prints its figures and asserts
 // nothing about them.
-import { copyFileSync, mkdirSync } from 'node:fs'
 import { join } from 'node:path'
-import { makeDataFolder, pageCall, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { poll } from '../tests/e2e/harness.mjs'
+import { APP, call, loginOwner, printFigures, withProgramOnCopy } from './ui_bench.mjs'
 
 const source = process.argv[2] ?? join(process.env.BENCH_DATA || '/work/bench-data', 'huge.db')
 const runs = Number(process.argv[3] ?? 15)
 const PIN = '1234'
-const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
-
-async function call(driver, name, args = {}) {
-  const answer = await pageCall(driver, 'invoke', name, args)
-  if (!answer.ok) throw new Error(`${name}: ${JSON.stringify(answer.error)}`)
-  return answer.value
-}
-
-function stats(ms) {
-  const sorted = [...ms].sort((a, b) => a - b)
-  const n = sorted.length
-  const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2
-  const p95 = sorted[Math.min(n, Math.max(1, Math.ceil(0.95 * n))) - 1]
-  return { n, min: sorted[0], median, p95, max: sorted[n - 1] }
-}
-
-const fixed = (x) => x.toFixed(1).padStart(8)
 
 // From the navigation until the table holds product rows and no load is running; a layout read stops the
 // clock once the rows are laid out (the frame's paint is not included).
@@ -65,20 +48,8 @@ const KEYSTROKE = `
     done(performance.now() - start);
   }, 0);`
 
-const folder = makeDataFolder()
-const dataDir = join(folder.root, 'data', 'kz.varno.pos')
-mkdirSync(dataDir, { recursive: true })
-copyFileSync(source, join(dataDir, 'varno.db'))
-const program = await startProgram(folder)
-try {
-  const { driver } = program
-  await driver.manage().setTimeouts({ script: 60000 })
-  await driver.manage().window().setRect({ width: 1280, height: 800 })
-  await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 30000, 'the login route')
-  const owner = (await call(driver, 'get_users')).find((u) => u.role === 'owner')
-  if (owner.needs_pin_setup) await call(driver, 'setup_initial_pin', { userId: owner.id, newPin: PIN })
-  else await call(driver, 'authenticate', { userId: owner.id, pin: PIN })
-  await driver.executeScript(`${APP}.$pinia._s.get('auth').setUser(arguments[0])`, owner)
+await withProgramOnCopy(source, async (driver) => {
+  await loginOwner(driver, PIN)
   const products = await call(driver, 'get_products')
 
   const opening = []
@@ -102,15 +73,8 @@ try {
   }
 
   console.log(`inventory screen, ${products.length} products (${shownRows} rows drawn), ${source}, ${runs} runs`)
-  console.log('what                                      n      min   median      p95      max   (ms)')
-  for (const [what, ms] of [
+  printFigures([
     ['screen opened -> products laid out', opening],
     ['keystroke in the search -> table laid out', typing],
-  ]) {
-    const s = stats(ms)
-    console.log(`${what.padEnd(40)} ${String(s.n).padStart(3)} ${fixed(s.min)} ${fixed(s.median)} ${fixed(s.p95)} ${fixed(s.max)}`)
-  }
-} finally {
-  await program.stop()
-  folder.remove()
-}
+  ])
+})

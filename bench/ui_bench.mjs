@@ -1,0 +1,66 @@
+// What the benchmarks of the real window share: the program started on a copy of a database file (the file
+// itself is never changed), commands over the bridge that throw on a refusal, the owner logged in, and the
+// figures of a series of timings printed as a table. The timings themselves are taken inside the page.
+import { copyFileSync, mkdirSync } from 'node:fs'
+import { join } from 'node:path'
+import { makeDataFolder, pageCall, poll, startProgram } from '../tests/e2e/harness.mjs'
+
+// The running application's own objects, reached through the instance Vue leaves on its mount element.
+export const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
+
+// A command's value; a refusal stops the benchmark with the command's name.
+export async function call(driver, name, args = {}) {
+  const answer = await pageCall(driver, 'invoke', name, args)
+  if (!answer.ok) throw new Error(`${name}: ${JSON.stringify(answer.error)}`)
+  return answer.value
+}
+
+export function stats(ms) {
+  const sorted = [...ms].sort((a, b) => a - b)
+  const n = sorted.length
+  const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2
+  const p95 = sorted[Math.min(n, Math.max(1, Math.ceil(0.95 * n))) - 1]
+  return { n, min: sorted[0], median, p95, max: sorted[n - 1] }
+}
+
+const fixed = (x) => x.toFixed(1).padStart(8)
+
+// One line a series: its name, count, min, median, p95 and max in milliseconds, under a heading whose
+// first column is `width` wide.
+export function printFigures(series, width = 40) {
+  console.log(`${'what'.padEnd(width)}  n      min   median      p95      max   (ms)`)
+  for (const [what, ms] of series) {
+    const s = stats(ms)
+    console.log(`${what.padEnd(width)} ${String(s.n).padStart(3)} ${fixed(s.min)} ${fixed(s.median)} ${fixed(s.p95)} ${fixed(s.max)}`)
+  }
+}
+
+// Runs `body(driver)` against the program started on a copy of `source` in a data folder of its own, in a
+// 1280x800 window on the login route; the program is stopped and the folder removed afterwards.
+export async function withProgramOnCopy(source, body) {
+  const folder = makeDataFolder()
+  const dataDir = join(folder.root, 'data', 'kz.varno.pos')
+  mkdirSync(dataDir, { recursive: true })
+  copyFileSync(source, join(dataDir, 'varno.db'))
+  const program = await startProgram(folder)
+  try {
+    const { driver } = program
+    await driver.manage().setTimeouts({ script: 60000 })
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+    await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 30000, 'the login route')
+    return await body(driver)
+  } finally {
+    await program.stop()
+    folder.remove()
+  }
+}
+
+// Logs the owner in over the bridge with `pin` (setting it first on a database that has none yet) and
+// tells the page's session store; returns the owner.
+export async function loginOwner(driver, pin) {
+  const owner = (await call(driver, 'get_users')).find((u) => u.role === 'owner')
+  if (owner.needs_pin_setup) await call(driver, 'setup_initial_pin', { userId: owner.id, newPin: pin })
+  else await call(driver, 'authenticate', { userId: owner.id, pin })
+  await driver.executeScript(`${APP}.$pinia._s.get('auth').setUser(arguments[0])`, owner)
+  return owner
+}
