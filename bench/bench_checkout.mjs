@@ -10,7 +10,8 @@
 // figures and asserts nothing about them.
 import { copyFileSync, existsSync, mkdirSync, statSync } from 'node:fs'
 import { join } from 'node:path'
-import { makeDataFolder, pageCall, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { APP, call, printFigures } from './ui_bench.mjs'
 
 const [databaseFile, runsArg] = process.argv.slice(2)
 if (!databaseFile || !existsSync(databaseFile)) {
@@ -21,23 +22,6 @@ const runs = Number(runsArg ?? 10)
 const PIN = '1234'
 const LINES = 100
 const APP_ID = 'kz.varno.pos'
-const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
-
-async function call(driver, name, args = {}) {
-  const answer = await pageCall(driver, 'invoke', name, args)
-  if (!answer.ok) throw new Error(`${name}: ${JSON.stringify(answer.error)}`)
-  return answer.value
-}
-
-function stats(ms) {
-  const sorted = [...ms].sort((a, b) => a - b)
-  const n = sorted.length
-  const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2
-  const p95 = sorted[Math.min(n, Math.max(1, Math.ceil(0.95 * n))) - 1]
-  return { n, min: sorted[0], median, p95, max: sorted[n - 1] }
-}
-
-const fixed = (x) => x.toFixed(1).padStart(8)
 
 // The click on Complete is noted in the capture phase; the receipt counts as shown at the first frame
 // after its total is in the document.
@@ -92,10 +76,8 @@ try {
     times.push(await driver.executeAsyncScript(TIMED_COMPLETE))
     await driver.findElement({ css: '[data-action="receipt-close"]' }).click()
   }
-  const s = stats(times)
   console.log(`Complete -> receipt shown, ${LINES}-line cart, ${runs} runs`)
-  console.log('             n      min   median      p95      max   (ms)')
-  console.log(`          ${String(s.n).padStart(4)} ${fixed(s.min)} ${fixed(s.median)} ${fixed(s.p95)} ${fixed(s.max)}`)
+  printFigures([['Complete -> receipt shown', times]])
 } finally {
   await program?.stop()
   folder.remove()

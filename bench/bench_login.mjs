@@ -10,7 +10,8 @@
 // asserts nothing about them.
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
-import { binary, makeDataFolder, pageCall, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { binary, makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { call, printFigures } from './ui_bench.mjs'
 
 const [databaseFile, runsArg] = process.argv.slice(2)
 if (!databaseFile || !existsSync(databaseFile)) {
@@ -21,20 +22,6 @@ const runs = Number(runsArg ?? 21)
 const PIN = '1234'
 // The data folder's name is the program's application identifier.
 const APP_ID = 'kz.varno.pos'
-
-async function call(driver, name, args) {
-  const answer = await pageCall(driver, 'invoke', name, args)
-  if (!answer.ok) throw new Error(`${name}: ${JSON.stringify(answer.error)}`)
-  return answer.value
-}
-
-function stats(ms) {
-  const sorted = [...ms].sort((a, b) => a - b)
-  const n = sorted.length
-  const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2
-  const p95 = sorted[Math.min(n, Math.max(1, Math.ceil(0.95 * n))) - 1]
-  return { n, min: sorted[0], median, p95, max: sorted[n - 1] }
-}
 
 // The program started for `folder`: the process of the varno binary whose environment names the folder.
 function programPid(folder) {
@@ -75,8 +62,6 @@ async function waitIdle(pid) {
     }
   }
 }
-
-const fixed = (x) => (x === undefined ? '–' : x.toFixed(1)).padStart(8)
 
 async function atLoginScreen(driver) {
   // A reload empties the page's stores, and the guard shows the login screen. The page before it is
@@ -152,12 +137,7 @@ try {
   }
   await call(driver, 'logout', {})
 
-  console.log(`click of the login button to "/pos" shown, ${runs} runs each, ms`)
-  console.log(`${''.padEnd(20)}${'min'.padStart(8)}${'median'.padStart(8)}${'p95'.padStart(8)}${'max'.padStart(8)}`)
-  const row = (label, ms) => {
-    const s = stats(ms)
-    console.log(`${label.padEnd(20)}${fixed(s.min)}${fixed(s.median)}${fixed(s.p95)}${fixed(s.max)}`)
-  }
+  const series = []
   for (const subject of subjects) {
     const totals = []
     for (let i = 0; i < runs; i++) {
@@ -165,8 +145,10 @@ try {
       await waitIdle(pid)
       totals.push(await timeLogin(driver, subject.id))
     }
-    row(subject.label, totals)
+    series.push([subject.label, totals])
   }
+  console.log(`click of the login button to "/pos" shown, ${runs} runs each`)
+  printFigures(series, 20)
 } finally {
   await program?.stop()
   folder.remove()

@@ -11,29 +11,13 @@
 import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { dirname, join } from 'node:path'
-import { binary, makeDataFolder, pageCall, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { binary, makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { APP, call, printFigures } from './ui_bench.mjs'
 
 const runs = Number(process.argv[2] ?? 30)
 const PRODUCTS = 10000
 const PIN = '1234'
-const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
 const samplefill = process.env.VARNO_SAMPLEFILL || join(dirname(binary), '../samplefill/samplefill')
-
-async function call(driver, name, args = {}) {
-  const answer = await pageCall(driver, 'invoke', name, args)
-  if (!answer.ok) throw new Error(`${name}: ${JSON.stringify(answer.error)}`)
-  return answer.value
-}
-
-function stats(ms) {
-  const sorted = [...ms].sort((a, b) => a - b)
-  const n = sorted.length
-  const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2
-  const p95 = sorted[Math.min(n, Math.max(1, Math.ceil(0.95 * n))) - 1]
-  return { n, min: sorted[0], median, p95, max: sorted[n - 1] }
-}
-
-const fixed = (x) => x.toFixed(1).padStart(8)
 
 // Vue patches the document in a microtask after the event; a task queued behind it runs once that is
 // done, and reading a layout property there makes the engine lay the new rows out before the clock stops.
@@ -123,14 +107,10 @@ try {
   }
 
   console.log(`sales screen, ${products.length} active products with barcodes of ${PRODUCTS}, ${runs} runs`)
-  console.log('what                                      n      min   median      p95      max   (ms)')
-  for (const [what, ms] of [
+  printFigures([
     ['keystroke in the search -> list rendered', typing],
     ['scan -> line shown in a 100-line cart', scanning],
-  ]) {
-    const s = stats(ms)
-    console.log(`${what.padEnd(40)} ${String(s.n).padStart(3)} ${fixed(s.min)} ${fixed(s.median)} ${fixed(s.p95)} ${fixed(s.max)}`)
-  }
+  ])
 } finally {
   await program.stop()
   folder.remove()
