@@ -10,10 +10,12 @@
 
 #include <fmt/format.h>
 
+#include "app/command_table.h"
 #include "core/decimal.h"
 #include "core/time.h"
 #include "core/ulid.h"
 #include "db/init.h"
+#include "modules/users/session/session_state.h"
 
 namespace varno::bench {
 

@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatcher.h"
-#include "lib/state.h"
+#include "cmd/dispatcher.h"
+#include "cmd/state.h"
 #include "modules/users/session/session_state.h"
 #include "timing.h"
 

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
+#include "cmd/dispatcher.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
-#include "lib/dispatcher.h"
+#include "modules/users/session/session_state.h"
 
 namespace {
 

@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
+#include "cmd/dispatcher.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
-#include "lib/dispatcher.h"
 #include "modules/catalog/queries.h"
+#include "modules/users/session/session_state.h"
 #include "timing.h"
 
 namespace {

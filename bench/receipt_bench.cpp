@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "../tests/print/cups_sandbox.h"
+#include "app/command_table.h"
+#include "cmd/dispatcher.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
-#include "lib/dispatcher.h"
 #include "modules/print/formatter/formatter.h"
+#include "modules/users/session/session_state.h"
 
 namespace {
 

@@ -12,9 +12,11 @@
 
 #include <fmt/format.h>
 
+#include "app/command_table.h"
+#include "cmd/dispatcher.h"
 #include "core/log.h"
 #include "db/init.h"
-#include "lib/dispatcher.h"
+#include "modules/users/session/session_state.h"
 #include "shell_quote.h"
 #include "timing.h"
 

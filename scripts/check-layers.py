@@ -24,21 +24,15 @@ PATH_FLOORS = {
     "app/": 4,
     "platform/": 4,
     "bin/": 5,
-    # src/lib holds two floors until it is split: the command layer and the program's assembly.
-    "lib/": 4,
-    "lib/command.h": 2,
-    "lib/state.h": 2,
-    "lib/dispatcher.h": 2,
-    "lib/dispatcher.cpp": 2,
 }
 
 # Library and program targets by name; targets that match none (tests, tools) are not checked.
 TARGET_FLOORS = [
     (re.compile(r"^varno_core$"), 0),
     (re.compile(r"^varno_db$"), 1),
-    (re.compile(r"^varno_cmd$"), 2),
+    (re.compile(r"^varno_command$"), 2),
     (re.compile(r"^varno_mod_\w+$"), 3),
-    (re.compile(r"^varno_(app|lib|platform|assets)$"), 4),
+    (re.compile(r"^varno_(app|platform|assets|headless)$"), 4),
     (re.compile(r"^(varno|samplefill|varno_samplefill)$"), 5),
 ]
 

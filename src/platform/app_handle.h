@@ -1,43 +1,13 @@
-// What the back end may ask of the desktop shell: native dialogs, ending the program, restarting it.
-// GTK-free; the shell gives it its GTK form and tests give it a scripted one.
+// The shell's side of cmd/app_handle.h: the platform layer implements these interfaces under its own names.
 #pragma once
 
-#include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
+#include "cmd/app_handle.h"
 
 namespace varno::platform {
 
-enum class MessageKind { Error, Warning, Info };
-
-struct FileFilter {
-  std::string name;                     // "Varno backup"
-  std::vector<std::string> extensions;  // {"db"}
-};
-
-class Dialogs {
- public:
-  virtual ~Dialogs() = default;
-  // Returns at once; on_closed runs (on any thread) once the user has closed the dialog.
-  virtual void show_message(const std::string& title, const std::string& text, MessageKind kind,
-                            std::function<void()> on_closed) = 0;
-  // Block the calling worker thread (never the GTK main thread) until the user chooses; nullopt = cancelled.
-  virtual std::optional<std::filesystem::path> save_file(const std::string& title, const std::string& default_name,
-                                                         const std::vector<FileFilter>& filters) = 0;
-  virtual std::optional<std::filesystem::path> open_file(const std::string& title,
-                                                         const std::vector<FileFilter>& filters) = 0;
-};
-
-class AppHandle {
- public:
-  virtual ~AppHandle() = default;
-  virtual Dialogs& dialogs() = 0;
-  // End the event loop; the process exits with this code.
-  virtual void exit(int code) = 0;
-  // End the event loop and start the program again (without the page's close guard).
-  virtual void restart() = 0;
-};
+using cmd::AppHandle;
+using cmd::Dialogs;
+using cmd::FileFilter;
+using cmd::MessageKind;
 
 }  // namespace varno::platform

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "lib/dispatcher.h"
+#include "cmd/dispatcher.h"
 
 namespace varno::platform {
 

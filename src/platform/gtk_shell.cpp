@@ -19,9 +19,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/app_info.h"
 #include "core/log.h"
-#include "lib/app_info.h"
-#include "lib/data_dir.h"
 #include "platform/asset_server.h"
 #include "platform/bridge.h"
 #include "platform/bridge_script.h"
@@ -136,15 +135,16 @@ void ShellApp::restart() { shell_.request_exit(0, true); }
 
 WebKitWebContext* Shell::make_context() {
   WebKitWebsiteDataManager* data = nullptr;
-  try {
+  if (options_.data_dir) {
     // Local storage and the rest of the page's data live beside the database, so they stay with the
     // program's origin from run to run.
-    const auto dir = choose_data_dir(DataDirSources::from_environment(), kAppIdentifier) / "webview";
+    const auto dir = *options_.data_dir / "webview";
     data = webkit_website_data_manager_new("base-data-directory", (dir / "data").c_str(), "base-cache-directory",
                                            (dir / "cache").c_str(), nullptr);
-  } catch (const std::exception& e) {
+  } else {
     // The setup hook reports the same failure; the page still loads, with nothing kept.
-    log::warn(kTarget, "[FIX:startup] no data folder for the web view, keeping nothing", {{"error", e.what()}});
+    log::warn(kTarget, "[FIX:startup] no data folder for the web view, keeping nothing",
+              {{"error", options_.data_dir_error}});
     data = webkit_website_data_manager_new_ephemeral();
   }
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);

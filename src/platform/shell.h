@@ -2,7 +2,7 @@
 // compiled asset table and carries the page's command calls to the dispatcher. A ShellRunner for run().
 #pragma once
 
-#include "lib/shell.h"
+#include "platform/shell_options.h"
 
 namespace varno::platform {
 

@@ -17,9 +17,9 @@ REAL_ALLOW = Path(sys.argv[4])
 
 CLEAN_LINKS = """varno_core:
 varno_db: varno_core
-varno_cmd: varno_db
-varno_mod_users: varno_cmd
-varno_mod_sales: varno_cmd varno_mod_users
+varno_command: varno_db
+varno_mod_users: varno_command
+varno_mod_sales: varno_command varno_mod_users
 varno_app: varno_mod_sales varno_mod_users
 varno: varno_app
 """
@@ -98,13 +98,13 @@ class CheckLayers(unittest.TestCase):
             ("a commented-out include is no include", {"core/c.h": '// #include "db/pool.h"\n'}, CLEAN_LINKS, "",
              0, "floor plan kept"),
             ("modules link each other in a cycle", {},
-             CLEAN_LINKS + "varno_mod_catalog: varno_mod_users\nvarno_mod_users: varno_cmd varno_mod_catalog\n",
+             CLEAN_LINKS + "varno_mod_catalog: varno_mod_users\nvarno_mod_users: varno_command varno_mod_catalog\n",
              "", 1, "floor plan broken: cycle varno_mod_catalog varno_mod_users"),
             ("three modules in a ring", {},
              CLEAN_LINKS + "varno_mod_a: varno_mod_b\nvarno_mod_b: varno_mod_c\nvarno_mod_c: varno_mod_a\n", "", 1,
              "floor plan broken: cycle varno_mod_a varno_mod_b varno_mod_c"),
-            ("the command layer links a module", {}, CLEAN_LINKS + "varno_cmd: varno_db varno_mod_users\n", "", 1,
-             "floor plan broken: link varno_cmd -> varno_mod_users"),
+            ("the command layer links a module", {}, CLEAN_LINKS + "varno_command: varno_db varno_mod_users\n", "", 1,
+             "floor plan broken: link varno_command -> varno_mod_users"),
             ("a known violation on the allow-list passes", {"db/pool.cpp": '#include "cmd/command.h"\n'},
              CLEAN_LINKS, "include src/db/pool.cpp -> cmd/command.h  # until the pool moves\n", 0,
              "floor plan kept (1 known violations allowed)"),

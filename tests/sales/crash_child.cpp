@@ -6,9 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/command_table.h"
+#include "cmd/dispatcher.h"
 #include "core/log.h"
 #include "db/init.h"
-#include "lib/dispatcher.h"
+#include "modules/users/session/session_state.h"
 
 int main(int argc, char** argv) {
   if (argc < 6) return 2;

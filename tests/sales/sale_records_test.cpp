@@ -2,7 +2,7 @@
 // both JSON forms are read, and refusals carry the reader's exact texts.
 #include <gtest/gtest.h>
 
-#include "core/args.h"
+#include "cmd/args.h"
 #include "modules/sales/records.h"
 
 namespace varno::sales {

@@ -1,9 +1,9 @@
 // The data folder: which folder is chosen from the environment, and its creation.
 #include <gtest/gtest.h>
 
+#include "app/data_dir.h"
 #include "core/app_error.h"
 #include "core/log.h"
-#include "lib/data_dir.h"
 #include "startup/startup_support.h"
 #include "support/fixture.h"
 

@@ -4,10 +4,10 @@
 
 #include <regex>
 
+#include "app/startup.h"
 #include "core/app_error.h"
 #include "core/log.h"
 #include "db/sqlite.h"
-#include "lib/startup.h"
 #include "modules/backup/restore_at_start.h"
 #include "modules/backup/validate.h"
 #include "startup/startup_support.h"

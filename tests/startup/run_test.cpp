@@ -5,8 +5,8 @@
 #include <future>
 #include <mutex>
 
+#include "app/run.h"
 #include "core/log.h"
-#include "lib/run.h"
 #include "startup/startup_support.h"
 #include "support/fixture.h"
 

@@ -2,8 +2,9 @@
 // starts that seed nobody, and failed starts (error dialog, exit code 1 on its closing, no AppState).
 #include <gtest/gtest.h>
 
+#include "app/command_table.h"
+#include "app/startup.h"
 #include "core/log.h"
-#include "lib/startup.h"
 #include "startup/startup_support.h"
 #include "support/fixture.h"
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "app/command_table.h"
 #include "core/ulid.h"
 #include "db/init.h"
 

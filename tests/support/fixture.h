@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatcher.h"
+#include "cmd/dispatcher.h"
+#include "modules/users/session/session_state.h"
+#include "platform/app_handle.h"
 
 namespace varno::test {
 

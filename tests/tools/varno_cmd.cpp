@@ -5,9 +5,11 @@
 #include <iostream>
 #include <string>
 
+#include "app/command_table.h"
+#include "cmd/dispatcher.h"
 #include "core/log.h"
 #include "db/init.h"
-#include "lib/dispatcher.h"
+#include "modules/users/session/session_state.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,11 +1,11 @@
 // varno: the desktop program's entry; everything happens in run(), inside the GTK shell when the build
 // has one, else in the windowless one.
-#include "lib/run.h"
+#include "app/run.h"
 
 #if defined(VARNO_HAVE_PLATFORM) && __has_include("platform/shell.h")
 #include "platform/shell.h"
 int main(int argc, char** argv) { return varno::run(argc, argv, varno::platform::run_shell); }
 #else
-#include "lib/headless_shell.h"
+#include "platform/headless_shell.h"
 int main(int argc, char** argv) { return varno::run(argc, argv, varno::run_headless); }
 #endif

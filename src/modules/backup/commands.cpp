@@ -17,7 +17,7 @@ namespace {
 using users::session::require_session_owner;
 using users::session::require_session_user;
 
-const std::vector<platform::FileFilter> kDbFilter{{"SQLite Database", {"db"}}};
+const std::vector<cmd::FileFilter> kDbFilter{{"SQLite Database", {"db"}}};
 
 cmd::Result info_json(const std::optional<LastBackupInfo>& info) {
   return info ? cmd::Result(info->to_json()) : cmd::Result(nullptr);

@@ -1,7 +1,7 @@
 // The backup module's entry for the command table.
 #pragma once
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno::backup {
 

@@ -2,7 +2,7 @@
 // service and write its answer as JSON.
 #pragma once
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno::catalog::handler {
 

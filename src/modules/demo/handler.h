@@ -1,7 +1,7 @@
 // The demo module's command entries.
 #pragma once
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno::demo::handler {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/command.h"
+#include "cmd/command.h"
 #include "modules/permissions/records.h"
 
 namespace varno::permissions::handler {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/args.h"
+#include "cmd/args.h"
 
 namespace varno::permissions {
 

@@ -1,7 +1,7 @@
 // The print module's entry for the command table.
 #pragma once
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno::print {
 

@@ -2,7 +2,7 @@
 // printer named exactly by `port`. Registered by commands.cpp.
 #pragma once
 
-#include "lib/command.h"
+#include "cmd/command.h"
 #include "modules/print/spooler.h"
 
 namespace varno::print::handler {

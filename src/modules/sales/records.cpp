@@ -2,7 +2,7 @@
 // exact texts; the writers keep the field order of each record, every key present.
 #include "modules/sales/records.h"
 
-#include "core/args.h"
+#include "cmd/args.h"
 
 namespace varno::sales {
 

@@ -1,7 +1,7 @@
 // Command entries of returns and parked carts: arguments, session checks, the handler's log line.
 #pragma once
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno::sales::handler {
 

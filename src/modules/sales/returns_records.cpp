@@ -1,7 +1,7 @@
 // JSON forms and readers of the return and parked-cart records.
 #include "modules/sales/returns_records.h"
 
-#include "core/args.h"
+#include "cmd/args.h"
 
 namespace varno::sales {
 

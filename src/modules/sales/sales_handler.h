@@ -2,7 +2,7 @@
 // read queries.
 #pragma once
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno::sales::handler {
 

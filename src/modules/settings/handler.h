@@ -2,7 +2,7 @@
 // Registered by commands.cpp; other modules never call these.
 #pragma once
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno::settings::handler {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/args.h"
+#include "cmd/args.h"
 
 namespace varno::settings {
 

@@ -1,7 +1,7 @@
 // Command entries of the shifts module: read the arguments, run the session check, log, call the service.
 #pragma once
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno::shifts::handler {
 

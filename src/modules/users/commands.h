@@ -1,7 +1,7 @@
 // The users module's entry for the command table.
 #pragma once
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno::users {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno::users::handler {
 

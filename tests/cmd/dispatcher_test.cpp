@@ -6,8 +6,9 @@
 #include <atomic>
 #include <future>
 
+#include "cmd/dispatcher.h"
 #include "core/app_error.h"
-#include "lib/dispatcher.h"
+#include "modules/users/session/session_state.h"
 #include "support/fixture.h"
 
 namespace varno {

@@ -1,18 +1,25 @@
 // What run() hands the desktop shell: whether automation is on, the setup hook to run once the main window
-// exists, and the command entry. GTK-free, so the back end never depends on the window.
+// exists, the data folder it chose and the command entry. GTK-free, so the back end never depends on the
+// window.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "core/args.h"
-#include "lib/dispatcher.h"
+#include "cmd/args.h"
+#include "cmd/dispatcher.h"
 #include "platform/app_handle.h"
 
 namespace varno {
 
 struct ShellOptions {
   bool automation = false;  // "--automation": let WebKitWebDriver drive the window
+  // The data folder run() chose, where the web view keeps the page's data; nullopt when none could be
+  // had, with the reason in data_dir_error (the setup hook reports that failure).
+  std::optional<std::filesystem::path> data_dir;
+  std::string data_dir_error;
   // Runs once on the main thread after the main window was created; may block while start-up runs.
   std::function<void(platform::AppHandle&)> setup;
   // A command call from the page. Answers false when the name is unknown (reply then not called; the shell

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/data_dir.h"
+#include "cmd/app_handle.h"
+#include "cmd/dispatcher.h"
 #include "core/app_error.h"
 #include "db/pool.h"
-#include "lib/data_dir.h"
-#include "lib/dispatcher.h"
-#include "platform/app_handle.h"
 
 namespace varno {
 
@@ -23,14 +23,16 @@ inline constexpr std::string_view kRestoreFailureText = "Восстановле�
 
 // Installs or sets aside a pending restore (a failure there only shows a warning and the start goes on),
 // opens and migrates the database, seeds the default owner. Answers the pool; throws AppError.
-std::shared_ptr<db::Pool> startup_init(const std::string& db_path, platform::AppHandle& app);
+std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app);
 
 // Logs the failure and shows the error dialog; closing it ends the program with exit code 1.
-void report_startup_failure(platform::AppHandle& app, const AppError& error);
+void report_startup_failure(cmd::AppHandle& app, const AppError& error);
 
-// Chooses and creates the data folder, runs startup_init until it ends, then registers AppState with the
-// dispatcher, or reports the failure (and registers nothing). Answers whether the start succeeded; never
-// throws.
-bool setup_hook(platform::AppHandle& app, Dispatcher& dispatcher, const DataDirSources& sources);
+// Creates the chosen data folder, runs startup_init until it ends, then registers AppState with the
+// dispatcher, or reports the failure (a folder that could not be chosen included) and registers nothing.
+// Answers whether the start succeeded; never throws.
+bool setup_hook(cmd::AppHandle& app, Dispatcher& dispatcher, const DataDirChoice& data_dir);
+// The same, choosing the folder from `sources` first.
+bool setup_hook(cmd::AppHandle& app, Dispatcher& dispatcher, const DataDirSources& sources);
 
 }  // namespace varno

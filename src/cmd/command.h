@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/args.h"
-#include "lib/state.h"
-#include "modules/users/session/session_state.h"
-#include "platform/app_handle.h"
+#include "cmd/app_handle.h"
+#include "cmd/args.h"
+#include "cmd/session_state.h"
+#include "cmd/state.h"
 
 namespace varno::cmd {
 
@@ -24,14 +24,14 @@ enum Needs : unsigned { kNone = 0, kHandle = 1u, kApp = 2u, kSession = 4u, kAppS
 
 struct Context {
   std::string_view command;
-  platform::AppHandle* handle = nullptr;
+  AppHandle* handle = nullptr;
   AppState* app = nullptr;
-  users::SessionState* session = nullptr;
+  SessionState* session = nullptr;
 
   AppState& state() const { return *app; }
   db::Pool& pool() const { return *app->pool; }
-  users::SessionState& sess() const { return *session; }
-  platform::AppHandle& app_handle() const { return *handle; }
+  SessionState& sess() const { return *session; }
+  AppHandle& app_handle() const { return *handle; }
 };
 
 using Handler = std::function<Result(const Context&, const Args&)>;

@@ -1,5 +1,5 @@
 // The table of every command the front end can call, filled by the modules in subsystem order.
-#include "lib/dispatcher.h"
+#include "app/command_table.h"
 #include "modules/backup/commands.h"
 #include "modules/catalog/commands.h"
 #include "modules/demo/commands.h"

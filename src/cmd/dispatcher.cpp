@@ -1,5 +1,5 @@
 // Dispatcher implementation.
-#include "lib/dispatcher.h"
+#include "cmd/dispatcher.h"
 
 #include <future>
 
@@ -32,7 +32,7 @@ Reply reject_error(const AppError& e) {
 
 Dispatcher::Dispatcher(const cmd::Registry& registry) : registry_(registry) {}
 
-void Dispatcher::manage_session(std::shared_ptr<users::SessionState> session) {
+void Dispatcher::manage_session(std::shared_ptr<cmd::SessionState> session) {
   std::lock_guard lk(mu_);
   if (!session_) session_ = std::move(session);
 }
@@ -44,7 +44,7 @@ bool Dispatcher::manage_app_state(std::shared_ptr<AppState> state) {
   return true;
 }
 
-void Dispatcher::set_app_handle(platform::AppHandle* handle) {
+void Dispatcher::set_app_handle(cmd::AppHandle* handle) {
   std::lock_guard lk(mu_);
   handle_ = handle;
 }
@@ -54,15 +54,15 @@ std::shared_ptr<AppState> Dispatcher::app_state() const {
   return app_;
 }
 
-std::shared_ptr<users::SessionState> Dispatcher::session() const {
+std::shared_ptr<cmd::SessionState> Dispatcher::session() const {
   std::lock_guard lk(mu_);
   return session_;
 }
 
 Reply Dispatcher::run(const cmd::Command& command, const cmd::Payload& payload) {
   std::shared_ptr<AppState> app;
-  std::shared_ptr<users::SessionState> session;
-  platform::AppHandle* handle;
+  std::shared_ptr<cmd::SessionState> session;
+  cmd::AppHandle* handle;
   {
     std::lock_guard lk(mu_);
     app = app_;

@@ -2,7 +2,7 @@
 // loop) with the setup hook. Answers the process exit code.
 #pragma once
 
-#include "lib/shell.h"
+#include "platform/shell_options.h"
 
 namespace varno {
 

@@ -1,5 +1,5 @@
 // The data folder's choice and creation (Linux: the XDG data folder).
-#include "lib/data_dir.h"
+#include "app/data_dir.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -67,6 +67,16 @@ fs::path choose_data_dir(const DataDirSources& sources, std::string_view identif
   }
   if (!dir.is_absolute()) throw AppError::internal("Data directory must be absolute");
   return dir;
+}
+
+DataDirChoice DataDirChoice::make(const DataDirSources& sources, std::string_view identifier) {
+  try {
+    return {choose_data_dir(sources, identifier), std::nullopt};
+  } catch (const AppError& e) {
+    return {std::nullopt, e};
+  } catch (const std::exception& e) {
+    return {std::nullopt, AppError::internal(e.what())};
+  }
 }
 
 void create_data_dir(const fs::path& dir) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/app_error.h"
+
 namespace varno {
 
 // What the choice depends on, read once from the process environment.
@@ -22,6 +24,15 @@ struct DataDirSources {
 // identifier; without a home folder, a WARN and the fallback ~/.varno. Throws AppError Internal
 // "Cannot resolve user home: …" or "Data directory must be absolute".
 std::filesystem::path choose_data_dir(const DataDirSources& sources, std::string_view identifier);
+
+// The folder chosen once at start, or the AppError that choosing it threw; run() hands it to the shell
+// and to the setup hook, so both use the same folder.
+struct DataDirChoice {
+  std::optional<std::filesystem::path> dir;
+  std::optional<AppError> error;
+
+  static DataDirChoice make(const DataDirSources& sources, std::string_view identifier);
+};
 
 // Creates the folder with its missing parents; an existing folder is used as it is. Throws AppError
 // Internal "Cannot create data directory {}: {}".

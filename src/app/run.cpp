@@ -1,13 +1,15 @@
 // run(): installs logging, announces the start, builds the states and the dispatcher, and hands them to
 // the shell together with the setup hook.
-#include "lib/run.h"
+#include "app/run.h"
 
 #include <atomic>
 #include <memory>
 #include <string_view>
 
+#include "app/command_table.h"
+#include "app/startup.h"
+#include "core/app_info.h"
 #include "core/log.h"
-#include "lib/startup.h"
 
 namespace varno {
 
@@ -26,14 +28,19 @@ int run(int argc, char** argv, const ShellRunner& shell) {
   // Shared with every reply in flight, so a command that finishes after the shell has returned still
   // finds its dispatcher.
   auto dispatcher = std::make_shared<Dispatcher>(command_registry());
-  dispatcher->manage_session(std::make_shared<users::SessionState>());
+  dispatcher->manage_session(std::make_shared<cmd::SessionState>());
 
+  // Chosen once: the web view keeps the page's data in it, the start-up puts the database there.
+  auto data_dir =
+      std::make_shared<const DataDirChoice>(DataDirChoice::make(DataDirSources::from_environment(), kAppIdentifier));
   auto failed = std::make_shared<std::atomic<bool>>(false);
   ShellOptions options;
   options.automation = has_flag(argc, argv, "--automation");
-  options.setup = [dispatcher, failed](platform::AppHandle& app) {
+  options.data_dir = data_dir->dir;
+  if (data_dir->error) options.data_dir_error = data_dir->error->display();
+  options.setup = [dispatcher, failed, data_dir](cmd::AppHandle& app) {
     dispatcher->set_app_handle(&app);
-    if (!setup_hook(app, *dispatcher, DataDirSources::from_environment())) failed->store(true);
+    if (!setup_hook(app, *dispatcher, *data_dir)) failed->store(true);
   };
   options.invoke = [dispatcher](std::string name, cmd::Payload payload, ReplyFn reply) {
     return dispatcher->invoke(std::move(name), std::move(payload),

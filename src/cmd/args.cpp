@@ -1,5 +1,5 @@
 // Argument reading with the dispatcher's error texts.
-#include "core/args.h"
+#include "cmd/args.h"
 
 #include <fmt/format.h>
 

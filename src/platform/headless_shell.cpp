@@ -1,5 +1,5 @@
 // The windowless shell.
-#include "lib/headless_shell.h"
+#include "platform/headless_shell.h"
 
 #include <cstdio>
 #include <optional>

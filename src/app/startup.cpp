@@ -1,13 +1,13 @@
 // The setup hook, the start-up block and the start-up failure dialog.
-#include "lib/startup.h"
+#include "app/startup.h"
 
 #include <filesystem>
 
+#include "core/app_info.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "db/error.h"
 #include "db/init.h"
-#include "lib/app_info.h"
 #include "modules/backup/restore_at_start.h"
 #include "modules/backup/scheduled.h"
 #include "modules/users/service.h"
@@ -18,13 +18,13 @@ namespace {
 constexpr const char* kTarget = "varno_lib";
 }
 
-std::shared_ptr<db::Pool> startup_init(const std::string& db_path, platform::AppHandle& app) {
+std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app) {
   // Before any pool of ours holds the file, so that it may be copied and replaced.
   try {
     backup::apply_pending_restore(db_path);
   } catch (const AppError& e) {
     app.dialogs().show_message(std::string(kRestoreFailureTitle), std::string(kRestoreFailureText) + e.display(),
-                               platform::MessageKind::Warning, nullptr);
+                               cmd::MessageKind::Warning, nullptr);
   }
   auto pool = db::init_database(db_path);
   try {
@@ -39,21 +39,26 @@ std::shared_ptr<db::Pool> startup_init(const std::string& db_path, platform::App
   return pool;
 }
 
-void report_startup_failure(platform::AppHandle& app, const AppError& error) {
+void report_startup_failure(cmd::AppHandle& app, const AppError& error) {
   log::error(kTarget, "[FIX:startup] initialization failed", {{"error", error.display()}});
   app.dialogs().show_message(std::string(kStartupFailureTitle), std::string(kStartupFailureText) + error.display(),
-                             platform::MessageKind::Error, [&app] { app.exit(1); });
+                             cmd::MessageKind::Error, [&app] { app.exit(1); });
 }
 
-bool setup_hook(platform::AppHandle& app, Dispatcher& dispatcher, const DataDirSources& sources) {
+bool setup_hook(cmd::AppHandle& app, Dispatcher& dispatcher, const DataDirSources& sources) {
+  return setup_hook(app, dispatcher, DataDirChoice::make(sources, kAppIdentifier));
+}
+
+bool setup_hook(cmd::AppHandle& app, Dispatcher& dispatcher, const DataDirChoice& data_dir) {
   std::string db_path;
   std::shared_ptr<db::Pool> pool;
   auto fail = [&app](const AppError& e) {
     report_startup_failure(app, e);
     return false;
   };
+  if (!data_dir.dir) return fail(*data_dir.error);
   try {
-    std::filesystem::path dir = choose_data_dir(sources, kAppIdentifier);
+    const std::filesystem::path& dir = *data_dir.dir;
     create_data_dir(dir);
     db_path = (dir / "varno.db").string();
     (void)runtime();  // commands run on it; make it before the first one arrives

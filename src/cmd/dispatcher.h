@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/command.h"
+#include "cmd/command.h"
 
 namespace varno {
 
@@ -27,12 +27,12 @@ class Dispatcher {
  public:
   explicit Dispatcher(const cmd::Registry& registry);
 
-  void manage_session(std::shared_ptr<users::SessionState> session);
+  void manage_session(std::shared_ptr<cmd::SessionState> session);
   // Registers AppState once; a second registration is dropped (answers false).
   bool manage_app_state(std::shared_ptr<AppState> state);
-  void set_app_handle(platform::AppHandle* handle);
+  void set_app_handle(cmd::AppHandle* handle);
   std::shared_ptr<AppState> app_state() const;
-  std::shared_ptr<users::SessionState> session() const;
+  std::shared_ptr<cmd::SessionState> session() const;
 
   // Matches the name; on a match starts the task and answers true at once. On no match answers false and
   // leaves `reply` uncalled.
@@ -49,11 +49,8 @@ class Dispatcher {
   const cmd::Registry& registry_;
   mutable std::mutex mu_;
   std::shared_ptr<AppState> app_;
-  std::shared_ptr<users::SessionState> session_;
-  platform::AppHandle* handle_ = nullptr;
+  std::shared_ptr<cmd::SessionState> session_;
+  cmd::AppHandle* handle_ = nullptr;
 };
-
-// Every command of the program, registered by the modules.
-const cmd::Registry& command_registry();
 
 }  // namespace varno

@@ -3,7 +3,7 @@
 // the exit code the start asked for (0 when it asked for none).
 #pragma once
 
-#include "lib/shell.h"
+#include "platform/shell_options.h"
 
 namespace varno {
 
