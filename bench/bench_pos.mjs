@@ -11,7 +11,7 @@
 import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { dirname, join } from 'node:path'
-import { binary, makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { binary, makeDataFolder, poll, seededOwner, startProgram, storeLogin } from '../tests/e2e/harness.mjs'
 import { APP, call, printFigures } from './ui_bench.mjs'
 
 const runs = Number(process.argv[2] ?? 30)
@@ -64,9 +64,7 @@ const program = await startProgram(folder)
 try {
   const { driver } = program
   await driver.manage().setTimeouts({ script: 60000 })
-  await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 20000, 'the login route')
-  const owner = (await call(driver, 'get_users')).find((u) => u.role === 'owner')
-  await call(driver, 'setup_initial_pin', { userId: owner.id, newPin: PIN })
+  const owner = await seededOwner(driver, PIN)
   await call(driver, 'update_pos_settings', { blockZeroStock: false })
   await call(driver, 'open_shift', { userId: owner.id })
   // Products whose barcode no other active product shares, so each scan names exactly one, and without an
@@ -75,7 +73,7 @@ try {
   const seen = new Map()
   for (const p of active) seen.set(p.barcode.toLowerCase(), (seen.get(p.barcode.toLowerCase()) ?? 0) + 1)
   const products = active.filter((p) => seen.get(p.barcode.toLowerCase()) === 1)
-  await driver.executeAsyncScript(`const [id, pin, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, pin).then(done, done)`, owner.id, PIN)
+  await storeLogin(driver, owner.id, PIN)
   await driver.executeScript(`${APP}.$router.push('/pos')`)
   await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 30000, 'the catalog')
 
