@@ -281,3 +281,22 @@ export async function storeLogin(driver, userId, pin) {
   )
   assert.equal(result, 'ok')
 }
+
+// Key events straight to the window's listener from the page body (no field focused), as a keyboard-wedge
+// scanner sends them: `gap` ms apart, or all in one go when it is 0; resolves once the last has been sent.
+export function keysToBody(driver, keys, gap = 0, extra = {}) {
+  return driver.executeAsyncScript(
+    `const [keys, gap, extra, done] = arguments;
+     document.activeElement?.blur();
+     let i = 0;
+     const next = () => {
+       if (i === keys.length) return done();
+       document.body.dispatchEvent(new KeyboardEvent('keydown', { key: keys[i++], bubbles: true, cancelable: true, ...extra }));
+       gap ? setTimeout(next, gap) : next();
+     };
+     next();`,
+    keys,
+    gap,
+    extra,
+  )
+}

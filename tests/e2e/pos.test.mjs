@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { dirname, join } from 'node:path'
-import { APP, binary, catalogText, invokeOk, makeDataFolder, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
+import { APP, binary, catalogText, invokeOk, keysToBody, makeDataFolder, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
 
 const SUITE = 'pos'
 const PIN = '1234'
@@ -20,25 +20,6 @@ const cartLines = (driver) =>
 
 const shown = (driver, css) =>
   driver.executeScript(`const e = document.querySelector(arguments[0]); return e ? e.textContent.replace(/\\s+/g, ' ').trim() : null`, css)
-
-// Key events straight to the window's listener from the page body, `gap` ms apart, as a keyboard-wedge
-// scanner sends them; resolves once the last has been sent.
-function burst(driver, keys, gap, extra = {}) {
-  return driver.executeAsyncScript(
-    `const [keys, gap, extra, done] = arguments;
-     document.activeElement?.blur();
-     let i = 0;
-     const next = () => {
-       if (i === keys.length) return done();
-       document.body.dispatchEvent(new KeyboardEvent('keydown', { key: keys[i++], bubbles: true, cancelable: true, ...extra }));
-       setTimeout(next, gap);
-     };
-     next();`,
-    keys,
-    gap,
-    extra,
-  )
-}
 
 async function typeIntoSearch(driver, value) {
   const field = await driver.findElement({ css: '[data-pos-search]' })
@@ -188,7 +169,7 @@ describe('sales screen', () => {
     assert.deepEqual(await cartLines(driver), [[made.long.name, '1']])
 
     // Scanned with no field focused.
-    await burst(driver, [...made.long.barcode, 'Enter'], 30)
+    await keysToBody(driver, [...made.long.barcode, 'Enter'], 30)
     await new Promise((r) => setTimeout(r, 500))
     assert.deepEqual(await cartLines(driver), [[made.long.name, '2']])
 
@@ -200,13 +181,13 @@ describe('sales screen', () => {
 
   it('takes a scanner burst with no field focused as one line, and names an unknown code', async () => {
     await clearCart(driver)
-    await burst(driver, [...made.typed.barcode, 'Enter'], 30)
+    await keysToBody(driver, [...made.typed.barcode, 'Enter'], 30)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the scanned line')
     assert.deepEqual(await cartLines(driver), [[made.typed.name, '1']])
     assert.equal(await shown(driver, '[data-pos="scanner"]'), catalogText('ru', 'pos.scanner.scanned', { name: made.typed.name, qty: '1' }))
     assert.equal(await driver.executeScript(`return document.activeElement === document.body`), true, 'the scanner leaves the focus alone')
 
-    await burst(driver, [...'9999000011112', 'Enter'], 30)
+    await keysToBody(driver, [...'9999000011112', 'Enter'], 30)
     await poll(
       async () => (await shown(driver, '[data-pos="scanner"]')) === catalogText('ru', 'pos.scanner.not_found', { barcode: '9999000011112' }),
       5000,
@@ -214,7 +195,7 @@ describe('sales screen', () => {
     )
     assert.deepEqual(await cartLines(driver), [[made.typed.name, '1']])
     // The same burst without Enter ends with the pause.
-    await burst(driver, [...made.typed.barcode], 30)
+    await keysToBody(driver, [...made.typed.barcode], 30)
     await poll(async () => (await cartLines(driver))[0][1] === '2', 5000, 'the code ended by the pause')
   })
 
@@ -230,7 +211,7 @@ describe('sales screen', () => {
     await driver.findElement({ css: `[data-cart-line="${made.three.id}"] [data-action="increase"]` }).click()
     assert.deepEqual(await cartLines(driver), [[made.three.name, '3']])
     // Escape clears the banner.
-    await burst(driver, ['Escape'], 0)
+    await keysToBody(driver, ['Escape'])
     await poll(async () => (await shown(driver, '[data-pos="error"]')) === null, 5000, 'the banner cleared')
   })
 
@@ -239,8 +220,8 @@ describe('sales screen', () => {
     for (const p of [made.short, made.long, made.typed]) {
       await driver.executeScript(`${APP}.$pinia._s.get('cart').addItem(arguments[0])`, { productId: p.id, name: p.name, quantity: '1', pricePerUnit: p.price })
     }
-    await burst(driver, ['Backspace'], 0)
-    await burst(driver, Array(6).fill('Backspace'), 30, { repeat: true })
+    await keysToBody(driver, ['Backspace'])
+    await keysToBody(driver, Array(6).fill('Backspace'), 30, { repeat: true })
     assert.deepEqual((await cartLines(driver)).map((l) => l[0]), [made.short.name, made.long.name])
     const field = await typeIntoSearch(driver, 'ab')
     await field.sendKeys('\uE003')
@@ -275,7 +256,7 @@ describe('sales screen', () => {
       await new Promise((r) => setTimeout(r, 300))
       await clearCart(driver)
       await typeIntoSearch(driver, '')
-      for (const p of [made.typed, made.long, made.short]) await burst(driver, [...p.barcode, 'Enter'], 20)
+      for (const p of [made.typed, made.long, made.short]) await keysToBody(driver, [...p.barcode, 'Enter'], 20)
       await poll(async () => (await cartLines(driver)).length === 3, 5000, 'three scanned lines').catch(async (e) => {
         await screenshot(driver, SUITE, `failed-${locale}`)
         throw new Error(`${e.message}: ${JSON.stringify(await cartLines(driver))} ${await driver.executeScript('return document.activeElement?.outerHTML?.slice(0, 200)')}`)
@@ -297,14 +278,14 @@ describe('sales screen', () => {
       )
       await screenshot(driver, SUITE, `age-dialog-${locale}`)
       // Once per cart: dismissed, and a second unit opens nothing; the amber alert stays.
-      await burst(driver, ['Escape'], 0)
+      await keysToBody(driver, ['Escape'])
       await poll(() => driver.executeScript(`return !document.querySelector('[data-dialog="age-warning"]')`), 5000, 'the dialog closed')
       await typeIntoSearch(driver, made.age.barcode)
       await poll(async () => (await cartLines(driver)).find((l) => l[0] === made.age.name)?.[1] === '2', 5000, 'a second unit')
       assert.equal(await driver.executeScript(`return !!document.querySelector('[data-dialog="age-warning"]')`), false)
       assert.equal(await shown(driver, '[data-pos="age-alert"]'), catalogText(locale, 'pos.age_warning.cart_alert'))
       await screenshot(driver, SUITE, `age-alert-${locale}`)
-      await burst(driver, ['Escape'], 0)
+      await keysToBody(driver, ['Escape'])
     })
   }
 })

@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startCups, startLoopbackPrinter } from './cups.mjs'
-import { APP, catalogText, invokeOk, makeDataFolder, pageCall, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
+import { APP, catalogText, invokeOk, keysToBody, makeDataFolder, pageCall, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
 
 const SUITE = 'pos_checkout'
 const PIN = '1234'
@@ -34,22 +34,6 @@ const rows = (driver, css) =>
   )
 const cartLines = (driver) => driver.executeScript(`return ${APP}.$pinia._s.get('cart').items.map((l) => [l.name, l.quantity])`)
 const click = async (driver, css) => (await driver.findElement({ css })).click()
-
-function keys(driver, list, gap = 0) {
-  return driver.executeAsyncScript(
-    `const [keys, gap, done] = arguments;
-     document.activeElement?.blur();
-     let i = 0;
-     const next = () => {
-       if (i === keys.length) return done();
-       document.body.dispatchEvent(new KeyboardEvent('keydown', { key: keys[i++], bubbles: true, cancelable: true }));
-       gap ? setTimeout(next, gap) : next();
-     };
-     next();`,
-    list,
-    gap,
-  )
-}
 
 describe('checkout, receipt, parked carts and returns', () => {
   let folder
@@ -164,7 +148,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     const detail = await invokeOk(driver, 'get_sale_detail', { saleId: sale.id })
     const stored = Object.fromEntries(detail.payments.map((p) => [p.paymentMethodId, [p.amount, p.amountTendered]]))
     assert.deepEqual(stored, { [card.id]: ['400', '400'], [cash.id]: ['600', '1000'] })
-    await keys(driver, ['Escape'])
+    await keysToBody(driver, ['Escape'])
     await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the receipt closed by Escape')
   })
 
@@ -175,14 +159,14 @@ describe('checkout, receipt, parked carts and returns', () => {
     await click(driver, '[data-action="complete"]')
     await poll(async () => (await shown(driver, '[data-pos="error"]')) === catalogText('ru', 'errors.payment'), 5000, 'the payment message')
     assert.equal((await salesOfShift()).length, before)
-    await keys(driver, ['Escape', 'Escape', 'Escape'])
+    await keysToBody(driver, ['Escape', 'Escape', 'Escape'])
   })
 
   it('stores one sale for F10 pressed twice quickly', async () => {
     const before = (await salesOfShift()).length
     await fillCart([[made.cake, '2']])
     await pay([[cash, '500']])
-    await keys(driver, ['F10', 'F10'])
+    await keysToBody(driver, ['F10', 'F10'])
     await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
     await new Promise((r) => setTimeout(r, 500))
     assert.equal((await salesOfShift()).length, before + 1)
@@ -220,7 +204,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     await click(driver, '[data-action="complete"]')
     await poll(async () => (await shown(driver, '[data-pos="error"]')) === catalogText('ru', 'errors.price'), 5000, 'the price message')
     assert.equal((await salesOfShift()).length, before)
-    await keys(driver, ['Escape', 'Escape', 'Escape'])
+    await keysToBody(driver, ['Escape', 'Escape', 'Escape'])
     await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
   })
 
@@ -250,7 +234,7 @@ describe('checkout, receipt, parked carts and returns', () => {
       saleId: coffeeSale.id, shiftId: shift.id, payments: [{ paymentMethodId: cash.id, amount: '3700' }],
     })
     assert.equal(again.ok, false)
-    await keys(driver, ['Escape'])
+    await keysToBody(driver, ['Escape'])
     await poll(async () => (await shown(driver, '[data-dialog="sale-detail"]')) === null, 5000, 'the detail closed')
     await poll(async () => (await shownAll(driver, '.history-row--returned')).length === 1, 5000, 'the returned row tinted')
 
@@ -326,7 +310,7 @@ describe('checkout, receipt, parked carts and returns', () => {
       await poll(() => shown(driver, '[data-dialog="parked"] [data-parked]'), 5000, 'the parked cart listed')
       await screenshot(driver, SUITE, `parked-${locale}`)
       await click(driver, '[data-action="delete-parked"]')
-      await keys(driver, ['Escape'])
+      await keysToBody(driver, ['Escape'])
       await click(driver, '[data-tab="history"]')
       await poll(async () => (await shownAll(driver, '[data-sale]')).length >= 1, 5000, 'the shift sales')
       await screenshot(driver, SUITE, `history-${locale}`)
@@ -336,7 +320,7 @@ describe('checkout, receipt, parked carts and returns', () => {
       await poll(() => driver.executeScript(`return !!document.querySelector('[data-return="method"] option')`), 5000, 'the refund methods')
       await screenshot(driver, SUITE, `return-${locale}`)
       await click(driver, '[data-action="return-cancel"]')
-      await keys(driver, ['Escape'])
+      await keysToBody(driver, ['Escape'])
       await click(driver, '[data-tab="products"]')
     })
   }
