@@ -79,8 +79,9 @@ describe('inventory screen', () => {
 
   // The page's own state for a logged-in user, as the login screen would leave it, from a fresh page.
   async function openAs(user) {
-    await js(`location.hash = '#/auth'; location.reload()`)
-    await poll(() => js(`return !!document.getElementById('app')?.__vue_app__ && location.hash === '#/auth'`), 10000, 'the page after a reload')
+    // The mark tells the page being left from the new one, which the poll must wait for.
+    await js(`window.__leaving = true; location.hash = '#/auth'; location.reload()`)
+    await poll(() => js(`return !window.__leaving && !!document.getElementById('app')?.__vue_app__ && location.hash === '#/auth'`), 10000, 'the page after a reload')
     await js(`const g = ${APP}; g.$pinia._s.get('auth').setUser(arguments[0]); return g.$pinia._s.get('permissions').load()`, user)
     await js(`${APP}.$router.push('/inventory')`)
     await poll(() => js(`return location.hash === '#/inventory' && !!document.querySelector('[data-view=InventoryView]')`), 5000, '/inventory')
