@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "modules/permissions/service.h"
 #include "modules/users/queries.h"
+#include "modules/users/session/queries.h"
 
 namespace varno::users::session {
 
@@ -12,13 +13,10 @@ namespace {
 
 constexpr std::string_view kTarget = "varno_lib::modules::users::session";
 
-// The first column of the first row, or the NotFound "Record not found" of a missing row.
-std::string owner_of(db::Pool& pool, std::string_view sql, const std::string& id) {
-  auto conn = pool.acquire();
-  auto st = conn->prepare(sql);
-  st.bind(1, id);
-  if (!st.step()) throw db::from_db_error(db::DbError::no_row());
-  return st.text(0);
+// The owner a lookup found, or the NotFound "Record not found" of a missing row.
+std::string found_owner(std::optional<std::string> owner) {
+  if (!owner) throw db::from_db_error(db::DbError::no_row());
+  return std::move(*owner);
 }
 
 bool is_owner(const User& u) { return u.role == "owner"; }
@@ -33,7 +31,7 @@ AppError access_denied() {
 User require_session_user(const SessionState& session, db::Pool& pool) {
   std::optional<std::string> id = session.current();
   if (!id) throw access_denied();
-  std::optional<User> user = queries::find_user_by_id(pool, *id);
+  std::optional<User> user = users::queries::find_user_by_id(pool, *id);
   if (!user) throw access_denied();
   return *user;
 }
@@ -71,14 +69,13 @@ void require_same_user(const SessionState& session, db::Pool& pool, const std::s
 
 void require_shift_owner(const SessionState& session, db::Pool& pool, const std::string& shift_id) {
   // The shift is looked up before the session is read: an unknown shift is NotFound even for nobody.
-  std::string owner = owner_of(pool, "SELECT user_id FROM shifts WHERE id = ?", shift_id);
+  std::string owner = found_owner(queries::shift_user_id(pool, shift_id));
   require_same_user(session, pool, owner);
 }
 
 void require_sale_access(const SessionState& session, db::Pool& pool, const std::string& sale_id) {
   User user = require_session_user(session, pool);
-  std::string owner =
-      owner_of(pool, "SELECT sh.user_id FROM sales s JOIN shifts sh ON sh.id = s.shift_id WHERE s.id = ?", sale_id);
+  std::string owner = found_owner(queries::sale_shift_user_id(pool, sale_id));
   if (owner == user.id) return;
   require_reports_access(session, pool);
 }
