@@ -183,7 +183,9 @@ TEST_F(BackupTest, DailyRuleUsesTheLocalDate) {
       EXPECT_EQ(result->last_backup_path, auto_file);
       EXPECT_EQ(read_file(folder() + "/varno_last_backup.txt"), today + "\n" + auto_file + "\n");
     }
-    if (c.log) EXPECT_TRUE(cap.has(c.log));
+    if (c.log) {
+      EXPECT_TRUE(cap.has(c.log));
+    }
   }
 }
 

@@ -76,7 +76,9 @@ TEST(LogTest, FilterDirectives) {
     SCOPED_TRACE(c.filter);
     log::set_filter("info");
     ASSERT_EQ(log::set_filter(c.filter), c.parses);
-    if (c.parses) EXPECT_EQ(log::enabled(c.level, c.target), c.passes);
+    if (c.parses) {
+      EXPECT_EQ(log::enabled(c.level, c.target), c.passes);
+    }
   }
   log::set_filter("info");
 }
