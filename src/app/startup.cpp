@@ -28,10 +28,7 @@ std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandl
   }
   auto pool = db::init_database(db_path);
   try {
-    users::service::seed_default_owner(*pool);
-  } catch (const db::DbError& e) {
-    pool->close();
-    throw db::from_db_error(e);
+    db::run_reported([&] { users::service::seed_default_owner(*pool); }, [](const AppError&) {});
   } catch (...) {
     pool->close();
     throw;
@@ -58,15 +55,17 @@ bool setup_hook(cmd::AppHandle& app, Dispatcher& dispatcher, const DataDirChoice
   };
   if (!data_dir.dir) return fail(*data_dir.error);
   try {
-    const std::filesystem::path& dir = *data_dir.dir;
-    create_data_dir(dir);
-    db_path = (dir / "varno.db").string();
-    (void)runtime();  // commands run on it; make it before the first one arrives
-    pool = startup_init(db_path, app);
-  } catch (const AppError& e) {
-    return fail(e);
-  } catch (const db::DbError& e) {
-    return fail(db::from_db_error(e));
+    db::run_reported(
+        [&] {
+          const std::filesystem::path& dir = *data_dir.dir;
+          create_data_dir(dir);
+          db_path = (dir / "varno.db").string();
+          (void)runtime();  // commands run on it; make it before the first one arrives
+          pool = startup_init(db_path, app);
+        },
+        [&app](const AppError& e) { report_startup_failure(app, e); });
+  } catch (const AppError&) {
+    return false;
   } catch (const std::exception& e) {
     return fail(AppError::internal(e.what()));
   }

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/app_error.h"
 
@@ -38,5 +39,22 @@ class DbError : public std::runtime_error {
 
 // No-row becomes NotFound "Record not found"; every other failure becomes Database with the layer's text.
 AppError from_db_error(const DbError& e);
+
+// Runs `body`. A failure leaves it as AppError (a DbError turned by from_db_error, an AppError as it is)
+// after `report` has seen it once: the one place where a failure is logged on its way out. Other
+// exceptions pass untouched.
+template <class Body, class Report>
+decltype(auto) run_reported(Body&& body, Report&& report) {
+  try {
+    return body();
+  } catch (const DbError& e) {
+    AppError error = from_db_error(e);
+    report(std::as_const(error));
+    throw error;
+  } catch (const AppError& e) {
+    report(e);
+    throw;
+  }
+}
 
 }  // namespace varno::db

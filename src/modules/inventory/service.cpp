@@ -25,16 +25,9 @@ constexpr std::string_view kTarget = "varno_lib::modules::inventory::service";
 template <class F>
 auto run_document(const char* span_name, F&& body) {
   log::Span span(span_name);
-  try {
-    return body();
-  } catch (const db::DbError& e) {
-    AppError error = db::from_db_error(e);
-    log::error(kTarget, "", {{"error", error.display()}});
-    throw error;
-  } catch (const AppError& e) {
+  return db::run_reported(std::forward<F>(body), [](const AppError& e) {
     log::error(kTarget, "", {{"error", e.display()}});
-    throw;
-  }
+  });
 }
 
 void commit_document(db::Transaction& tx) {

@@ -27,16 +27,9 @@ struct Refund {
 // Runs a document body; any failure is logged at ERROR with its display text and passed on.
 template <class F>
 auto logged(const char* failure, F&& body) {
-  try {
-    return body();
-  } catch (const db::DbError& e) {
-    auto err = db::from_db_error(e);
-    log::error(kTarget, failure, {{"error", err.display()}});
-    throw err;
-  } catch (const AppError& e) {
+  return db::run_reported(std::forward<F>(body), [failure](const AppError& e) {
     log::error(kTarget, failure, {{"error", e.display()}});
-    throw;
-  }
+  });
 }
 
 ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::string& shift_id,

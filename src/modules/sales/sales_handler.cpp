@@ -25,16 +25,9 @@ template <class F>
 cmd::Result run_document(const char* span_name, F&& service) {
   std::optional<log::Span> span;
   if (log::enabled(log::Level::Info, kServiceTarget)) span.emplace(span_name);
-  try {
-    return service();
-  } catch (const AppError& e) {
+  return db::run_reported(std::forward<F>(service), [](const AppError& e) {
     log::error(kServiceTarget, "", {{"error", e.display()}});
-    throw;
-  } catch (const db::DbError& e) {
-    AppError err = db::from_db_error(e);
-    log::error(kServiceTarget, "", {{"error", err.display()}});
-    throw err;
-  }
+  });
 }
 }  // namespace
 

@@ -77,14 +77,17 @@ User authenticate(db::Pool& pool, const std::string& user_id, const std::string&
   if (check.needs_upgrade) {
     log::info(kTarget, "[FIX:security] upgrading legacy PIN hash to salted format", {{"user_id", user_id}});
     try {
-      queries::change_pin(pool, hash_pin(user_id, pin), user_id);
-      log::info(kTarget, "[FIX:security] PIN hash upgraded successfully", {{"user_id", user_id}});
-    } catch (const AppError& e) {
-      log::warn(kTarget, "[FIX:security] PIN hash upgrade failed (non-fatal)",
-                {{"user_id", user_id}, {"error", e.display()}});
-    } catch (const db::DbError& e) {
-      log::warn(kTarget, "[FIX:security] PIN hash upgrade failed (non-fatal)",
-                {{"user_id", user_id}, {"error", db::from_db_error(e).display()}});
+      db::run_reported(
+          [&] {
+            queries::change_pin(pool, hash_pin(user_id, pin), user_id);
+            log::info(kTarget, "[FIX:security] PIN hash upgraded successfully", {{"user_id", user_id}});
+          },
+          [&](const AppError& e) {
+            log::warn(kTarget, "[FIX:security] PIN hash upgrade failed (non-fatal)",
+                      {{"user_id", user_id}, {"error", e.display()}});
+          });
+    } catch (const AppError&) {
+      // The old hash still verifies; the next login tries the upgrade again.
     }
   }
   auto user = queries::find_user_by_id(pool, user_id);
