@@ -28,15 +28,21 @@ Decimal read_stored_decimal(std::string_view text) {
 
 // ---- stock journal ----
 
+void append_movement(db::Connection& conn, const std::string& id, const std::string& product_id,
+                     const std::string& quantity, const std::string& cost_per_unit, const std::string& movement_type,
+                     const std::optional<std::string>& document_id) {
+  conn.execute(
+      "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
+      "VALUES (?, ?, ?, ?, ?, ?)",
+      id, product_id, quantity, cost_per_unit, movement_type, document_id);
+}
+
 StockMovement insert_movement(db::Connection& conn, const std::string& id, const std::string& product_id,
                               const Decimal& quantity, const Decimal& cost_per_unit, const std::string& movement_type,
                               const std::optional<std::string>& document_id) {
   log::debug(kTarget, fmt::format("[inventory::queries] insert_movement id={} product_id={} qty={} type={}", id,
                                   product_id, quantity.to_string(), movement_type));
-  conn.execute(
-      "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
-      "VALUES (?, ?, ?, ?, ?, ?)",
-      id, product_id, quantity.to_string(), cost_per_unit.to_string(), movement_type, document_id);
+  append_movement(conn, id, product_id, quantity.to_string(), cost_per_unit.to_string(), movement_type, document_id);
   auto st = conn.prepare(
       "SELECT id, product_id, quantity, cost_per_unit, movement_type, document_id, created_at "
       "FROM stock_movements WHERE id = ?");

@@ -20,6 +20,12 @@ Decimal read_stored_decimal(std::string_view text);
 
 // ---- stock journal ----
 
+// The one insert of the stock journal: appends a movement whose quantity and cost are decimal text.
+// Every document that moves stock (receipts, write-offs, sales, cancellations, returns) writes through it.
+void append_movement(db::Connection& conn, const std::string& id, const std::string& product_id,
+                     const std::string& quantity, const std::string& cost_per_unit, const std::string& movement_type,
+                     const std::optional<std::string>& document_id);
+
 // Appends one movement (quantity and cost written as decimal text) and reads it back.
 StockMovement insert_movement(db::Connection& conn, const std::string& id, const std::string& product_id,
                               const Decimal& quantity, const Decimal& cost_per_unit, const std::string& movement_type,

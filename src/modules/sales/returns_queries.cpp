@@ -5,6 +5,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "modules/inventory/queries.h"
 
 namespace varno::sales::queries {
 
@@ -39,10 +40,7 @@ void insert_return_movement(db::Connection& conn, const std::string& id, const s
                             const std::string& quantity, const std::string& cost, const std::string& return_id) {
   log::debug(kTarget, fmt::format("[sales::queries] insert_return_movement product_id={} pos_qty={} return_id={}",
                                   product_id, quantity, return_id));
-  conn.execute(
-      "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
-      "VALUES (?, ?, ?, ?, 'return', ?)",
-      id, product_id, quantity, cost, return_id);
+  inventory::queries::append_movement(conn, id, product_id, quantity, cost, "return", return_id);
 }
 
 void insert_return_payment(db::Connection& conn, const std::string& id, const std::string& return_id,

@@ -105,10 +105,7 @@ void insert_sale_movement_tx(db::Connection& conn, const std::string& id, const 
                              const std::string& sale_id) {
   log::debug(kTarget, fmt::format("[sales::queries] insert_sale_movement_tx product_id={} neg_qty={} sale_id={}",
                                   product_id, negated_quantity, sale_id));
-  conn.execute(
-      "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
-      "VALUES (?, ?, ?, ?, 'sale', ?)",
-      id, product_id, negated_quantity, cost_per_unit, sale_id);
+  inventory::queries::append_movement(conn, id, product_id, negated_quantity, cost_per_unit, "sale", sale_id);
 }
 
 SalePayment insert_sale_payment_tx(db::Connection& conn, const std::string& id, const std::string& sale_id,
@@ -196,10 +193,7 @@ void insert_cancellation_movement_tx(db::Connection& conn, const std::string& id
   log::debug(kTarget,
              fmt::format("[sales::queries] insert_cancellation_movement_tx product_id={} pos_qty={} cancellation_id={}",
                          product_id, quantity, cancellation_id));
-  conn.execute(
-      "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
-      "VALUES (?, ?, ?, ?, 'cancellation', ?)",
-      id, product_id, quantity, cost_per_unit, cancellation_id);
+  inventory::queries::append_movement(conn, id, product_id, quantity, cost_per_unit, "cancellation", cancellation_id);
 }
 
 void mark_sale_cancelled_tx(db::Connection& conn, const std::string& sale_id,
