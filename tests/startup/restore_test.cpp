@@ -187,6 +187,65 @@ TEST_F(PendingRestore, AnUnreadablePendingFileIsSetAside) {
   EXPECT_EQ(file_bytes(db()), old_bytes);
 }
 
+// Only a regular file of its own is a pending restore. A link would make the install move a name rather
+// than a file (a symlink left in the live file's place, or a hard link that "moves" nothing), so every other
+// kind is set aside like a damaged candidate, without following it, and the live file keeps its bytes.
+TEST_F(PendingRestore, OnlyARegularFileOfItsOwnIsInstalled) {
+  struct KindCase {
+    const char* name;
+    std::function<void(const fs::path& dir, const std::string& pending)> make;
+    bool installed;
+    std::string display;  // the refusal's display form; empty when installed
+  };
+  auto refused = [](const std::string& pending, const std::string& why) {
+    return "Internal error: Read pending restore: " + pending + " (" + why + ")";
+  };
+  const KindCase cases[] = {
+      {"regular_file", [](const fs::path&, const std::string& p) { test::make_database(p, "restored"); }, true, ""},
+      {"symlink_to_live_absolute",
+       [](const fs::path& dir, const std::string& p) { fs::create_symlink(dir / "varno.db", p); }, false,
+       "a symbolic link, not a file of its own"},
+      {"symlink_to_live_relative", [](const fs::path&, const std::string& p) { fs::create_symlink("varno.db", p); },
+       false, "a symbolic link, not a file of its own"},
+      {"symlink_elsewhere",
+       [](const fs::path& dir, const std::string& p) {
+         test::make_database((dir / "elsewhere.db").string(), "restored");
+         fs::create_symlink(dir / "elsewhere.db", p);
+       },
+       false, "a symbolic link, not a file of its own"},
+      {"hard_link_to_live",
+       [](const fs::path& dir, const std::string& p) { fs::create_hard_link(dir / "varno.db", p); }, false,
+       "a file with other hard links"},
+      {"dangling_symlink", [](const fs::path& dir, const std::string& p) { fs::create_symlink(dir / "nowhere.db", p); },
+       false, "No such file or directory (os error 2)"},
+      {"directory", [](const fs::path&, const std::string& p) { fs::create_directory(p); }, false,
+       "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_ = root_ / c.name;
+    fs::create_directory(dir_);
+    app_.scripted_dialogs.shown.clear();
+    test::make_database(db(), "old");
+    c.make(dir_, pending());
+    const std::string old_bytes = file_bytes(db());
+    start();  // the start succeeds whatever lies there
+    if (c.installed) {
+      EXPECT_EQ(test::query_text(db(), kUserName), "restored");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(pending())));
+      EXPECT_TRUE(app_.scripted_dialogs.shown.empty());
+      continue;
+    }
+    expect_set_aside(refused(pending(), c.display));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(pending())));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(db())));
+    EXPECT_EQ(file_bytes(db()), old_bytes);
+    EXPECT_EQ(test::query_text(db(), kUserName), "old");
+    EXPECT_TRUE(names_with_prefix(dir_, "varno.db.pre_restore.").empty());
+    EXPECT_TRUE(backup_events().size() == 1u) << "nothing but the refusal is logged";
+  }
+}
+
 TEST_F(PendingRestore, AStaleJournalOfAMissingDatabaseRefusesTheInstall) {
   for (const char* suffix : {"-journal", "-wal"}) {
     SCOPED_TRACE(suffix);

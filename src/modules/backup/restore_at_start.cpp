@@ -99,13 +99,36 @@ void install(const std::string& db_path, const fs::path& pending) {
   throw error;
 }
 
+// Looks at the pending file itself, never through a link. Only a regular file with no other name is a
+// candidate: a symlink would be renamed into the live file's place (or point at the live file), and a hard
+// link to the live file "moves" nothing and would stay for every later start. Answers the refusal, if any.
+std::optional<AppError> refuse_kind(const fs::path& pending, bool& present) {
+  struct stat st {};
+  present = ::lstat(pending.c_str(), &st) == 0;
+  if (!present) {
+    if (errno == ENOENT) return std::nullopt;
+    return io_error_at("Read pending restore", pending, last_errno());
+  }
+  auto refused = [&](std::string_view why) {
+    return AppError::internal(fmt::format("Read pending restore: {} ({})", pending.string(), why));
+  };
+  if (S_ISLNK(st.st_mode)) {
+    // A link that cannot be resolved says why; one that can is refused all the same.
+    struct stat target {};
+    if (::stat(pending.c_str(), &target) != 0) return io_error_at("Read pending restore", pending, last_errno());
+    return refused("a symbolic link, not a file of its own");
+  }
+  if (!S_ISREG(st.st_mode)) return refused("not a regular file");
+  if (st.st_nlink != 1) return refused("a file with other hard links");
+  return std::nullopt;
+}
+
 }  // namespace
 
 void apply_pending_restore(const std::string& db_path) {
   const fs::path pending(db_path + ".restore");
   bool present = false;
-  if (auto ec = examine(pending, present))
-    set_aside(db_path, pending, io_error_at("Read pending restore", pending, *ec));
+  if (auto refusal = refuse_kind(pending, present)) set_aside(db_path, pending, *refusal);
   if (!present) return;
   try {
     install(db_path, pending);
