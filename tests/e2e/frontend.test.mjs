@@ -3,29 +3,16 @@
 // screen reached go to the artifacts folder.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { callExport, makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+import { APP, callExport, makeDataFolder, pageCall, poll, reloadPage, screenshot, startProgram } from './harness.mjs'
 
 const SUITE = 'frontend'
 
-// The running application's own objects, reached through the instance Vue leaves on its mount element.
-const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
-
-// Stores the language (null: none) and reloads; waits for the new page, not the one being left.
-async function reloadWith(driver, locale) {
-  await driver.executeScript(
-    `window.__leaving = true
-     if (arguments[0] === null) localStorage.removeItem('varno_locale'); else localStorage.setItem('varno_locale', arguments[0])
-     location.reload()`,
-    locale,
-  )
-  await poll(
-    () =>
-      driver.executeScript(
-        `return !window.__leaving && !!document.getElementById('app')?.__vue_app__ && location.hash === '#/auth'`,
-      ),
-    10000,
-    'the page after a reload',
-  )
+// Stores the language (null: none) and reloads.
+function reloadWith(driver, locale) {
+  return reloadPage(driver, {
+    before: `if (arguments[0] === null) localStorage.removeItem('varno_locale'); else localStorage.setItem('varno_locale', arguments[0])`,
+    args: [locale],
+  })
 }
 
 describe('front end', () => {

@@ -300,3 +300,18 @@ export function keysToBody(driver, keys, gap = 0, extra = {}) {
     extra,
   )
 }
+
+// Runs `before` (page-side source, with `args` as arguments), reloads the page and waits for the new page
+// on the login route, plus `ready` (a page-side condition) when given. The page being left is marked, so
+// that it is never taken for the new one.
+export async function reloadPage(driver, { before = '', args = [], ready = 'true', what = 'the page after a reload' } = {}) {
+  await driver.executeScript(`window.__leaving = true; ${before}; location.reload()`, ...args)
+  await poll(
+    () =>
+      driver.executeScript(
+        `return !window.__leaving && !!document.getElementById('app')?.__vue_app__ && location.hash === '#/auth' && (${ready})`,
+      ),
+    10000,
+    what,
+  )
+}

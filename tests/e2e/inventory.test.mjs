@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { join } from 'node:path'
 import { By, Key } from 'selenium-webdriver'
-import { makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+import { makeDataFolder, pageCall, poll, reloadPage, screenshot, startProgram } from './harness.mjs'
 
 const SUITE = 'inventory'
 const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
@@ -79,9 +79,7 @@ describe('inventory screen', () => {
 
   // The page's own state for a logged-in user, as the login screen would leave it, from a fresh page.
   async function openAs(user) {
-    // The mark tells the page being left from the new one, which the poll must wait for.
-    await js(`window.__leaving = true; location.hash = '#/auth'; location.reload()`)
-    await poll(() => js(`return !window.__leaving && !!document.getElementById('app')?.__vue_app__ && location.hash === '#/auth'`), 10000, 'the page after a reload')
+    await reloadPage(driver, { before: `location.hash = '#/auth'` })
     await js(`const g = ${APP}; g.$pinia._s.get('auth').setUser(arguments[0]); return g.$pinia._s.get('permissions').load()`, user)
     await js(`${APP}.$router.push('/inventory')`)
     await poll(() => js(`return location.hash === '#/inventory' && !!document.querySelector('[data-view=InventoryView]')`), 5000, '/inventory')

@@ -4,7 +4,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { By, Key } from 'selenium-webdriver'
-import { invokeOk, makeDataFolder, poll, screenshot, seededOwner, startProgram } from './harness.mjs'
+import { invokeOk, makeDataFolder, poll, reloadPage, screenshot, seededOwner, startProgram } from './harness.mjs'
 
 const SUITE = 'login'
 const CASHIER = 'Айгуль Сапарова'
@@ -48,17 +48,13 @@ describe('login screen', () => {
     await poll(async () => (await stage()) === expectedStage, 5000, `the ${expectedStage} stage`)
   }
 
-  // The page before the reload is marked, so that its cards are not taken for the new page's.
   async function reloadWith(locale) {
-    await driver.executeScript(`window.__beforeReload = true; localStorage.setItem('varno_locale', arguments[0]); location.reload()`, locale)
-    await poll(
-      () =>
-        driver.executeScript(
-          `return !window.__beforeReload && location.hash === '#/auth' && document.querySelectorAll('[data-user-id]').length > 0`,
-        ),
-      10000,
-      `the login screen in ${locale}`,
-    )
+    await reloadPage(driver, {
+      before: `localStorage.setItem('varno_locale', arguments[0])`,
+      args: [locale],
+      ready: `document.querySelectorAll('[data-user-id]').length > 0`,
+      what: `the login screen in ${locale}`,
+    })
   }
 
   // Clicks the button if it shows up within a few seconds, and waits for it to go.

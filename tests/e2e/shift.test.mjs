@@ -6,7 +6,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { By } from 'selenium-webdriver'
-import { askWindow, makeDataFolder, pageCall, poll, screenshot, startProgram, waitForEnd } from './harness.mjs'
+import { askWindow, makeDataFolder, pageCall, poll, reloadPage, screenshot, startProgram, waitForEnd } from './harness.mjs'
 
 const SUITE = 'shift'
 const OWNER_PIN = '1234'
@@ -113,14 +113,8 @@ describe('shift controls and the exit guard', () => {
     const users = await call('get_users', {})
     owner = users.find((u) => u.role === 'owner')
     await call('setup_initial_pin', { userId: owner.id, newPin: OWNER_PIN })
-    // The login screen read the users before the PIN was set. The old page is marked, so that it is not
-    // taken for the new one.
-    await driver.executeScript('window.__beforeReload = true; location.reload()')
-    await poll(
-      () => driver.executeScript(`return !window.__beforeReload && !!document.getElementById('app')?.__vue_app__ && location.hash === '#/auth'`),
-      10000,
-      'the page after the reload',
-    )
+    // The login screen read the users before the PIN was set.
+    await reloadPage(driver)
   })
 
   after(async () => {
