@@ -208,11 +208,43 @@ const chartRows = (driver, name, key) =>
     key,
   )
 
-const rowIds = (driver, attribute) =>
-  driver.executeScript(
-    `return [...document.querySelectorAll('.reports-view__body tbody tr[data-' + arguments[0] + ']')].map((r) => r.getAttribute('data-' + arguments[0]))`,
+// Every row of the active tab's table, top to bottom, as [id, what `read` takes from the row]. The table
+// draws only the rows in view, so the page is scrolled through it, half a view at a time, and back to the
+// top.
+async function everyRow(driver, attribute, read = '() => null') {
+  const answer = await driver.executeAsyncScript(
+    `const [attribute, done] = arguments;
+     const read = ${read};
+     const page = document.querySelector('.reports-view__body');
+     const frames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+     (async () => {
+       const seen = new Map();
+       page.scrollTop = 0;
+       await frames();
+       for (;;) {
+         for (const row of page.querySelectorAll('tbody tr[data-' + attribute + ']')) {
+           const id = row.getAttribute('data-' + attribute);
+           if (!seen.has(id)) seen.set(id, read(row));
+         }
+         if (page.scrollTop + page.clientHeight >= page.scrollHeight - 1) break;
+         page.scrollTop += Math.max(1, Math.floor(page.clientHeight / 2));
+         await frames();
+       }
+       page.scrollTop = 0;
+       await frames();
+       done({ rows: [...seen.entries()] });
+     })().catch((e) => done({ error: String(e) }));`,
     attribute,
   )
+  assert.equal(answer.error, undefined)
+  return answer.rows
+}
+
+const rowIds = async (driver, attribute) => (await everyRow(driver, attribute)).map(([id]) => id)
+
+// The rows the table has drawn at this moment.
+const drawnRows = (driver, attribute) =>
+  driver.executeScript(`return document.querySelectorAll('.reports-view__body tbody tr[data-' + arguments[0] + ']').length`, attribute)
 
 async function screenshots(driver, name) {
   for (const locale of ['ru', 'kk', 'en']) {
@@ -364,7 +396,12 @@ describe('reports screen', () => {
     assert.equal(Number(await text(driver, '[data-card="out"] .report-card__value')), outCount)
     assert.equal(outCount, 2)
     assert.equal(lowCount, 1)
-    assert.equal((await rowIds(driver, 'product')).length, 500)
+    const stockRows = await rowIds(driver, 'product')
+    assert.equal(stockRows.length, 500)
+    assert.equal(new Set(stockRows).size, 500)
+    // Only the rows in view (and a few on each side) are drawn.
+    const drawn = await drawnRows(driver, 'product')
+    assert.ok(drawn > 0 && drawn < 100, `${drawn} rows drawn`)
     await screenshots(driver, 'stock')
 
     await click(driver, '[data-stock-filter="out_of_stock"]')
@@ -387,10 +424,13 @@ describe('reports screen', () => {
     assert.equal(await text(driver, '[data-card="history-count"] .report-card__value'), '500+')
 
     // A returned sale shows its badge and cannot be cancelled.
-    const returned = await driver.executeScript(
-      `return [...document.querySelectorAll('tr[data-sale]')].filter((r) => r.querySelector('[data-returned]'))
-         .map((r) => [r.dataset.sale, r.querySelector('[data-action="cancel"]').disabled])`,
-    )
+    const returned = (
+      await everyRow(
+        driver,
+        'sale',
+        `(r) => (r.querySelector('[data-returned]') ? r.querySelector('[data-action="cancel"]').disabled : null)`,
+      )
+    ).filter(([, disabled]) => disabled !== null)
     assert.ok(returned.length > 0, 'a returned sale is among the rows')
     for (const [id, disabled] of returned) {
       assert.ok(ledger.returnedSales.has(id))
@@ -511,10 +551,11 @@ describe('reports screen', () => {
     await click(driver, '[data-tab="history"]')
     await settled(driver, "the cashier's history")
     assert.equal((await rowIds(driver, 'sale')).length, 500)
-    const buttons = await driver.executeScript(
-      `return [...document.querySelectorAll('tr[data-sale] [data-action]')].map((b) => b.dataset.action)`,
+    const buttons = await everyRow(driver, 'sale', `(r) => [...r.querySelectorAll('[data-action]')].map((b) => b.dataset.action)`)
+    assert.ok(
+      buttons.length === 500 && buttons.every(([, actions]) => actions.length === 1 && actions[0] === 'open'),
+      'only the detail button on each row',
     )
-    assert.ok(buttons.length === 500 && buttons.every((b) => b === 'open'), 'only the detail button on each row')
     await screenshot(driver, SUITE, 'history-cashier-ru')
   })
 })

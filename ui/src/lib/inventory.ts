@@ -174,29 +174,8 @@ export function productInput(v: ProductFormValues): ProductInput {
   }
 }
 
-// The rows a scrolled table of fixed-height rows draws: those in view and `overscan` on each side, with
-// the heights of the undrawn rows above and below, so the scroll bar stays that of the whole list.
-export interface RowWindow {
-  start: number
-  end: number
-  padTop: number
-  padBottom: number
-}
-
-export function rowWindow(
-  scrollTop: number,
-  viewHeight: number,
-  rowHeight: number,
-  total: number,
-  overscan = 10,
-): RowWindow {
-  if (total <= 0 || rowHeight <= 0) return { start: 0, end: 0, padTop: 0, padBottom: 0 }
-  const first = Math.floor(Math.max(0, scrollTop) / rowHeight)
-  const visible = Math.ceil(Math.max(0, viewHeight) / rowHeight) + 1
-  const start = Math.min(total, Math.max(0, first - overscan))
-  const end = Math.min(total, first + visible + overscan)
-  return { start, end, padTop: start * rowHeight, padBottom: (total - end) * rowHeight }
-}
+// The window of rows a long table draws is shared by every long table of the screens.
+export { rowWindow, type RowWindow } from './rowWindow'
 
 // A success line that empties itself after `ms`; a second text within that time is emptied by the
 // first timer, as a person glancing at the screen expects nothing more.
