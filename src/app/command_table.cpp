@@ -4,6 +4,7 @@
 #include "modules/catalog/commands.h"
 #include "modules/demo/commands.h"
 #include "modules/inventory/commands.h"
+#include "modules/parked/commands.h"
 #include "modules/permissions/commands.h"
 #include "modules/print/commands.h"
 #include "modules/reports/commands.h"
@@ -24,6 +25,7 @@ const cmd::Registry& command_registry() {
     inventory::register_commands(r);
     shifts::register_commands(r);
     sales::register_commands(r);
+    parked::register_commands(r);
     reports::register_commands(r);
     settings::register_commands(r);
     print::register_commands(r);

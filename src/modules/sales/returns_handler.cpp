@@ -1,5 +1,4 @@
-// Handlers of create_return, list_sale_returns, get_return_detail, park_sale, list_parked_sales,
-// get_parked_sale and delete_parked_sale.
+// Handlers of create_return, list_sale_returns and get_return_detail.
 #include "modules/sales/returns_handler.h"
 
 #include <fmt/format.h>
@@ -14,13 +13,6 @@ namespace varno::sales::handler {
 namespace {
 constexpr const char* kTarget = "varno_lib::modules::sales::handler";
 using namespace users::session;
-
-template <class T>
-cmd::Result json_array(const std::vector<T>& items) {
-  cmd::Result out = cmd::Result::array();
-  for (const auto& i : items) out.push_back(i.to_json());
-  return out;
-}
 }  // namespace
 
 void register_return_commands(cmd::Registry& r) {
@@ -56,36 +48,6 @@ void register_return_commands(cmd::Registry& r) {
     cmd::Result out = cmd::Result::array();
     if (found) out.push_back(found->to_json());
     return out;
-  });
-
-  r.add("park_sale", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) -> cmd::Result {
-    auto label = a.opt_text("label");
-    auto lines = a.list<CreateParkedSaleLine>("lines", &CreateParkedSaleLine::from_json);
-    require_session_user(ctx.sess(), ctx.pool());
-    log::debug(kTarget, fmt::format("[parked_sales::handler] park_sale lines={}", lines.size()));
-    return service::park_sale(ctx.pool(), label, std::move(lines)).to_json();
-  });
-
-  r.add("list_parked_sales", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args&) -> cmd::Result {
-    require_session_user(ctx.sess(), ctx.pool());
-    log::debug(kTarget, "[parked_sales::handler] list_parked_sales");
-    auto conn = ctx.pool().acquire();
-    return json_array(queries::list_parked_sales(*conn));
-  });
-
-  r.add("get_parked_sale", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) -> cmd::Result {
-    auto id = a.text("id");
-    require_session_user(ctx.sess(), ctx.pool());
-    log::debug(kTarget, fmt::format("[parked_sales::handler] get_parked_sale id={}", id));
-    return json_array(queries::get_parked_sale_lines(ctx.pool(), id));
-  });
-
-  r.add("delete_parked_sale", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) -> cmd::Result {
-    auto id = a.text("id");
-    require_session_user(ctx.sess(), ctx.pool());
-    log::debug(kTarget, fmt::format("[parked_sales::handler] delete_parked_sale id={}", id));
-    queries::delete_parked_sale(ctx.pool(), id);
-    return nullptr;
   });
 }
 

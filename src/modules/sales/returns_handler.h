@@ -1,4 +1,4 @@
-// Command entries of returns and parked carts: arguments, session checks, the handler's log line.
+// Command entries of returns: arguments, session checks, the handler's log line.
 #pragma once
 
 #include "cmd/command.h"

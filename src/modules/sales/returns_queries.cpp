@@ -1,4 +1,4 @@
-// Return and parked-cart statements; every value is bound.
+// Return statements; every value is bound.
 #include "modules/sales/returns_queries.h"
 
 #include <fmt/format.h>
@@ -91,47 +91,6 @@ ReturnDetail get_return_detail(db::Connection& conn, const std::string& return_i
   log::debug(kTarget, fmt::format("[sales::queries] get_return_detail done lines={} payments={}", d.lines.size(),
                                   d.payments.size()));
   return d;
-}
-
-void insert_parked_sale(db::Connection& conn, const std::string& id, const std::optional<std::string>& label) {
-  conn.execute("INSERT INTO parked_sales (id, label) VALUES (?, ?)", id, label);
-}
-
-void insert_parked_sale_line(db::Connection& conn, const std::string& id, const std::string& parked_sale_id,
-                             const CreateParkedSaleLine& line) {
-  conn.execute(
-      "INSERT INTO parked_sale_lines (id, parked_sale_id, product_id, name, quantity, price_per_unit, line_total) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?)",
-      id, parked_sale_id, line.product_id, line.name, line.quantity, line.price_per_unit, line.line_total);
-}
-
-std::vector<ParkedSaleSummary> list_parked_sales(db::Connection& conn) {
-  log::debug(kTarget, "[parked_sales::queries] list_parked_sales");
-  auto st = conn.prepare(
-      "SELECT ps.id, ps.label, COUNT(psl.id) AS item_count, ps.created_at FROM parked_sales ps "
-      "LEFT JOIN parked_sale_lines psl ON psl.parked_sale_id = ps.id GROUP BY ps.id ORDER BY ps.created_at DESC");
-  std::vector<ParkedSaleSummary> out;
-  while (st.step()) out.push_back({st.text(0), st.opt_text(1), st.int64(2), st.text(3)});
-  log::debug(kTarget, fmt::format("[parked_sales::queries] list_parked_sales count={}", out.size()));
-  return out;
-}
-
-std::vector<ParkedSaleLine> get_parked_sale_lines(db::Pool& pool, const std::string& parked_sale_id) {
-  log::debug(kTarget, fmt::format("[parked_sales::queries] get_parked_sale_lines parked_sale_id={}", parked_sale_id));
-  auto conn = pool.acquire();
-  auto st = conn->prepare(
-      "SELECT id, parked_sale_id, product_id, name, quantity, price_per_unit, line_total FROM parked_sale_lines "
-      "WHERE parked_sale_id = ? ORDER BY id");
-  st.bind(1, parked_sale_id);
-  std::vector<ParkedSaleLine> out;
-  while (st.step()) out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6)});
-  log::debug(kTarget, fmt::format("[parked_sales::queries] get_parked_sale_lines count={}", out.size()));
-  return out;
-}
-
-void delete_parked_sale(db::Pool& pool, const std::string& id) {
-  log::debug(kTarget, fmt::format("[parked_sales::queries] delete_parked_sale id={}", id));
-  pool.acquire()->execute("DELETE FROM parked_sales WHERE id = ?", id);
 }
 
 }  // namespace varno::sales::queries

@@ -1,6 +1,5 @@
-// The SQL of returns and parked carts. Each statement runs on the connection it is given (a document
-// service's open transaction) or on the pool where only one command uses it. Database failures propagate
-// as db::DbError.
+// The SQL of returns. Each statement runs on the connection it is given (a document service's open
+// transaction or a read's own connection). Database failures propagate as db::DbError.
 #pragma once
 
 #include <optional>
@@ -24,12 +23,5 @@ void insert_return_payment(db::Connection& conn, const std::string& id, const st
 std::optional<SaleReturn> find_return_by_sale(db::Connection& conn, const std::string& sale_id);
 // NotFound "return {id}" when no row has the id.
 ReturnDetail get_return_detail(db::Connection& conn, const std::string& return_id);
-
-void insert_parked_sale(db::Connection& conn, const std::string& id, const std::optional<std::string>& label);
-void insert_parked_sale_line(db::Connection& conn, const std::string& id, const std::string& parked_sale_id,
-                             const CreateParkedSaleLine& line);
-std::vector<ParkedSaleSummary> list_parked_sales(db::Connection& conn);
-std::vector<ParkedSaleLine> get_parked_sale_lines(db::Pool& pool, const std::string& parked_sale_id);
-void delete_parked_sale(db::Pool& pool, const std::string& id);
 
 }  // namespace varno::sales::queries

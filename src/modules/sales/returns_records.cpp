@@ -1,4 +1,4 @@
-// JSON forms and readers of the return and parked-cart records.
+// JSON forms and readers of the return records.
 #include "modules/sales/returns_records.h"
 
 #include "cmd/args.h"
@@ -44,33 +44,6 @@ CreateReturnPayment CreateReturnPayment::from_json(const nlohmann::json& v) {
   cmd::RecordReader r(v, "CreateReturnPayment",
                       {{"paymentMethodId", cmd::FieldKind::Text}, {"amount", cmd::FieldKind::Text}});
   return {r.text(0), r.text(1)};
-}
-
-CreateParkedSaleLine CreateParkedSaleLine::from_json(const nlohmann::json& v) {
-  cmd::RecordReader r(v, "CreateParkedSaleLine",
-                      {{"productId", cmd::FieldKind::Text},
-                       {"name", cmd::FieldKind::Text},
-                       {"quantity", cmd::FieldKind::Text},
-                       {"pricePerUnit", cmd::FieldKind::Text},
-                       {"lineTotal", cmd::FieldKind::Text}});
-  return {r.text(0), r.text(1), r.text(2), r.text(3), r.text(4)};
-}
-
-ojson ParkedSaleSummary::to_json() const {
-  return {{"id", id},
-          {"label", label ? ojson(*label) : ojson(nullptr)},
-          {"itemCount", item_count},
-          {"createdAt", created_at}};
-}
-
-ojson ParkedSaleLine::to_json() const {
-  return {{"id", id},
-          {"parkedSaleId", parked_sale_id},
-          {"productId", product_id},
-          {"name", name},
-          {"quantity", quantity},
-          {"pricePerUnit", price_per_unit},
-          {"lineTotal", line_total}};
 }
 
 }  // namespace varno::sales

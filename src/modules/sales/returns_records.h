@@ -1,5 +1,5 @@
-// Records of returns and parked carts as they cross the command boundary (camelCase JSON), the two input
-// records the front end sends (a refund payment, a cart line), and their row decoders.
+// Records of returns as they cross the command boundary (camelCase JSON), the refund payment the front end
+// sends, and the row decoder of a return.
 #pragma once
 
 #include <optional>
@@ -42,25 +42,6 @@ struct ReturnDetail {
 struct CreateReturnPayment {
   std::string payment_method_id, amount;
   static CreateReturnPayment from_json(const nlohmann::json& v);
-};
-
-// One cart line to park; lineTotal is required but replaced by the computed total.
-struct CreateParkedSaleLine {
-  std::string product_id, name, quantity, price_per_unit, line_total;
-  static CreateParkedSaleLine from_json(const nlohmann::json& v);
-};
-
-struct ParkedSaleSummary {
-  std::string id;
-  std::optional<std::string> label;
-  std::int64_t item_count = 0;
-  std::string created_at;
-  ojson to_json() const;
-};
-
-struct ParkedSaleLine {
-  std::string id, parked_sale_id, product_id, name, quantity, price_per_unit, line_total;
-  ojson to_json() const;
 };
 
 }  // namespace varno::sales

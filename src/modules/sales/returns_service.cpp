@@ -1,4 +1,4 @@
-// Return and parking services. Every check runs before the first write, inside the transaction, and a
+// The return service. Every check runs before the first write, inside the transaction, and a
 // failure anywhere rolls the whole document back.
 #include "modules/sales/returns_service.h"
 
@@ -102,60 +102,6 @@ ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::
   return detail;
 }
 
-// Quantity times price, rounded to 2 places (halves away from zero), trailing zeros dropped.
-std::string parked_line_total(const Decimal& qty, const Decimal& price) {
-  auto product = qty.checked_mul_round(price, 2, RoundingMode::MidpointAwayFromZero);
-  if (!product) throw AppError::validation("Сумма слишком велика");
-  return product->normalize().to_string();
-}
-
-ParkedSaleSummary park_body(db::Pool& pool, const std::optional<std::string>& label,
-                            std::vector<CreateParkedSaleLine> lines) {
-  log::debug(kTarget, fmt::format("[parked_sales::service] parking sale lines={}", lines.size()));
-  if (lines.empty()) {
-    log::warn(kTarget, "[parked_sales::service] park_sale: empty lines");
-    throw AppError::validation("Корзина пуста");
-  }
-  auto conn = pool.acquire();
-  db::Transaction tx(conn, db::Transaction::Mode::Immediate);
-  for (auto& line : lines) {
-    auto qty = Decimal::parse(line.quantity);
-    if (!qty) throw AppError::validation("Некорректное количество");
-    auto price = Decimal::parse(line.price_per_unit);
-    if (!price) throw AppError::validation("Некорректная цена");
-    if (*qty <= Decimal() || price->is_negative()) {
-      log::warn(kTarget, "[FIX:park-atomic] invalid parked line");
-      throw AppError::validation("Некорректная строка корзины");
-    }
-    inventory::queries::ensure_product_active(*conn, line.product_id);
-    line.line_total = parked_line_total(*qty, *price);
-  }
-  std::string id = new_ulid();
-  log::debug("varno_lib::modules::sales::queries",
-             fmt::format("[parked_sales::queries] insert_parked_sale id={} label={}", id, log::debug_form(label)));
-  queries::insert_parked_sale(*conn, id, label);
-  log::debug(kTarget, fmt::format("[parked_sales::service] parked_sale inserted id={}", id));
-  for (const auto& line : lines) {
-    std::string line_id = new_ulid();
-    log::debug("varno_lib::modules::sales::queries",
-               fmt::format("[parked_sales::queries] insert_parked_sale_line id={} parked_sale_id={} name={}", line_id,
-                           id, line.name));
-    queries::insert_parked_sale_line(*conn, line_id, id, line);
-  }
-  std::optional<ParkedSaleSummary> found;
-  for (auto& s : queries::list_parked_sales(*conn))
-    if (s.id == id) {
-      found = std::move(s);
-      break;
-    }
-  if (!found) throw AppError::internal("parked_sale not found after insert: " + id);
-  log::debug(kTarget, fmt::format("[parked_sales::service] park_sale complete id={} item_count={}", found->id,
-                                  found->item_count));
-  tx.commit();
-  log::info(kTarget, "[FIX:park-atomic] parked sale committed");
-  return *found;
-}
-
 }  // namespace
 
 ReturnDetail create_return(db::Pool& pool, const std::string& sale_id, const std::string& shift_id,
@@ -163,12 +109,6 @@ ReturnDetail create_return(db::Pool& pool, const std::string& sale_id, const std
   log::Span span("[FIX:return-atomic]");
   return logged("[sales::service] create_return failed",
                 [&] { return return_body(pool, sale_id, shift_id, payments); });
-}
-
-ParkedSaleSummary park_sale(db::Pool& pool, const std::optional<std::string>& label,
-                            std::vector<CreateParkedSaleLine> lines) {
-  log::Span span("[FIX:park-atomic]");
-  return logged("[parked_sales::service] park_sale failed", [&] { return park_body(pool, label, std::move(lines)); });
 }
 
 }  // namespace varno::sales::service

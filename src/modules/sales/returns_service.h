@@ -1,4 +1,4 @@
-// Full returns and parked carts: the two document services, each one "BEGIN IMMEDIATE" transaction.
+// Full returns: the document service, one "BEGIN IMMEDIATE" transaction.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,5 @@ namespace varno::sales::service {
 
 ReturnDetail create_return(db::Pool& pool, const std::string& sale_id, const std::string& shift_id,
                            const std::vector<CreateReturnPayment>& payments);
-ParkedSaleSummary park_sale(db::Pool& pool, const std::optional<std::string>& label,
-                            std::vector<CreateParkedSaleLine> lines);
 
 }  // namespace varno::sales::service

@@ -1,0 +1,54 @@
+// The parked cart commands: any signed-in user may park, list, restore and delete a cart.
+#include "modules/parked/handler.h"
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "modules/parked/service.h"
+#include "modules/users/session/checks.h"
+
+namespace varno::parked::handler {
+
+namespace {
+// Parked carts began inside the sales module; their log lines keep its target.
+constexpr const char* kTarget = "varno_lib::modules::sales::handler";
+using users::session::require_session_user;
+
+template <class T>
+cmd::Result json_array(const std::vector<T>& items) {
+  cmd::Result out = cmd::Result::array();
+  for (const auto& i : items) out.push_back(i.to_json());
+  return out;
+}
+}  // namespace
+
+cmd::Result park_sale(const cmd::Context& ctx, const cmd::Args& args) {
+  auto label = args.opt_text("label");
+  auto lines = args.list<CreateParkedSaleLine>("lines", &CreateParkedSaleLine::from_json);
+  require_session_user(ctx.sess(), ctx.pool());
+  log::debug(kTarget, fmt::format("[parked_sales::handler] park_sale lines={}", lines.size()));
+  return service::park_sale(ctx.pool(), label, std::move(lines)).to_json();
+}
+
+cmd::Result list_parked_sales(const cmd::Context& ctx, const cmd::Args&) {
+  require_session_user(ctx.sess(), ctx.pool());
+  log::debug(kTarget, "[parked_sales::handler] list_parked_sales");
+  return json_array(service::list_parked_sales(ctx.pool()));
+}
+
+cmd::Result get_parked_sale(const cmd::Context& ctx, const cmd::Args& args) {
+  auto id = args.text("id");
+  require_session_user(ctx.sess(), ctx.pool());
+  log::debug(kTarget, fmt::format("[parked_sales::handler] get_parked_sale id={}", id));
+  return json_array(service::get_parked_sale(ctx.pool(), id));
+}
+
+cmd::Result delete_parked_sale(const cmd::Context& ctx, const cmd::Args& args) {
+  auto id = args.text("id");
+  require_session_user(ctx.sess(), ctx.pool());
+  log::debug(kTarget, fmt::format("[parked_sales::handler] delete_parked_sale id={}", id));
+  service::delete_parked_sale(ctx.pool(), id);
+  return nullptr;
+}
+
+}  // namespace varno::parked::handler
