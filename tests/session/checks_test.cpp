@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
-#include "modules/users/session/checks.h"
+#include "modules/session/checks.h"
 #include "session/people.h"
 
 namespace varno::test {
 namespace {
 
-namespace s = users::session;
+namespace s = varno::session;
 
 enum class Expect { Ok, Denied, NotFound };
 

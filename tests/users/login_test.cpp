@@ -10,8 +10,8 @@
 #include "core/log.h"
 #include "core/time.h"
 #include "db/pool.h"
+#include "modules/session/checks.h"
 #include "modules/users/pin.h"
-#include "modules/users/session/checks.h"
 #include "support/fixture.h"
 
 namespace varno::test {

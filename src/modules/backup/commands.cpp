@@ -9,13 +9,13 @@
 #include "modules/backup/last_backup.h"
 #include "modules/backup/service.h"
 #include "modules/backup/snapshot.h"
-#include "modules/users/session/checks.h"
+#include "modules/session/checks.h"
 
 namespace varno::backup {
 
 namespace {
-using users::session::require_session_owner;
-using users::session::require_session_user;
+using session::require_session_owner;
+using session::require_session_user;
 
 const std::vector<cmd::FileFilter> kDbFilter{{"SQLite Database", {"db"}}};
 

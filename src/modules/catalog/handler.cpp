@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "modules/catalog/queries.h"
 #include "modules/catalog/service.h"
-#include "modules/users/session/checks.h"
+#include "modules/session/checks.h"
 
 namespace varno::catalog::handler {
 
@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::string_view kTarget = "varno_lib::modules::catalog::handler";
 
-using users::session::require_session_owner;
-using users::session::require_session_user;
+using session::require_session_owner;
+using session::require_session_user;
 
 template <class R>
 cmd::Result list_json(const std::vector<R>& rows) {

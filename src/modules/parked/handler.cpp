@@ -5,14 +5,14 @@
 
 #include "core/log.h"
 #include "modules/parked/service.h"
-#include "modules/users/session/checks.h"
+#include "modules/session/checks.h"
 
 namespace varno::parked::handler {
 
 namespace {
 // Parked carts began inside the sales module; their log lines keep its target.
 constexpr const char* kTarget = "varno_lib::modules::sales::handler";
-using users::session::require_session_user;
+using session::require_session_user;
 
 template <class T>
 cmd::Result json_array(const std::vector<T>& items) {

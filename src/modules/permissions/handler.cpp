@@ -3,7 +3,7 @@
 
 #include "core/log.h"
 #include "modules/permissions/service.h"
-#include "modules/users/session/checks.h"
+#include "modules/session/checks.h"
 
 namespace varno::permissions::handler {
 
@@ -12,7 +12,7 @@ constexpr std::string_view kTarget = "varno_lib::modules::permissions::handler";
 }
 
 cmd::Result get_cashier_permissions(const cmd::Context& ctx) {
-  users::session::require_session_user(ctx.sess(), ctx.pool());
+  session::require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, "[permissions::handler] get_cashier_permissions called");
   CashierPermissions perms = service::get_cashier_permissions(ctx.pool());
   log::debug(kTarget, "[permissions::handler] get_cashier_permissions done",
@@ -22,7 +22,7 @@ cmd::Result get_cashier_permissions(const cmd::Context& ctx) {
 
 cmd::Result update_cashier_permissions(const cmd::Context& ctx, const std::string& caller_id,
                                        const CashierPermissions& perms) {
-  users::session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
+  session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
   log::debug(kTarget, "[permissions::handler] update_cashier_permissions called", {{"caller_id", caller_id}});
   service::update_cashier_permissions(ctx.pool(), caller_id, perms);
   log::info(kTarget, "[permissions::handler] update_cashier_permissions done");

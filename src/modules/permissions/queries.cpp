@@ -12,19 +12,6 @@ namespace {
 constexpr std::string_view kTarget = "varno_lib::modules::permissions::queries";
 }
 
-std::vector<std::pair<std::string, bool>> get_permissions(db::Pool& pool, const std::string& role) {
-  log::debug(kTarget, "[permissions::queries] get_permissions", {{"role", role}});
-  std::vector<std::pair<std::string, bool>> rows;
-  {
-    auto conn = pool.acquire();
-    auto st = conn->prepare("SELECT permission, enabled FROM role_permissions WHERE role = ?");
-    st.bind(1, role);
-    while (st.step()) rows.emplace_back(st.text(0), st.flag(1));
-  }
-  log::debug(kTarget, "[permissions::queries] get_permissions done", {{"role", role}, {"count", rows.size()}});
-  return rows;
-}
-
 void upsert_permission(db::Pool& pool, const std::string& role, const std::string& permission, bool enabled) {
   log::debug(kTarget, "[permissions::queries] upsert_permission",
              {{"role", role}, {"permission", permission}, {"enabled", enabled}});

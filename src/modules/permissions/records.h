@@ -1,31 +1,15 @@
-// CashierPermissions: the two cashier screen switches, as commands answer them and as
-// update_cashier_permissions reads them (an object by field name or an array of two booleans).
+// CashierPermissions: the two cashier screen switches and the keys of their rows, under the permissions
+// module's names (the session module declares them).
 #pragma once
 
-#include <nlohmann/json.hpp>
-
-#include "cmd/args.h"
+#include "modules/session/records.h"
 
 namespace varno::permissions {
 
-struct CashierPermissions {
-  bool screen_inventory = true;
-  bool screen_reports = false;
-
-  nlohmann::ordered_json to_json() const {
-    return {{"screen_inventory", screen_inventory}, {"screen_reports", screen_reports}};
-  }
-
-  // Throws cmd::ValueError with the reader's text.
-  static CashierPermissions from_json(const nlohmann::json& v) {
-    cmd::RecordReader r(v, "CashierPermissions",
-                        {{"screen_inventory", cmd::FieldKind::Flag}, {"screen_reports", cmd::FieldKind::Flag}});
-    return CashierPermissions{r.flag(0), r.flag(1)};
-  }
-};
-
-// Keys of the role_permissions rows behind the two switches.
-inline constexpr const char* kScreenInventory = "screen.inventory";
-inline constexpr const char* kScreenReports = "screen.reports";
+// The switches are read by the session checks, so the record lives with them.
+using ::varno::session::CashierPermissions;
+using ::varno::session::kCashier;
+using ::varno::session::kScreenInventory;
+using ::varno::session::kScreenReports;
 
 }  // namespace varno::permissions

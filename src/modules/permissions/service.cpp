@@ -1,5 +1,5 @@
-// The permissions service: defaults applied over the stored rows, and the update with its own owner test
-// on the stored role (independent of the session).
+// The permissions service: the update with its own owner test on the stored role (independent of the
+// session).
 #include "modules/permissions/service.h"
 
 #include <fmt/format.h>
@@ -12,22 +12,7 @@ namespace varno::permissions::service {
 
 namespace {
 constexpr std::string_view kTarget = "varno_lib::modules::permissions::service";
-constexpr const char* kCashier = "cashier";
 }  // namespace
-
-CashierPermissions get_cashier_permissions(db::Pool& pool) {
-  log::debug(kTarget, "[permissions::service] get_cashier_permissions entry");
-  CashierPermissions perms;
-  for (const auto& [permission, enabled] : queries::get_permissions(pool, kCashier)) {
-    if (permission == kScreenInventory)
-      perms.screen_inventory = enabled;
-    else if (permission == kScreenReports)
-      perms.screen_reports = enabled;
-  }
-  log::debug(kTarget, "[permissions::service] get_cashier_permissions done",
-             {{"screen_inventory", perms.screen_inventory}, {"screen_reports", perms.screen_reports}});
-  return perms;
-}
 
 void require_owner(db::Pool& pool, const std::string& caller_id) {
   log::debug(kTarget, "[permissions::service] require_owner entry", {{"caller_id", caller_id}});

@@ -8,8 +8,8 @@
 #include "core/log.h"
 #include "modules/print/formatter/formatter.h"
 #include "modules/sales/records.h"
+#include "modules/session/checks.h"
 #include "modules/settings/queries.h"
-#include "modules/users/session/checks.h"
 
 namespace varno::print::handler {
 
@@ -18,7 +18,7 @@ constexpr std::string_view kTarget = "varno_lib::modules::print::handler";
 }
 
 cmd::Result list_printers_with(const cmd::Context& ctx, Spooler& spooler) {
-  users::session::require_session_user(ctx.sess(), ctx.pool());
+  session::require_session_user(ctx.sess(), ctx.pool());
   auto printers = spooler.list_printers();
   log::debug(kTarget, fmt::format("[FIX] list_printers found {} printer(s)", printers.size()));
   cmd::Result out = cmd::Result::array();
@@ -30,7 +30,7 @@ cmd::Result print_escpos_receipt_with(const cmd::Context& ctx, const cmd::Args& 
   const std::string port = args.text("port");
   const std::optional<std::uint8_t> paper = args.opt_u8("paperWidth");
   const sales::SaleDetail detail = args.get<sales::SaleDetail>("detail", &sales::SaleDetail::from_json);
-  users::session::require_session_user(ctx.sess(), ctx.pool());
+  session::require_session_user(ctx.sess(), ctx.pool());
 
   const std::uint8_t paper_width = paper.value_or(80);
   log::debug(kTarget, fmt::format("[print::handler] print_escpos_receipt printer={} saleId={} paper_width={}", port,

@@ -6,12 +6,12 @@
 #include "core/log.h"
 #include "modules/reports/foundations.h"
 #include "modules/reports/service.h"
-#include "modules/users/session/checks.h"
+#include "modules/session/checks.h"
 
 namespace varno::reports {
 
 namespace {
-using users::session::require_reports_access;
+using session::require_reports_access;
 }
 
 void register_commands(cmd::Registry& r) {

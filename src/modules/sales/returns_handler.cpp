@@ -6,13 +6,13 @@
 #include "core/log.h"
 #include "modules/sales/returns_queries.h"
 #include "modules/sales/returns_service.h"
-#include "modules/users/session/checks.h"
+#include "modules/session/checks.h"
 
 namespace varno::sales::handler {
 
 namespace {
 constexpr const char* kTarget = "varno_lib::modules::sales::handler";
-using namespace users::session;
+using namespace session;
 }  // namespace
 
 void register_return_commands(cmd::Registry& r) {

@@ -10,8 +10,8 @@
 #include "modules/inventory/records.h"
 #include "modules/sales/sales_queries.h"
 #include "modules/sales/sales_service.h"
+#include "modules/session/checks.h"
 #include "modules/settings/queries.h"
-#include "modules/users/session/checks.h"
 
 namespace varno::sales::handler {
 
@@ -36,7 +36,7 @@ cmd::Result create_sale(const cmd::Context& ctx, const cmd::Args& args) {
   auto lines = args.list<CreateSaleLine>("lines", &CreateSaleLine::from_json);
   auto payments = args.list<CreateSalePayment>("payments", &CreateSalePayment::from_json);
   bool allow_negative_arg = args.flag("allowNegativeStock");
-  users::session::require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
+  session::require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
   log::debug(kTarget,
              fmt::format("[sales::handler] create_sale shift_id={} lines={} payments={} allow_negative_stock={}",
                          shift_id, lines.size(), payments.size(), allow_negative_arg));
@@ -49,7 +49,7 @@ cmd::Result create_sale(const cmd::Context& ctx, const cmd::Args& args) {
 
 cmd::Result get_sale_detail(const cmd::Context& ctx, const cmd::Args& args) {
   auto sale_id = args.text("saleId");
-  users::session::require_sale_access(ctx.sess(), ctx.pool(), sale_id);
+  session::require_sale_access(ctx.sess(), ctx.pool(), sale_id);
   log::debug(kTarget, fmt::format("[sales::handler] get_sale_detail sale_id={}", sale_id));
   auto conn = ctx.pool().acquire();
   return queries::get_sale_detail(*conn, sale_id).to_json();
@@ -57,7 +57,7 @@ cmd::Result get_sale_detail(const cmd::Context& ctx, const cmd::Args& args) {
 
 cmd::Result list_shift_sales(const cmd::Context& ctx, const cmd::Args& args) {
   auto shift_id = args.text("shiftId");
-  users::session::require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
+  session::require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
   log::debug(kTarget, fmt::format("[sales::handler] list_shift_sales shift_id={}", shift_id));
   cmd::Result out = cmd::Result::array();
   for (const auto& s : queries::list_shift_sales(ctx.pool(), shift_id)) out.push_back(s.to_json());
@@ -67,7 +67,7 @@ cmd::Result list_shift_sales(const cmd::Context& ctx, const cmd::Args& args) {
 cmd::Result cancel_sale(const cmd::Context& ctx, const cmd::Args& args) {
   auto sale_id = args.text("saleId");
   auto reason = args.opt_text("reason");
-  users::session::require_session_owner(ctx.sess(), ctx.pool());
+  session::require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget,
              fmt::format("[sales::handler] cancel_sale sale_id={} reason={}", sale_id, inventory::debug_form(reason)));
   return run_document("[FIX:cancellation-atomic]",

@@ -5,15 +5,15 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "modules/session/checks.h"
 #include "modules/settings/queries.h"
 #include "modules/settings/service.h"
-#include "modules/users/session/checks.h"
 
 namespace varno::settings::handler {
 
 namespace {
 constexpr std::string_view kTarget = "varno_lib::modules::settings::handler";
-namespace session = users::session;
+namespace session = varno::session;
 }  // namespace
 
 cmd::Result get_store_settings(const cmd::Context& ctx, const cmd::Args&) {

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "modules/session/checks.h"
 #include "modules/shifts/service.h"
-#include "modules/users/session/checks.h"
 
 namespace varno::shifts::handler {
 
@@ -16,14 +16,14 @@ constexpr const char* kTarget = "varno_lib::modules::shifts::handler";
 
 cmd::Result open_shift(const cmd::Context& ctx, const cmd::Args& args) {
   auto user_id = args.text("userId");
-  users::session::require_same_user(ctx.sess(), ctx.pool(), user_id);
+  session::require_same_user(ctx.sess(), ctx.pool(), user_id);
   log::debug(kTarget, fmt::format("[shifts::handler] open_shift called user_id={}", user_id));
   return service::open_shift(ctx.pool(), user_id).to_json();
 }
 
 cmd::Result get_current_shift(const cmd::Context& ctx, const cmd::Args& args) {
   auto user_id = args.text("userId");
-  users::session::require_same_user(ctx.sess(), ctx.pool(), user_id);
+  session::require_same_user(ctx.sess(), ctx.pool(), user_id);
   log::debug(kTarget, fmt::format("[shifts::handler] get_current_shift called user_id={}", user_id));
   auto shift = service::get_current_shift(ctx.pool(), user_id);
   return shift ? shift->to_json() : cmd::Result(nullptr);
@@ -31,7 +31,7 @@ cmd::Result get_current_shift(const cmd::Context& ctx, const cmd::Args& args) {
 
 cmd::Result close_shift(const cmd::Context& ctx, const cmd::Args& args) {
   auto shift_id = args.text("shiftId");
-  users::session::require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
+  session::require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
   log::debug(kTarget, fmt::format("[shifts::handler] close_shift called shift_id={}", shift_id));
   return service::close_shift(ctx.pool(), shift_id).to_json();
 }

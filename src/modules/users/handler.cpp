@@ -3,8 +3,8 @@
 #include "modules/users/handler.h"
 
 #include "core/log.h"
+#include "modules/session/checks.h"
 #include "modules/users/service.h"
-#include "modules/users/session/checks.h"
 #include "modules/users/session/login.h"
 
 namespace varno::users::handler {
@@ -50,20 +50,20 @@ cmd::Result logout(const cmd::Context& ctx) {
 
 cmd::Result create_user(const cmd::Context& ctx, const std::string& caller_id, const std::string& name,
                         const std::string& role, const std::string& pin) {
-  session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
+  varno::session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
   log::debug(kTarget, "handler::create_user", {{"caller_id", caller_id}, {"name", name}, {"role", role}});
   return service::create_user(ctx.pool(), name, role, pin).to_json();
 }
 
 cmd::Result update_user(const cmd::Context& ctx, const std::string& caller_id, const std::string& id,
                         const std::string& name, const std::string& role) {
-  session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
+  varno::session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
   log::debug(kTarget, "handler::update_user", {{"caller_id", caller_id}, {"user_id", id}});
   return service::update_user(ctx.pool(), id, name, role).to_json();
 }
 
 cmd::Result delete_user(const cmd::Context& ctx, const std::string& caller_id, const std::string& id) {
-  session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
+  varno::session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
   log::debug(kTarget, "handler::delete_user", {{"caller_id", caller_id}, {"user_id", id}});
   service::delete_user(ctx.pool(), id);
   return nullptr;
@@ -71,11 +71,11 @@ cmd::Result delete_user(const cmd::Context& ctx, const std::string& caller_id, c
 
 cmd::Result change_pin(const cmd::Context& ctx, const std::string& caller_id, const std::string& id,
                        const std::string& new_pin) {
-  session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
+  varno::session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
   log::debug(kTarget, "handler::change_pin", {{"caller_id", caller_id}, {"user_id", id}});
   // Asked again right before the PIN is written: the session may have changed meanwhile.
   try {
-    session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
+    varno::session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
   } catch (const AppError& e) {
     log::warn(kTarget, "handler::change_pin owner authorization failed",
               {{"caller_id", caller_id}, {"user_id", id}, {"error", e.display()}});

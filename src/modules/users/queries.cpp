@@ -11,9 +11,9 @@ namespace varno::users::queries {
 
 namespace {
 
-constexpr std::string_view kTarget = "varno_lib::modules::users::queries";
+using ::varno::session::queries::read_user;
 
-User read_user(const db::Statement& st) { return User{st.text(0), st.text(1), st.text(2), st.text(3), st.flag(4)}; }
+constexpr std::string_view kTarget = "varno_lib::modules::users::queries";
 
 AppError user_not_found(const std::string& id) { return AppError::not_found(fmt::format("user {}", id)); }
 
@@ -34,16 +34,6 @@ std::vector<User> get_all_users(db::Pool& pool) {
   std::vector<User> out;
   while (st.step()) out.push_back(read_user(st));
   return out;
-}
-
-std::optional<User> find_user_by_id(db::Pool& pool, const std::string& id) {
-  log::debug(kTarget, "queries::find_user_by_id", {{"user_id", id}});
-  auto conn = pool.acquire();
-  auto st =
-      conn->prepare("SELECT id, name, role, created_at, (pin_hash = '') as needs_pin_setup FROM users WHERE id = ?");
-  st.bind(1, id);
-  if (!st.step()) return std::nullopt;
-  return read_user(st);
 }
 
 std::optional<std::string> find_pin_hash(db::Pool& pool, const std::string& id) {

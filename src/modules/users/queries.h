@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/pool.h"
+#include "modules/session/queries.h"
 #include "modules/users/records.h"
 
 namespace varno::users::queries {
@@ -19,7 +20,8 @@ struct PinLockout {
 };
 
 std::vector<User> get_all_users(db::Pool& pool);
-std::optional<User> find_user_by_id(db::Pool& pool, const std::string& id);
+// The lookup the session checks run, shared.
+using ::varno::session::queries::find_user_by_id;
 // The stored hash ("" for a user without PIN), nothing when no row has the id.
 std::optional<std::string> find_pin_hash(db::Pool& pool, const std::string& id);
 void create_user(db::Pool& pool, const std::string& id, const std::string& name, const std::string& role,

@@ -1,5 +1,5 @@
-// The users module's records: User as commands answer it (snake_case JSON; it never carries the PIN hash or
-// the lockout counters) and LoginInfo for the login screen (camelCase).
+// The users module's records: User as commands answer it (snake_case JSON; the session module declares it)
+// and LoginInfo for the login screen (camelCase).
 #pragma once
 
 #include <string>
@@ -7,20 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modules/session/records.h"
+
 namespace varno::users {
 
-struct User {
-  std::string id;
-  std::string name;
-  std::string role;  // "owner" or "cashier"
-  std::string created_at;
-  bool needs_pin_setup = false;
-
-  nlohmann::ordered_json to_json() const {
-    return {
-        {"id", id}, {"name", name}, {"role", role}, {"created_at", created_at}, {"needs_pin_setup", needs_pin_setup}};
-  }
-};
+// The user as commands answer it; the session checks look it up, so it lives with them.
+using ::varno::session::User;
 
 struct LoginInfo {
   std::string store_name;

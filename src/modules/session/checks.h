@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "cmd/session_state.h"
 #include "core/app_error.h"
 #include "db/pool.h"
-#include "modules/users/records.h"
-#include "modules/users/session/session_state.h"
+#include "modules/session/records.h"
 
-namespace varno::users::session {
+namespace varno::session {
+
+using cmd::SessionState;
 
 AppError access_denied();
 
@@ -23,4 +25,4 @@ void require_same_user(const SessionState& session, db::Pool& pool, const std::s
 void require_shift_owner(const SessionState& session, db::Pool& pool, const std::string& shift_id);
 void require_sale_access(const SessionState& session, db::Pool& pool, const std::string& sale_id);
 
-}  // namespace varno::users::session
+}  // namespace varno::session

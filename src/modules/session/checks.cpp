@@ -1,13 +1,13 @@
 // The session checks. Each copies the session's user id (the read lock is held only for the copy), then
 // looks the user up; nothing here holds a session lock across a query or changes the session.
-#include "modules/users/session/checks.h"
+#include "modules/session/checks.h"
 
 #include "core/log.h"
-#include "modules/permissions/service.h"
-#include "modules/users/queries.h"
-#include "modules/users/session/queries.h"
+#include "db/error.h"
+#include "modules/session/queries.h"
+#include "modules/session/service.h"
 
-namespace varno::users::session {
+namespace varno::session {
 
 namespace {
 
@@ -31,7 +31,7 @@ AppError access_denied() {
 User require_session_user(const SessionState& session, db::Pool& pool) {
   std::optional<std::string> id = session.current();
   if (!id) throw access_denied();
-  std::optional<User> user = users::queries::find_user_by_id(pool, *id);
+  std::optional<User> user = queries::find_user_by_id(pool, *id);
   if (!user) throw access_denied();
   return *user;
 }
@@ -51,14 +51,14 @@ User require_owner_caller(const SessionState& session, db::Pool& pool, const std
 User require_inventory_access(const SessionState& session, db::Pool& pool) {
   User user = require_session_user(session, pool);
   if (is_owner(user)) return user;
-  if (!permissions::service::get_cashier_permissions(pool).screen_inventory) throw access_denied();
+  if (!service::get_cashier_permissions(pool).screen_inventory) throw access_denied();
   return user;
 }
 
 User require_reports_access(const SessionState& session, db::Pool& pool) {
   User user = require_session_user(session, pool);
   if (is_owner(user)) return user;
-  if (!permissions::service::get_cashier_permissions(pool).screen_reports) throw access_denied();
+  if (!service::get_cashier_permissions(pool).screen_reports) throw access_denied();
   return user;
 }
 
@@ -80,4 +80,4 @@ void require_sale_access(const SessionState& session, db::Pool& pool, const std:
   require_reports_access(session, pool);
 }
 
-}  // namespace varno::users::session
+}  // namespace varno::session
