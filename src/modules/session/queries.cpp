@@ -45,7 +45,8 @@ std::vector<std::pair<std::string, bool>> get_permissions(db::Pool& pool, const 
     st.bind(1, role);
     while (st.step()) rows.emplace_back(st.text(0), st.flag(1));
   }
-  log::debug(kPermissionsTarget, "[permissions::queries] get_permissions done", {{"role", role}, {"count", rows.size()}});
+  log::debug(kPermissionsTarget, "[permissions::queries] get_permissions done",
+             {{"role", role}, {"count", rows.size()}});
   return rows;
 }
 
