@@ -7,22 +7,53 @@
 #include <cctype>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/main_thread.h"
 
 namespace varno::platform {
 
 namespace {
 
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
+// A string property as UTF-8, whole. The engine's own UTF-8 conversion stops at a lone surrogate (and a C
+// string at a NUL), handing back a shorter text as if it were all; its JSON form escapes both, so the text
+// is read from there, and a lone surrogate is seen instead of cut.
+struct StringProperty {
+  bool present = false;
+  bool text = true;
+  std::string value;
+};
+
+StringProperty string_property(JSCValue* object, const char* name) {
   JSCValue* v = jsc_value_object_get_property(object, name);
-  std::optional<std::string> out;
+  StringProperty out;
   if (v && jsc_value_is_string(v)) {
-    char* s = jsc_value_to_string(v);
-    out = s;
-    g_free(s);
+    out.present = true;
+    char* json = jsc_value_to_json(v, 0);
+    const std::string_view json_text = json ? json : "";
+    auto parsed = nlohmann::json::parse(json_text, nullptr, false);
+    if (escapes_lone_surrogate(json_text) || !parsed.is_string())
+      out.text = false;
+    else
+      out.value = parsed.get<std::string>();
+    g_free(json);
   }
   if (v) g_object_unref(v);
   return out;
+}
+
+int hex_unit(std::string_view digits) {
+  if (digits.size() < 4) return -1;
+  int unit = 0;
+  for (char c : digits.substr(0, 4)) {
+    const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                  : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                              : -1;
+    if (d < 0) return -1;
+    unit = unit * 16 + d;
+  }
+  return unit;
 }
 
 // The WebKit objects of one call; created and destroyed on the main thread.
@@ -78,13 +109,36 @@ bool is_page_of(std::string_view uri, std::string_view origin) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-std::optional<PageMessage> read_page_message(JSCValue* value) {
-  if (!value || !jsc_value_is_object(value)) return std::nullopt;
+bool escapes_lone_surrogate(std::string_view text) {
+  // A backslash occurs only inside a string of valid JSON and always starts an escape, so skipping each
+  // escape whole keeps "\\u" (a backslash, then "u") from being read as one.
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '\\') continue;
+    if (text[i + 1] != 'u') {
+      ++i;
+      continue;
+    }
+    const int unit = hex_unit(text.substr(i + 2));
+    i += 5;
+    if (unit < 0xD800 || unit > 0xDFFF) continue;
+    if (unit >= 0xDC00) return true;
+    const bool paired = i + 2 < text.size() && text[i + 1] == '\\' && text[i + 2] == 'u' &&
+                        hex_unit(text.substr(i + 3)) >= 0xDC00 && hex_unit(text.substr(i + 3)) <= 0xDFFF;
+    if (!paired) return true;
+    i += 6;
+  }
+  return false;
+}
+
+PageRead read_page_message(JSCValue* value) {
+  const std::string malformed = "malformed call";
+  if (!value || !jsc_value_is_object(value)) return malformed;
   auto kind = string_property(value, "kind");
   auto name = string_property(value, "name");
   auto args = string_property(value, "args");
-  if (!kind || !name || !args) return std::nullopt;
-  return PageMessage{std::move(*kind), std::move(*name), std::move(*args)};
+  if (!kind.present || !name.present || !args.present) return malformed;
+  if (!kind.text || !name.text || !args.text || escapes_lone_surrogate(args.value)) return std::string(kNotTextRefusal);
+  return PageMessage{std::move(kind.value), std::move(name.value), std::move(args.value)};
 }
 
 std::string envelope(const Reply& reply) {

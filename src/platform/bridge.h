@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "cmd/dispatcher.h"
 
@@ -53,8 +54,19 @@ struct PageMessage {
   std::string args;
 };
 
-// nullopt when the value is not such a message (a page script posting something of its own).
-std::optional<PageMessage> read_page_message(JSCValue* value);
+// What a call is refused with when its kind, name or arguments are not valid text: a page string holding a
+// lone UTF-16 surrogate, raw or as a JSON escape in the arguments. Such a call is never shortened to the
+// part before it, so it can never reach a command by another name.
+inline constexpr std::string_view kNotTextRefusal = "call refused: its name or arguments are not valid text";
+
+// Whether JSON text escapes a lone UTF-16 surrogate ("\ud800" without its pair, or a pair's second half
+// alone). Such text has no UTF-8 form.
+bool escapes_lone_surrogate(std::string_view json_text);
+
+// What a posted value reads as: the message whole, or the text to refuse it with (kNotTextRefusal, or
+// "malformed call" when the value is not such a message, a page script posting something of its own).
+using PageRead = std::variant<PageMessage, std::string>;
+PageRead read_page_message(JSCValue* value);
 
 // The envelope the bridge script unwraps: {"ok":true,"value":…} or {"ok":false,"error":…}; `json` is
 // JSON text already.

@@ -345,9 +345,11 @@ gboolean Shell::on_script_message(WebKitUserContentManager*, JSCValue* value, We
     answer({false, json_text("calls are accepted from the program's own page only")});
     return TRUE;
   }
-  auto message = read_page_message(value);
+  auto read = read_page_message(value);
+  auto* message = std::get_if<PageMessage>(&read);
   if (!message) {
-    answer({false, json_text("malformed call")});
+    log::warn(kTarget, "[FIX:shell] call refused", {{"reason", std::get<std::string>(read)}});
+    answer({false, json_text(std::get<std::string>(read))});
     return TRUE;
   }
   if (message->kind == "framework") {

@@ -14,6 +14,7 @@ import {
   pageCall,
   portOpen,
   programEnv,
+  seededOwner,
   startProgram,
   waitForEnd,
   waitForWindow,
@@ -85,6 +86,58 @@ describe('one running program', () => {
     await sleep(500)
     assert.equal(await driver.executeScript('return window.__stayed === true && location.origin'), 'varno://localhost')
     assert.equal(await driver.executeScript("return window.open('https://example.org/') === null"), true)
+  })
+
+  // A lone surrogate in the command's name or in an argument text, at its start, middle or end, through
+  // window.varno and posted straight to the message handler (an argument text holding it raw, not escaped).
+  // Each call would create a category if it ran whole or cut; none may run, none may store.
+  const loneSurrogateCases = ['name', 'argument', 'raw argument'].flatMap((where) =>
+    [0xd800, 0xdbff, 0xdc00, 0xdfff].flatMap((unit) =>
+      ['start', 'middle', 'end'].map((at) => ({ where, unit, at }))),
+  )
+
+  it('refuses whole a call whose name or arguments hold a lone surrogate, running nothing', async () => {
+    await seededOwner(driver, '1234')
+    const before = await pageCall(driver, 'invoke', 'get_categories', {})
+    assert.equal(before.ok, true, JSON.stringify(before.error))
+    const answers = await driver.executeAsyncScript(
+      `const [cases, done] = arguments;
+       const place = (text, { unit, at }) => {
+         const lone = String.fromCharCode(unit);
+         if (at === 'start') return lone + text;
+         if (at === 'end') return text + lone;
+         return text.slice(0, 3) + lone + text.slice(3);
+       };
+       const call = async (c) => {
+         const name = c.where === 'name' ? place('create_category', c) : 'create_category';
+         const category = c.where === 'name' ? 'Пробная категория' : place('Пробная категория', c);
+         if (c.where === 'raw argument') {
+           const envelope = await window.webkit.messageHandlers.varno.postMessage({
+             kind: 'invoke', name, args: '{"name":"' + category + '"}' });
+           return JSON.parse(envelope);
+         }
+         return window.varno.invoke(name, { name: category }).then(
+           (value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
+       };
+       // As JSON text, which escapes a lone surrogate that an answer might echo, so it crosses to the driver.
+       (async () => {
+         const answers = [];
+         for (const c of cases) answers.push(JSON.stringify(await call(c)));
+         return answers;
+       })().then(done, (e) => done(String(e)));`,
+      loneSurrogateCases,
+    )
+    assert.ok(Array.isArray(answers), String(answers))
+    loneSurrogateCases.forEach((c, i) => {
+      const label = `${c.where}, U+${c.unit.toString(16).toUpperCase()} at the ${c.at}`
+      assert.deepEqual(JSON.parse(answers[i]), { ok: false, error: 'call refused: its name or arguments are not valid text' }, label)
+    })
+    assert.deepEqual(await pageCall(driver, 'invoke', 'get_categories', {}), before, 'no category was stored')
+    // The same call with a whole pair arrives whole and stores its category.
+    const tea = await pageCall(driver, 'invoke', 'create_category', { name: 'Чай \u{1F375}' })
+    assert.equal(tea.ok, true, JSON.stringify(tea.error))
+    assert.equal(tea.value.name, 'Чай \u{1F375}')
+    await pageCall(driver, 'invoke', 'logout', {})
   })
 
   it('keeps the page when a file is dropped on it', async () => {
