@@ -1,5 +1,6 @@
 // Goods receipts through the real dispatcher: the weighted average cost, line validation, what a receipt
 // stores and answers, and that a failure at the last insert leaves nothing of the receipt.
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,76 @@ TEST_F(Receipts, InactiveProductOnTheLastLineUndoesTheEarlierLines) {
   EXPECT_EQ(a.error_message(), "Товар недоступен");
   EXPECT_EQ(document_rows(), 0);
   EXPECT_EQ(avg_cost("p1"), "0");
+}
+
+// A long receipt that comes back to the same products, onto stock above zero, at zero and below zero, with
+// quantities and costs of different scales: the journal rows and the averages it leaves, line by line, are
+// the ones the receipt has always stored.
+TEST_F(Receipts, RepeatedProductsStoreTheSameJournalAndAverages) {
+  product("A", "A", "100");
+  movement("A", "10");
+  product("B", "B", "0");
+  product("C", "C", "50");
+  movement("C", "-0.3", "sale");
+  product("D", "D", "12.34");
+  movement("D", "7");
+  const char* products[] = {"A", "B", "C", "D"};
+  const char* quantities[] = {"1", "2.5", "0.125", "10", "3"};
+  const char* costs[] = {"100", "99.99", "120.5", "0", "57.3333", "1000"};
+  std::vector<json> lines;
+  for (int i = 0; i < 50; ++i) lines.push_back(line(products[(i * 3 + i / 5) % 4], quantities[i % 5], costs[i % 6]));
+
+  auto a = receive(lines);
+  ASSERT_TRUE(a.ok) << a.value.dump();
+
+  using Row = std::tuple<std::string, std::string, std::string, std::string>;  // product, quantity, cost, type
+  std::vector<Row> journal;
+  {
+    auto conn = state_->pool->acquire();
+    auto st = conn->prepare(
+        "SELECT product_id, quantity, cost_per_unit, movement_type FROM stock_movements WHERE document_id = ? "
+        "ORDER BY id");
+    st.bind(1, a.value["receipt"]["id"].get<std::string>());
+    while (st.step()) journal.emplace_back(st.text(0), st.text(1), st.text(2), st.text(3));
+  }
+  const std::vector<Row> expected = {
+      {"A", "1", "100", "receipt"},          {"D", "2.5", "35.4058", "receipt"},
+      {"C", "0.125", "120.5", "receipt"},    {"B", "10", "0", "receipt"},
+      {"A", "3", "90.8571", "receipt"},      {"A", "1", "151.4666", "receipt"},
+      {"D", "2.5", "48.8629", "receipt"},    {"C", "0.125", "99.99", "receipt"},
+      {"B", "10", "60.25", "receipt"},       {"A", "3", "126.2222", "receipt"},
+      {"A", "1", "122.5965", "receipt"},     {"D", "2.5", "212.8521", "receipt"},
+      {"C", "0.125", "100", "receipt"},      {"B", "10", "73.4967", "receipt"},
+      {"A", "3", "122.3106", "receipt"},     {"A", "1", "116.9927", "receipt"},
+      {"D", "2.5", "189.9817", "receipt"},   {"C", "0.125", "662.5", "receipt"},
+      {"B", "10", "80.1225", "receipt"},     {"A", "3", "115.0308", "receipt"},
+      {"A", "1", "115.2334", "receipt"},     {"D", "2.5", "165.6251", "receipt"},
+      {"C", "0.125", "429.7436", "receipt"}, {"B", "10", "264.0980", "receipt"},
+      {"A", "3", "113.7101", "receipt"},     {"A", "1", "113.2675", "receipt"},
+      {"D", "2.5", "160.4972", "receipt"},   {"C", "0.125", "310.3704", "receipt"},
+      {"B", "10", "229.6372", "receipt"},    {"A", "3", "191.5086", "receipt"},
+      {"A", "1", "188.8941", "receipt"},     {"D", "2.5", "154.3230", "receipt"},
+      {"C", "0.125", "269.0942", "receipt"}, {"B", "10", "196.8319", "receipt"},
+      {"A", "3", "178.5077", "receipt"},     {"A", "1", "199.5716", "receipt"},
+      {"D", "2.5", "149.2931", "receipt"},   {"C", "0.125", "238.8970", "receipt"},
+      {"B", "10", "187.2904", "receipt"},    {"A", "3", "185.3165", "receipt"},
+      {"A", "1", "182.3401", "receipt"},     {"D", "2.5", "221.3869", "receipt"},
+      {"C", "0.125", "217.8520", "receipt"}, {"B", "10", "177.5904", "receipt"},
+      {"A", "3", "178.3070", "receipt"},     {"A", "1", "174.5132", "receipt"},
+      {"D", "2.5", "208.5702", "receipt"},   {"C", "0.125", "320.7662", "receipt"},
+      {"B", "10", "169.8314", "receipt"},    {"A", "3", "170.0418", "receipt"},
+  };
+  EXPECT_EQ(journal, expected);
+  for (const auto& [p, avg] : std::vector<std::pair<const char*, const char*>>{
+           {"A", "170.0418"}, {"B", "169.8314"}, {"C", "320.7662"}, {"D", "208.5702"}})
+    EXPECT_EQ(avg_cost(p), avg) << p;
+  // The answer lists the lines as entered, in their order.
+  ASSERT_EQ(a.value["lines"].size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(a.value["lines"][i]["product_id"], lines[i]["productId"]) << i;
+    EXPECT_EQ(a.value["lines"][i]["quantity"], lines[i]["quantity"]) << i;
+    EXPECT_EQ(a.value["lines"][i]["cost_per_unit"], lines[i]["costPerUnit"]) << i;
+  }
 }
 
 }  // namespace
