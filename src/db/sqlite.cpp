@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "db/decimal_functions.h"
 
 namespace varno::db {
 
@@ -55,6 +56,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
   std::unique_ptr<Connection> conn(new Connection(db, path));
+  register_decimal_functions(db);
   // Reading the schema makes a file that is not a database fail here rather than at first use.
   conn->exec_script("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;");
   return conn;
