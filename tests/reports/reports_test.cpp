@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "reports/equality.h"
 #include "support/fixture.h"
 
 namespace varno {
@@ -79,6 +80,17 @@ TEST_F(ReportsTest, RevenueReportGolden) {
       R"({"productId":"p1","productName":"Хлеб","barcode":"111","unitName":"шт","totalQty":"0","totalRevenue":"0.00"}],)"
       R"("periodFrom":"2024-03-01","periodTo":"2024-03-02"})";
   EXPECT_EQ(reply.json, expected);
+}
+
+TEST_F(ReportsTest, EveryReportAnswersAsTheRowByRowFoldDid) {
+  reports::test::expect_same_answers(*dispatcher_, *state_->pool,
+                                     {{"day", "2024-03-01", "2024-03-01"},
+                                      {"day with a return only", "2024-03-02", "2024-03-02"},
+                                      {"month", "2024-03-01", "2024-03-31"},
+                                      {"year", "2024-01-01", "2024-12-31"},
+                                      {"whole range", "2024-02-29", "2024-03-02"},
+                                      {"every date", "0000-01-01", "9999-12-31"}},
+                                     {{"A", "B", ""}, {"pm_card", "pm_cash"}, "49.5", "100.50"});
 }
 
 TEST_F(ReportsTest, CashierFilterCountsTheReturnsHeTookAndHasNoComparison) {

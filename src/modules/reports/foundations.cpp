@@ -55,30 +55,43 @@ Decimal mul(const Decimal& a, const Decimal& b) {
   return *r;
 }
 
-void add_revenue_event(RevenueTotals& totals, const Decimal& amount, bool is_return) {
-  auto bump = [](std::int64_t& n) {
-    if (n == INT64_MAX) throw report_amount_overflow();
-    ++n;
+void add_signed(db::DecimalSum& sum, const Decimal& term, bool negate) {
+  if (!sum.add(negate ? term.negated() : term)) throw report_amount_overflow();
+}
+
+void add_revenue_event(RevenueTotals& totals, const Decimal& amount, bool is_return, std::int64_t count) {
+  auto bump = [count](std::int64_t& n) {
+    if (n > INT64_MAX - count) throw report_amount_overflow();
+    n += count;
   };
   if (is_return) {
-    totals.returns = add(totals.returns, amount);
+    add_signed(totals.returns, amount);
     bump(totals.returns_count);
   } else {
-    totals.gross = add(totals.gross, amount);
+    add_signed(totals.gross, amount);
     bump(totals.sales_count);
   }
 }
 
-Decimal net_of_returns(const RevenueTotals& totals) { return sub(totals.gross, totals.returns); }
+Decimal net_of_returns(const RevenueTotals& totals) { return sub(totals.gross.result(), totals.returns.result()); }
+
+namespace {
+AppError invalid_stored_decimal(const std::string& reason) {
+  log::error(kServiceTarget, "[FIX:reports] Invalid stored decimal", {{"error", reason}});
+  return AppError::database("Invalid stored decimal");
+}
+}  // namespace
 
 Decimal parse_report_decimal(std::string_view text) {
   std::string error;
   auto d = Decimal::parse(text, error);
-  if (!d) {
-    log::error(kServiceTarget, "[FIX:reports] Invalid stored decimal", {{"error", error}});
-    throw AppError::database("Invalid stored decimal");
-  }
+  if (!d) throw invalid_stored_decimal(error);
   return *d;
+}
+
+AppError report_error(const db::DecimalFunctionFailure& failure) {
+  if (failure.kind == db::DecimalFunctionFailure::Kind::Overflow) return report_amount_overflow();
+  return invalid_stored_decimal(failure.reason);
 }
 
 std::string percent_of(const Decimal& part, const Decimal& total) {

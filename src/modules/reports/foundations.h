@@ -10,6 +10,8 @@
 
 #include "core/app_error.h"
 #include "core/decimal.h"
+#include "db/decimal_functions.h"
+#include "db/error.h"
 
 namespace varno::reports {
 
@@ -18,8 +20,8 @@ inline constexpr const char* kServiceTarget = "varno_lib::modules::reports::serv
 
 // Running totals of one period, or of one shift within a period.
 struct RevenueTotals {
-  Decimal gross;
-  Decimal returns;
+  db::DecimalSum gross;
+  db::DecimalSum returns;
   std::int64_t sales_count = 0;
   std::int64_t returns_count = 0;
 };
@@ -30,10 +32,28 @@ void validate_date_range(std::string_view from, std::string_view to);
 std::pair<std::string, std::string> previous_period(std::string_view from, std::string_view to);
 // Logs the overflow WARN and answers Validation "errors.amount_too_large".
 AppError report_amount_overflow();
-void add_revenue_event(RevenueTotals& totals, const Decimal& amount, bool is_return);
+// `count` sales or returns whose totals come to `amount`.
+void add_revenue_event(RevenueTotals& totals, const Decimal& amount, bool is_return, std::int64_t count = 1);
 Decimal net_of_returns(const RevenueTotals& totals);
 // Stored decimal text; failure logs ERROR and throws Database "Invalid stored decimal".
 Decimal parse_report_decimal(std::string_view text);
+// Adds `term` to `sum` (negated for a return); an overflow ends the report.
+void add_signed(db::DecimalSum& sum, const Decimal& term, bool negate = false);
+
+AppError report_error(const db::DecimalFunctionFailure& failure);
+
+// Runs a report statement. A stored text that the decimal functions inside it could not read, or a sum of
+// theirs beyond the range, ends the report with the error that reading the same rows here would give.
+template <class F>
+auto read_report_rows(F&& statement) -> decltype(statement()) {
+  try {
+    return statement();
+  } catch (const db::DbError& e) {
+    auto failure = db::decimal_function_failure(e);
+    if (!failure) throw;
+    throw report_error(*failure);
+  }
+}
 // part / total * 100, unrounded; "0" when total is zero.
 std::string percent_of(const Decimal& part, const Decimal& total);
 

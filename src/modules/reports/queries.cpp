@@ -1,117 +1,172 @@
-// Report SQL. All values are bound; nothing from outside is spliced into a statement.
+// Report SQL. All values are bound; nothing from outside is spliced into a statement. The sums are dec_sum's,
+// kept apart for sales and returns (is_return), so every sum in SQL adds terms of one sign.
 #include "modules/reports/queries.h"
 
 namespace varno::reports::queries {
 
 namespace {
-// Counted sales, and the returns of counted sales on the return's own day and shift.
-constexpr const char* kRevenueEvents = R"(WITH events AS (
-    SELECT s.total AS total, s.created_at AS created_at, s.shift_id AS shift_id, 0 AS is_return
+
+// Each statement sums the period's counted sales and, apart, the returns of counted sales taken in the period
+// (on the return's own day and in its own shift), each side grouped on its own before anything is joined to the
+// groups. ?1 and ?2 are the period's bounds, ?3 the cashier id or NULL. The joins that decide which rows count
+// (a row whose shift, or that shift's user, is missing counts nowhere) stay on the rows.
+#define VARNO_PERIOD_SALES "s.created_at >= ?1 AND s.created_at < ?2 AND COALESCE(s.status, 'completed') = 'completed'"
+#define VARNO_PERIOD_RETURNS \
+  "r.created_at >= ?1 AND r.created_at < ?2 AND COALESCE(s.status, 'completed') = 'completed'"
+#define VARNO_CASHIER "(?3 IS NULL OR sh.user_id = ?3)"
+
+constexpr const char* kShiftEvents = R"(WITH grouped AS (
+    SELECT s.shift_id AS shift_id, 0 AS is_return, dec_sum(s.total) AS total, COUNT(*) AS events
     FROM sales s
-    WHERE COALESCE(s.status, 'completed') = 'completed'
+    WHERE )" VARNO_PERIOD_SALES R"(
+    GROUP BY s.shift_id
     UNION ALL
-    SELECT r.total, r.created_at, r.shift_id, 1
+    SELECT r.shift_id, 1, dec_sum(r.total), COUNT(*)
     FROM returns r JOIN sales s ON s.id = r.sale_id
-    WHERE COALESCE(s.status, 'completed') = 'completed'
+    WHERE )" VARNO_PERIOD_RETURNS R"(
+    GROUP BY r.shift_id
 )
-SELECT e.total, e.is_return, date(e.created_at) AS period, sh.id AS shift_id, u.id AS cashier_id,
-       u.name AS cashier_name, sh.opened_at, sh.closed_at, sh.status
-FROM events e
-JOIN shifts sh ON sh.id = e.shift_id
+SELECT sh.id AS shift_id, u.id AS cashier_id, u.name AS cashier_name, sh.opened_at, sh.closed_at, sh.status,
+       g.is_return, g.total, g.events
+FROM grouped g
+JOIN shifts sh ON sh.id = g.shift_id
 JOIN users u ON u.id = sh.user_id
-WHERE date(e.created_at) BETWEEN date(?) AND date(?)
-  AND (? IS NULL OR sh.user_id = ?))";
+WHERE )" VARNO_CASHIER;
 
-constexpr const char* kPaymentEvents = R"(WITH events AS (
-    SELECT sp.payment_method_id AS payment_method_id, sp.amount AS amount, s.created_at AS created_at,
-           s.shift_id AS shift_id, 0 AS is_return
-    FROM sale_payments sp JOIN sales s ON s.id = sp.sale_id
-    WHERE COALESCE(s.status, 'completed') = 'completed'
+// ?4 is the length of the period key: 10 for days, 7 for months.
+constexpr const char* kPeriodEvents = R"(SELECT substr(date(s.created_at), 1, ?4) AS period, 0 AS is_return,
+       dec_sum(s.total) AS total
+FROM sales s
+JOIN shifts sh ON sh.id = s.shift_id
+JOIN users u ON u.id = sh.user_id
+WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
+GROUP BY period
+UNION ALL
+SELECT substr(date(r.created_at), 1, ?4) AS period, 1, dec_sum(r.total)
+FROM returns r JOIN sales s ON s.id = r.sale_id
+JOIN shifts sh ON sh.id = r.shift_id
+JOIN users u ON u.id = sh.user_id
+WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
+GROUP BY period
+ORDER BY period, is_return)";
+
+constexpr const char* kMethodEvents = R"(WITH grouped AS (
+    SELECT sp.payment_method_id AS payment_method_id, 0 AS is_return, dec_sum(sp.amount) AS amount
+    FROM sales s JOIN sale_payments sp ON sp.sale_id = s.id
+    JOIN shifts sh ON sh.id = s.shift_id
+    WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
+    GROUP BY sp.payment_method_id
     UNION ALL
-    SELECT rp.payment_method_id, rp.amount, r.created_at, r.shift_id, 1
-    FROM return_payments rp JOIN returns r ON r.id = rp.return_id JOIN sales s ON s.id = r.sale_id
-    WHERE COALESCE(s.status, 'completed') = 'completed'
+    SELECT rp.payment_method_id, 1, dec_sum(rp.amount)
+    FROM returns r JOIN return_payments rp ON rp.return_id = r.id JOIN sales s ON s.id = r.sale_id
+    JOIN shifts sh ON sh.id = r.shift_id
+    WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
+    GROUP BY rp.payment_method_id
 )
-SELECT pm.id AS method_id, pm.name, e.amount, e.is_return
-FROM events e
-JOIN payment_methods pm ON pm.id = e.payment_method_id
-JOIN shifts sh ON sh.id = e.shift_id
-WHERE date(e.created_at) BETWEEN date(?) AND date(?)
-  AND (? IS NULL OR sh.user_id = ?))";
+SELECT pm.id AS method_id, pm.name, g.is_return, g.amount
+FROM grouped g JOIN payment_methods pm ON pm.id = g.payment_method_id)";
 
-constexpr const char* kProductEvents = R"(WITH events AS (
-    SELECT sl.product_id AS product_id, sl.quantity AS quantity, sl.line_total AS total,
-           s.created_at AS created_at, s.shift_id AS shift_id, 0 AS is_return
-    FROM sale_lines sl JOIN sales s ON s.id = sl.sale_id
-    WHERE COALESCE(s.status, 'completed') = 'completed'
+constexpr const char* kProductEvents = R"(WITH grouped AS (
+    SELECT sl.product_id AS product_id, 0 AS is_return, dec_sum(sl.quantity) AS quantity,
+           dec_sum(sl.line_total) AS total
+    FROM sales s JOIN sale_lines sl ON sl.sale_id = s.id
+    JOIN shifts sh ON sh.id = s.shift_id
+    WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
+    GROUP BY sl.product_id
     UNION ALL
-    SELECT rl.product_id, rl.quantity, rl.line_total, r.created_at, r.shift_id, 1
-    FROM return_lines rl JOIN returns r ON r.id = rl.return_id JOIN sales s ON s.id = r.sale_id
-    WHERE COALESCE(s.status, 'completed') = 'completed'
+    SELECT rl.product_id, 1, dec_sum(rl.quantity), dec_sum(rl.line_total)
+    FROM returns r JOIN return_lines rl ON rl.return_id = r.id JOIN sales s ON s.id = r.sale_id
+    JOIN shifts sh ON sh.id = r.shift_id
+    WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
+    GROUP BY rl.product_id
 )
-SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, e.quantity, e.total,
-       e.is_return
-FROM events e
-JOIN products p ON p.id = e.product_id
-JOIN units u ON u.id = p.unit_id
-JOIN shifts sh ON sh.id = e.shift_id
-WHERE date(e.created_at) BETWEEN date(?) AND date(?)
-  AND (? IS NULL OR sh.user_id = ?))";
+SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, g.is_return, g.quantity, g.total
+FROM grouped g
+JOIN products p ON p.id = g.product_id
+JOIN units u ON u.id = p.unit_id)";
 
-constexpr const char* kProductStock =
-    "SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name,\n"
-    "                p.avg_cost, p.min_stock, COALESCE(sm.quantity, '0') AS quantity\n"
-    "         FROM products p JOIN units u ON u.id = p.unit_id\n"
-    "         LEFT JOIN stock_movements sm ON sm.product_id = p.id\n"
-    "         WHERE p.is_active = 1 ORDER BY p.name";
+#undef VARNO_PERIOD_SALES
+#undef VARNO_PERIOD_RETURNS
+#undef VARNO_CASHIER
 
+constexpr const char* kProductStock = R"(SELECT p.id AS product_id, p.name AS product_name, p.barcode,
+       u.name AS unit_name, p.avg_cost, p.min_stock, dec_sum(sm.quantity) AS quantity
+FROM products p JOIN units u ON u.id = p.unit_id
+LEFT JOIN stock_movements sm ON sm.product_id = p.id
+WHERE p.is_active = 1
+GROUP BY p.id
+ORDER BY p.id)";
+
+// ?5 and ?6 are the amount bounds; a total that is not a decimal is let through for the caller to refuse.
 constexpr const char* kSalesHistory = R"(SELECT s.id, s.created_at, s.total, u.id AS cashier_id, u.name AS cashier_name,
        EXISTS(SELECT 1 FROM returns r WHERE r.sale_id = s.id) AS has_return,
        COALESCE(s.status, 'completed') AS status
 FROM sales s JOIN shifts sh ON sh.id = s.shift_id JOIN users u ON u.id = sh.user_id
-WHERE date(s.created_at) BETWEEN date(?) AND date(?)
+WHERE s.created_at >= ?1 AND s.created_at < ?2
   AND COALESCE(s.status, 'completed') = 'completed'
-  AND (? IS NULL OR sh.user_id = ?)
-  AND (? IS NULL OR EXISTS(SELECT 1 FROM sale_payments sp
-       WHERE sp.sale_id = s.id AND sp.payment_method_id = ?))
-ORDER BY s.created_at DESC, s.id DESC)";
+  AND (?3 IS NULL OR sh.user_id = ?3)
+  AND (?4 IS NULL OR EXISTS(SELECT 1 FROM sale_payments sp
+       WHERE sp.sale_id = s.id AND sp.payment_method_id = ?4))
+  AND (?5 IS NULL OR CASE WHEN dec_valid(s.total) THEN dec_cmp(s.total, ?5) >= 0 ELSE 1 END)
+  AND (?6 IS NULL OR CASE WHEN dec_valid(s.total) THEN dec_cmp(s.total, ?6) <= 0 ELSE 1 END)
+ORDER BY s.created_at DESC, s.id DESC
+LIMIT ?7)";
 
 db::Statement period_statement(db::Connection& conn, const char* sql, const std::string& from, const std::string& to,
                                const OptText& cashier_id) {
+  auto bounds = period_bounds(from, to);
   auto st = conn.prepare(sql);
-  st.bind_all(from, to, cashier_id, cashier_id);
+  st.bind_all(bounds.first, bounds.end, cashier_id);
   return st;
 }
+
 }  // namespace
 
-std::vector<RevenueEventRow> revenue_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                            const OptText& cashier_id) {
-  auto st = period_statement(conn, kRevenueEvents, from, to, cashier_id);
-  std::vector<RevenueEventRow> rows;
+PeriodBounds period_bounds(const std::string& from, const std::string& to) {
+  // A stored time of the day `to` is those ten characters and more; raising the last one by one gives a text
+  // above all of them and below every later day's (the dates are checked to be "YYYY-MM-DD" before this).
+  std::string end = to;
+  if (!end.empty()) ++end.back();
+  return {from, end};
+}
+
+std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const std::string& from, const std::string& to,
+                                         const OptText& cashier_id) {
+  auto st = period_statement(conn, kShiftEvents, from, to, cashier_id);
+  std::vector<ShiftEventsRow> rows;
   while (st.step())
-    rows.push_back({st.text(0), st.flag(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), st.opt_text(7),
-                    st.text(8)});
+    rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.opt_text(4), st.text(5), st.flag(6), st.text(7),
+                    st.int64(8)});
   return rows;
 }
 
-std::vector<PaymentEventRow> payment_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                            const OptText& cashier_id) {
-  auto st = period_statement(conn, kPaymentEvents, from, to, cashier_id);
-  std::vector<PaymentEventRow> rows;
-  while (st.step()) rows.push_back({st.text(0), st.text(1), st.text(2), st.flag(3)});
+std::vector<PeriodEventsRow> period_events(db::Connection& conn, const std::string& from, const std::string& to,
+                                           bool month, const OptText& cashier_id) {
+  auto st = period_statement(conn, kPeriodEvents, from, to, cashier_id);
+  st.bind(4, month ? 7 : 10);
+  std::vector<PeriodEventsRow> rows;
+  while (st.step()) rows.push_back({st.text(0), st.flag(1), st.text(2)});
   return rows;
 }
 
-std::vector<ProductEventRow> product_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                            const OptText& cashier_id) {
+std::vector<MethodEventsRow> method_events(db::Connection& conn, const std::string& from, const std::string& to,
+                                           const OptText& cashier_id) {
+  auto st = period_statement(conn, kMethodEvents, from, to, cashier_id);
+  std::vector<MethodEventsRow> rows;
+  while (st.step()) rows.push_back({st.text(0), st.text(1), st.flag(2), st.text(3)});
+  return rows;
+}
+
+std::vector<ProductEventsRow> product_events(db::Connection& conn, const std::string& from, const std::string& to,
+                                             const OptText& cashier_id) {
   auto st = period_statement(conn, kProductEvents, from, to, cashier_id);
-  std::vector<ProductEventRow> rows;
+  std::vector<ProductEventsRow> rows;
   while (st.step())
-    rows.push_back({st.text(0), st.text(1), st.opt_text(2), st.text(3), st.text(4), st.text(5), st.flag(6)});
+    rows.push_back({st.text(0), st.text(1), st.opt_text(2), st.text(3), st.flag(4), st.text(5), st.text(6)});
   return rows;
 }
 
-std::vector<ProductStockRow> product_stock_rows(db::Pool& pool) {
+std::vector<ProductStockRow> product_stock(db::Pool& pool) {
   auto conn = pool.acquire();
   auto st = conn->prepare(kProductStock);
   std::vector<ProductStockRow> rows;
@@ -121,10 +176,12 @@ std::vector<ProductStockRow> product_stock_rows(db::Pool& pool) {
 }
 
 std::vector<HistoryRow> sales_history(db::Pool& pool, const std::string& from, const std::string& to,
-                                      const OptText& cashier_id, const OptText& payment_method_id) {
+                                      const OptText& cashier_id, const OptText& payment_method_id,
+                                      const OptText& amount_min, const OptText& amount_max, std::int64_t limit) {
+  auto bounds = period_bounds(from, to);
   auto conn = pool.acquire();
   auto st = conn->prepare(kSalesHistory);
-  st.bind_all(from, to, cashier_id, cashier_id, payment_method_id, payment_method_id);
+  st.bind_all(bounds.first, bounds.end, cashier_id, payment_method_id, amount_min, amount_max, limit);
   std::vector<HistoryRow> rows;
   while (st.step())
     rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.flag(5), st.text(6)});

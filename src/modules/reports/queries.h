@@ -1,7 +1,10 @@
-// The report statements. Each returns one row per stored sale, return, payment, line or movement;
-// sums are formed by the services in exact decimals, never by SQLite.
+// The report statements. Sums are formed inside SQLite by the exact decimal functions (db/decimal_functions.h),
+// per group, so a statement answers one row per shift, method, product or period key, never one per stored row.
+// A period binds the half-open range of stored times of its days (period_bounds); every writer stores
+// "YYYY-MM-DDTHH:MM:SSZ", so that range holds exactly the rows whose date() lies between the two days.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,27 +13,49 @@
 
 namespace varno::reports::queries {
 
-struct RevenueEventRow {
-  std::string total;
-  bool is_return;
-  std::string period;
+using OptText = std::optional<std::string>;
+
+// The lowest stored time of the day `from` and the lowest text above every stored time of the day `to`:
+// `created_at >= first AND created_at < end` is `date(created_at) BETWEEN from AND to` for stored times.
+struct PeriodBounds {
+  std::string first, end;
+};
+PeriodBounds period_bounds(const std::string& from, const std::string& to);
+
+// One shift's counted sales (is_return false) or counted returns (true) in a period.
+struct ShiftEventsRow {
   std::string shift_id, cashier_id, cashier_name, opened_at;
   std::optional<std::string> closed_at;
   std::string status;
-};
-
-struct PaymentEventRow {
-  std::string method_id, name, amount;
   bool is_return;
+  std::string total;  // exact sum
+  std::int64_t count;
 };
 
-struct ProductEventRow {
+// One period key's counted sales or returns; the key is the UTC date, or its first seven characters.
+struct PeriodEventsRow {
+  std::string period;
+  bool is_return;
+  std::string total;
+};
+
+// One payment method's counted sale payments or refunds.
+struct MethodEventsRow {
+  std::string method_id, name;
+  bool is_return;
+  std::string amount;
+};
+
+// One product's counted sale lines or return lines.
+struct ProductEventsRow {
   std::string product_id, product_name;
   std::optional<std::string> barcode;
-  std::string unit_name, quantity, total;
+  std::string unit_name;
   bool is_return;
+  std::string quantity, total;
 };
 
+// One active product with the sum of its stock journal ("0" without movements).
 struct ProductStockRow {
   std::string product_id, product_name;
   std::optional<std::string> barcode;
@@ -43,16 +68,21 @@ struct HistoryRow {
   std::string status;
 };
 
-using OptText = std::optional<std::string>;
-
-std::vector<RevenueEventRow> revenue_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                            const OptText& cashier_id);
-std::vector<PaymentEventRow> payment_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                            const OptText& cashier_id);
-std::vector<ProductEventRow> product_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                            const OptText& cashier_id);
-std::vector<ProductStockRow> product_stock_rows(db::Pool& pool);
+std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const std::string& from, const std::string& to,
+                                         const OptText& cashier_id);
+// `month` keys by "YYYY-MM", else by "YYYY-MM-DD"; rows come in ascending key order.
+std::vector<PeriodEventsRow> period_events(db::Connection& conn, const std::string& from, const std::string& to,
+                                           bool month, const OptText& cashier_id);
+std::vector<MethodEventsRow> method_events(db::Connection& conn, const std::string& from, const std::string& to,
+                                           const OptText& cashier_id);
+std::vector<ProductEventsRow> product_events(db::Connection& conn, const std::string& from, const std::string& to,
+                                             const OptText& cashier_id);
+// Rows in ascending product id order.
+std::vector<ProductStockRow> product_stock(db::Pool& pool);
+// The newest completed sales of the period that pass the filters, at most `limit`. A row whose stored total is
+// not a decimal passes the amount bounds, so that the caller meets it where the walk of the rows would.
 std::vector<HistoryRow> sales_history(db::Pool& pool, const std::string& from, const std::string& to,
-                                      const OptText& cashier_id, const OptText& payment_method_id);
+                                      const OptText& cashier_id, const OptText& payment_method_id,
+                                      const OptText& amount_min, const OptText& amount_max, std::int64_t limit);
 
 }  // namespace varno::reports::queries

@@ -1,4 +1,4 @@
-// Report services: fold the rows into ordered maps, then build the records in their key order.
+// Report services: fold the statements' grouped rows into ordered maps, then build the records in their key order.
 #include "modules/reports/service.h"
 
 #include <algorithm>
@@ -17,17 +17,18 @@ namespace varno::reports::service {
 namespace {
 
 constexpr std::size_t kProductsLimit = 500;
-constexpr std::size_t kHistoryLimit = 500;
+constexpr std::int64_t kHistoryLimit = 500;
 
 Json opt_json(const OptText& v) { return v ? Json(*v) : Json(nullptr); }
 
 struct NamedSum {
   std::string name;
-  Decimal amount;
+  db::DecimalSum amount;
+  Decimal total;  // amount's result, once every row is in
 };
 
 struct ShiftSum {
-  queries::RevenueEventRow first;  // the shift's columns, from its first row
+  queries::ShiftEventsRow first;  // the shift's columns, from its first row
   RevenueTotals totals;
 };
 
@@ -43,22 +44,20 @@ std::optional<Decimal> parse_amount_filter(const OptText& text) {
 Json product_totals(db::Connection& conn, const std::string& from, const std::string& to, const OptText& cashier_id) {
   validate_date_range(from, to);
   struct Entry {
-    queries::ProductEventRow first;
-    Decimal qty, revenue;
+    queries::ProductEventsRow first;
+    db::DecimalSum qty_sum, revenue_sum;
+    Decimal revenue;
   };
   std::map<std::string, Entry> sums;
-  for (auto& row : queries::product_events(conn, from, to, cashier_id)) {
+  for (auto& row : read_report_rows([&] { return queries::product_events(conn, from, to, cashier_id); })) {
     Decimal qty = parse_report_decimal(row.quantity);
     Decimal amount = parse_report_decimal(row.total);
-    if (row.is_return) {
-      qty = qty.negated();
-      amount = amount.negated();
-    }
     auto it = sums.find(row.product_id);
-    if (it == sums.end()) it = sums.emplace(row.product_id, Entry{row, Decimal(), Decimal()}).first;
-    it->second.qty = add(it->second.qty, qty);
-    it->second.revenue = add(it->second.revenue, amount);
+    if (it == sums.end()) it = sums.emplace(row.product_id, Entry{row, {}, {}, {}}).first;
+    add_signed(it->second.qty_sum, qty, row.is_return);
+    add_signed(it->second.revenue_sum, amount, row.is_return);
   }
+  for (auto& [id, e] : sums) e.revenue = e.revenue_sum.result();
   std::vector<const Entry*> order;
   order.reserve(sums.size());
   for (const auto& [id, e] : sums) order.push_back(&e);
@@ -73,7 +72,7 @@ Json product_totals(db::Connection& conn, const std::string& from, const std::st
                    {"productName", e.first.product_name},
                    {"barcode", opt_json(e.first.barcode)},
                    {"unitName", e.first.unit_name},
-                   {"totalQty", e.qty.to_string()},
+                   {"totalQty", e.qty_sum.result().to_string()},
                    {"totalRevenue", e.revenue.to_string()}});
   }
   return out;
@@ -88,21 +87,21 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
   RevenueTotals period;
   std::map<std::string, NamedSum> by_cashier;
   std::map<std::string, ShiftSum> by_shift;
-  for (auto& row : queries::revenue_events(*conn, from, to, cashier_id)) {
+  for (auto& row : read_report_rows([&] { return queries::shift_events(*conn, from, to, cashier_id); })) {
     Decimal amount = parse_report_decimal(row.total);
-    add_revenue_event(period, amount, row.is_return);
+    add_revenue_event(period, amount, row.is_return, row.count);
     auto c = by_cashier.find(row.cashier_id);
-    if (c == by_cashier.end()) c = by_cashier.emplace(row.cashier_id, NamedSum{row.cashier_name, Decimal()}).first;
-    c->second.amount = add(c->second.amount, row.is_return ? amount.negated() : amount);
+    if (c == by_cashier.end()) c = by_cashier.emplace(row.cashier_id, NamedSum{row.cashier_name, {}}).first;
+    add_signed(c->second.amount, amount, row.is_return);
     auto s = by_shift.find(row.shift_id);
     if (s == by_shift.end()) s = by_shift.emplace(row.shift_id, ShiftSum{row, RevenueTotals{}}).first;
-    add_revenue_event(s->second.totals, amount, row.is_return);
+    add_revenue_event(s->second.totals, amount, row.is_return, row.count);
   }
   Decimal net = net_of_returns(period);
 
   RevenueTotals previous;
-  for (auto& row : queries::revenue_events(*conn, prev_from, prev_to, cashier_id))
-    add_revenue_event(previous, parse_report_decimal(row.total), row.is_return);
+  for (auto& row : read_report_rows([&] { return queries::shift_events(*conn, prev_from, prev_to, cashier_id); }))
+    add_revenue_event(previous, parse_report_decimal(row.total), row.is_return, row.count);
   Decimal previous_net = net_of_returns(previous);
   Json comparison = nullptr;
   if (!previous_net.is_zero()) {
@@ -115,12 +114,14 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
   }
 
   std::map<std::string, NamedSum> by_method;
-  for (auto& row : queries::payment_events(*conn, from, to, cashier_id)) {
+  for (auto& row : read_report_rows([&] { return queries::method_events(*conn, from, to, cashier_id); })) {
     Decimal amount = parse_report_decimal(row.amount);
     auto m = by_method.find(row.method_id);
-    if (m == by_method.end()) m = by_method.emplace(row.method_id, NamedSum{row.name, Decimal()}).first;
-    m->second.amount = add(m->second.amount, row.is_return ? amount.negated() : amount);
+    if (m == by_method.end()) m = by_method.emplace(row.method_id, NamedSum{row.name, {}}).first;
+    add_signed(m->second.amount, amount, row.is_return);
   }
+  for (auto* sums : {&by_cashier, &by_method})
+    for (auto& [id, named] : *sums) named.total = named.amount.result();
 
   std::vector<const NamedSum*> methods;
   for (const auto& [id, m] : by_method) methods.push_back(&m);
@@ -129,18 +130,18 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
   Json by_payment = Json::array();
   for (const NamedSum* m : methods)
     by_payment.push_back(
-        {{"paymentMethodName", m->name}, {"amount", m->amount.to_string()}, {"percent", percent_of(m->amount, net)}});
+        {{"paymentMethodName", m->name}, {"amount", m->total.to_string()}, {"percent", percent_of(m->total, net)}});
 
   std::vector<std::pair<const std::string*, const NamedSum*>> cashiers;
   for (const auto& [id, c] : by_cashier) cashiers.emplace_back(&id, &c);
   std::stable_sort(cashiers.begin(), cashiers.end(),
-                   [](const auto& a, const auto& b) { return a.second->amount > b.second->amount; });
+                   [](const auto& a, const auto& b) { return a.second->total > b.second->total; });
   Json by_cashier_json = Json::array();
   for (const auto& [id, c] : cashiers)
     by_cashier_json.push_back({{"cashierId", *id},
                                {"cashierName", c->name},
-                               {"amount", c->amount.to_string()},
-                               {"percent", percent_of(c->amount, net)}});
+                               {"amount", c->total.to_string()},
+                               {"percent", percent_of(c->total, net)}});
 
   std::vector<const ShiftSum*> shifts;
   for (const auto& [id, s] : by_shift) shifts.push_back(&s);
@@ -157,8 +158,8 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
                            {"closedAt", opt_json(r.closed_at)},
                            {"status", r.status},
                            {"receiptsCount", s->totals.sales_count},
-                           {"grossRevenue", s->totals.gross.to_string()},
-                           {"returnsTotal", s->totals.returns.to_string()},
+                           {"grossRevenue", s->totals.gross.result().to_string()},
+                           {"returnsTotal", s->totals.returns.result().to_string()},
                            {"netRevenue", net_of_returns(s->totals).to_string()}});
   }
 
@@ -173,8 +174,8 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
     average = q->to_string();
   }
   return Json{{"total", net.to_string()},
-              {"grossTotal", period.gross.to_string()},
-              {"returnsTotal", period.returns.to_string()},
+              {"grossTotal", period.gross.result().to_string()},
+              {"returnsTotal", period.returns.result().to_string()},
               {"salesCount", period.sales_count},
               {"returnsCount", period.returns_count},
               {"averageCheck", average},
@@ -194,21 +195,17 @@ Json revenue_chart(db::Pool& pool, const std::string& from, const std::string& t
     log::warn(kServiceTarget, "[FIX:reports] Invalid grouping", {{"group_by", group_by}});
     throw AppError::validation("group_by must be 'day' or 'month'");
   }
-  std::map<std::string, Decimal> sums;
+  std::map<std::string, db::DecimalSum> sums;
   {
     auto conn = pool.acquire();
-    for (auto& row : queries::revenue_events(*conn, from, to, cashier_id)) {
-      std::string key = group_by == "month" ? row.period.substr(0, 7) : row.period;
-      Decimal amount = parse_report_decimal(row.total);
-      if (row.is_return) amount = amount.negated();
-      auto& sum = sums[key];
-      sum = add(sum, amount);
-    }
+    for (auto& row :
+         read_report_rows([&] { return queries::period_events(*conn, from, to, group_by == "month", cashier_id); }))
+      add_signed(sums[row.period], parse_report_decimal(row.total), row.is_return);
   }
   log::debug(kServiceTarget, "[FIX:reports] Exact chart calculated",
              {{"from", from}, {"to", to}, {"group_by", group_by}, {"points", sums.size()}});
   Json out = Json::array();
-  for (const auto& [key, sum] : sums) out.push_back({{"period", key}, {"revenue", sum.to_string()}});
+  for (const auto& [key, sum] : sums) out.push_back({{"period", key}, {"revenue", sum.result().to_string()}});
   return out;
 }
 
@@ -217,12 +214,11 @@ Json stock_report(db::Pool& pool) {
     queries::ProductStockRow first;
     Decimal qty;
   };
-  std::map<std::string, Entry> acc;
-  for (auto& row : queries::product_stock_rows(pool)) {
+  // One row per product, in id order, its journal already summed.
+  std::vector<Entry> acc;
+  for (auto& row : read_report_rows([&] { return queries::product_stock(pool); })) {
     Decimal qty = parse_report_decimal(row.quantity);
-    auto it = acc.find(row.product_id);
-    if (it == acc.end()) it = acc.emplace(row.product_id, Entry{row, Decimal()}).first;
-    it->second.qty = add(it->second.qty, qty);
+    acc.push_back({std::move(row), qty});
   }
   struct Row {
     const Entry* e;
@@ -230,7 +226,7 @@ Json stock_report(db::Pool& pool) {
   };
   std::vector<Row> rows;
   rows.reserve(acc.size());
-  for (const auto& [id, e] : acc) {
+  for (const auto& e : acc) {
     Decimal cost = parse_report_decimal(e.first.avg_cost);
     Decimal value = mul(e.qty, cost);
     std::string status;
@@ -270,10 +266,12 @@ Json sales_history(db::Pool& pool, const std::string& from, const std::string& t
   auto max = parse_amount_filter(amount_max);
   if (min && max && *min > *max) throw AppError::validation("Minimum amount exceeds maximum");
   Json out = Json::array();
-  for (auto& row : queries::sales_history(pool, from, to, cashier_id, payment_method_id)) {
-    if (out.size() >= kHistoryLimit) break;
-    Decimal total = parse_report_decimal(row.total);
-    if ((min && total < *min) || (max && total > *max)) continue;
+  auto rows = read_report_rows([&] {
+    return queries::sales_history(pool, from, to, cashier_id, payment_method_id, amount_min, amount_max, kHistoryLimit);
+  });
+  for (auto& row : rows) {
+    // The statement applied the bounds; a total it could not read is refused here, where the walk meets it.
+    parse_report_decimal(row.total);
     out.push_back({{"id", row.id},
                    {"createdAt", row.created_at},
                    {"total", row.total},
