@@ -62,7 +62,9 @@ void expect_same_answers(Dispatcher& dispatcher, db::Pool& pool, const std::vect
     struct History {
       OptText cashier, method, low, high;
     };
-    std::vector<History> histories{{}, {{}, {}, filters.amount_low, {}}, {{}, {}, {}, filters.amount_high},
+    std::vector<History> histories{{},
+                                   {{}, {}, filters.amount_low, {}},
+                                   {{}, {}, {}, filters.amount_high},
                                    {{}, {}, filters.amount_low, filters.amount_high}};
     for (const auto& c : filters.cashiers) histories.push_back({c, {}, {}, {}});
     for (const auto& m : filters.methods) histories.push_back({{}, m, {}, {}});
@@ -75,9 +77,8 @@ void expect_same_answers(Dispatcher& dispatcher, db::Pool& pool, const std::vect
                    {"paymentMethodId", optional_arg(h.method)},
                    {"amountMin", optional_arg(h.low)},
                    {"amountMax", optional_arg(h.high)}};
-      same(p.name, "list_sales_history", args, [&] {
-        return reference::sales_history(pool, p.from, p.to, h.cashier, h.method, h.low, h.high);
-      });
+      same(p.name, "list_sales_history", args,
+           [&] { return reference::sales_history(pool, p.from, p.to, h.cashier, h.method, h.low, h.high); });
     }
   }
   same("stock", "get_stock_report", json::object(), [&] { return reference::stock_report(pool); });

@@ -67,7 +67,8 @@ inline constexpr const char* kProductStock =
     "         LEFT JOIN stock_movements sm ON sm.product_id = p.id\n"
     "         WHERE p.is_active = 1 ORDER BY p.name";
 
-inline constexpr const char* kSalesHistory = R"(SELECT s.id, s.created_at, s.total, u.id AS cashier_id, u.name AS cashier_name,
+inline constexpr const char* kSalesHistory =
+    R"(SELECT s.id, s.created_at, s.total, u.id AS cashier_id, u.name AS cashier_name,
        EXISTS(SELECT 1 FROM returns r WHERE r.sale_id = s.id) AS has_return,
        COALESCE(s.status, 'completed') AS status
 FROM sales s JOIN shifts sh ON sh.id = s.shift_id JOIN users u ON u.id = sh.user_id

@@ -129,7 +129,6 @@ std::vector<HistoryRow> sales_history(db::Pool& pool, const std::string& from, c
   return rows;
 }
 
-
 constexpr std::size_t kProductsLimit = 500;
 constexpr std::size_t kHistoryLimit = 500;
 

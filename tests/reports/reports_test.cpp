@@ -222,6 +222,39 @@ TEST_F(ReportsTest, HistoryAnswersThe500Newest) {
   EXPECT_EQ(cheap.value.size(), 300u);
 }
 
+TEST_F(ReportsTest, HistoryRefusesAnUnreadableTotalOnlyWhereItsWalkReaches) {
+  std::string values;
+  for (int i = 0; i < 600; ++i)
+    values += fmt::format("{}('h{:03}', 'sA', '{}', '2024-06-01T{:02}:{:02}:00Z')", i ? "," : "", i,
+                          i % 2 ? "5" : "500", i / 60, i % 60);
+  sql("INSERT INTO sales (id, shift_id, total, created_at) VALUES " + values);
+  struct Case {
+    const char* name;
+    const char* created_at;  // of the sale whose total is 'abc'
+    json bounds;
+    const char* outcome;  // rows answered, or the error message
+  } cases[] = {
+      {"the newest", "2024-06-01T23:00:00Z", json::object(), "Invalid stored decimal"},
+      {"beyond the 500 newest", "2024-06-01T00:00:30Z", json::object(), "500"},
+      {"beyond them, with a bound the walk goes past",
+       "2024-06-01T00:00:30Z",
+       {{"amountMax", "5"}},
+       "Invalid stored decimal"},
+      {"beyond them, with a bound met before", "2024-06-01T00:00:30Z", {{"amountMin", "0"}}, "500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql(
+        fmt::format("DELETE FROM sales WHERE id = 'junk'; INSERT INTO sales (id, shift_id, total, created_at) "
+                    "VALUES ('junk', 'sA', 'abc', '{}')",
+                    c.created_at));
+    json args = {{"from", "2024-06-01"}, {"to", "2024-06-01"}};
+    args.update(c.bounds);
+    auto a = call("list_sales_history", args);
+    EXPECT_EQ(a.ok ? std::to_string(a.value.size()) : a.error_message(), c.outcome);
+  }
+}
+
 TEST_F(ReportsTest, ProductsReportCutsAt500WithTiesById) {
   std::string lines, products;
   for (int i = 0; i < 502; ++i) {

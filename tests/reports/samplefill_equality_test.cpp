@@ -17,10 +17,10 @@ class GeneratedShopReports : public test::DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     std::ostringstream out, err;
-    ASSERT_EQ(samplefill::run_and_report({"--db", db_path_, "--sales", "3000", "--products", "40", "--cashiers", "3",
-                                          "--from", "2023-11-20", "--to", "2024-04-10", "--return-percent", "12",
-                                          "--cancel-percent", "6", "--seed", "7"},
-                                         "samplefill", out, err),
+    ASSERT_EQ(samplefill::run_and_report(
+                  {"--db", db_path_, "--sales", "3000", "--products", "40", "--cashiers", "3", "--from", "2023-11-20",
+                   "--to", "2024-04-10", "--return-percent", "12", "--cancel-percent", "6", "--seed", "7"},
+                  "samplefill", out, err),
               0)
         << err.str();
     login_as(scalar("SELECT id FROM users WHERE role = 'owner'"));
