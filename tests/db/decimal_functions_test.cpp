@@ -55,8 +55,9 @@ TEST(DecimalFunctions, Table) {
       {"no rows", "SELECT dec_sum(x) FROM (SELECT '1' AS x WHERE 0)", "0"},
       {"an empty group gives no row", "SELECT dec_sum(x) FROM (SELECT 'k' AS k, '1' AS x WHERE 0) GROUP BY k",
        "no row"},
-      {"grouped", "SELECT group_concat(s, ' ') FROM (SELECT column1, dec_sum(column2) AS s FROM (VALUES ('a', '1.5'), "
-                  "('b', '2'), ('a', '-0.5')) GROUP BY column1 ORDER BY column1)",
+      {"grouped",
+       "SELECT group_concat(s, ' ') FROM (SELECT column1, dec_sum(column2) AS s FROM (VALUES ('a', '1.5'), "
+       "('b', '2'), ('a', '-0.5')) GROUP BY column1 ORDER BY column1)",
        "1.0 2"},
       {"integers are read as their text", sum_of("(5), ('0.25')"), "5.25"},
       {"invalid text", sum_of("('1'), ('abc')"), "", Kind::InvalidText},
