@@ -65,6 +65,13 @@ struct ValidReceiptLine {
   Decimal cost;
 };
 
+// A product's stock and average cost as a receipt's lines are applied to it.
+struct ProductRunning {
+  std::string product_id;
+  Decimal stock;
+  Decimal avg;
+};
+
 struct Average {
   Decimal raw;
   Decimal rounded;
@@ -117,17 +124,30 @@ GoodsReceiptDetail receive_goods(db::Pool& pool, const std::optional<std::string
                             catalog::service::trim_to_optional(notes));
     log::info(kTarget, fmt::format("[inventory::service] receipt created id={}", receipt_id));
 
+    // Each product's stock and average are read once, at its first line, and carried along as its lines
+    // are applied: reading them again per line would sum the product's journal, this receipt's own rows
+    // included, once for every line.
+    std::vector<ProductRunning> running;
+    std::unordered_map<std::string, std::size_t> index;
     for (const auto& line : valid) {
-      queries::ensure_product_active(*conn, line.product_id);
-      Decimal stock = queries::get_current_stock(*conn, line.product_id);
-      Decimal old_avg = queries::get_product_avg_cost(*conn, line.product_id);
-      Average avg = weighted_average(stock, old_avg, line.quantity, line.cost);
+      auto [it, fresh] = index.try_emplace(line.product_id, running.size());
+      if (fresh) {
+        queries::ensure_product_active(*conn, line.product_id);
+        running.push_back({line.product_id, queries::get_current_stock(*conn, line.product_id),
+                           queries::get_product_avg_cost(*conn, line.product_id)});
+      }
+      ProductRunning& product = running[it->second];
+      Average avg = weighted_average(product.stock, product.avg, line.quantity, line.cost);
       log::debug(kTarget,
                  fmt::format("[inventory::service] avg_cost recalc product={} old={} new={} (raw={})", line.product_id,
-                             old_avg.to_string(), avg.rounded.to_string(), avg.raw.to_string()));
+                             product.avg.to_string(), avg.rounded.to_string(), avg.raw.to_string()));
       queries::insert_receipt_line(*conn, new_ulid(), receipt_id, line.product_id, line.quantity, line.cost);
       queries::insert_movement(*conn, new_ulid(), line.product_id, line.quantity, avg.rounded, "receipt", receipt_id);
       queries::update_product_avg_cost(*conn, line.product_id, avg.rounded);
+      auto stock = product.stock.checked_add(line.quantity);
+      if (!stock) throw AppError::internal("Stock overflow");
+      product.stock = *stock;
+      product.avg = avg.rounded;
     }
 
     GoodsReceiptDetail detail = queries::get_receipt_with_lines(*conn, receipt_id);
