@@ -1,6 +1,8 @@
 // Database initialisation and the CRLF checksum repair.
 #include "db/init.h"
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include "core/log.h"
@@ -10,7 +12,28 @@ namespace varno::db {
 
 namespace {
 constexpr const char* kTarget = "varno_lib::db";
+
+// Outside the migrations' bookkeeping: every column the reports read of a sale, in time order, so that a
+// period's sales are one stretch of the index read in order (the table holds them in the order they were
+// written, which a restored or generated file need not share with their times) and the sales history walks
+// it from its newest end, by time then id, and stops at its cap.
+constexpr const char* kReportIndex = "idx_sales_created_report";
+constexpr const char* kReportIndexSql =
+    "CREATE INDEX IF NOT EXISTS idx_sales_created_report ON sales (created_at, id, status, shift_id, total)";
+
+void create_report_index(Pool& pool) {
+  auto conn = pool.acquire();
+  auto st = conn->prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+  st.bind(1, kReportIndex);
+  st.step();
+  bool exists = st.int64(0) != 0;
+  if (exists) return;
+  auto started = std::chrono::steady_clock::now();
+  conn->exec_script(kReportIndexSql);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  log::info(kTarget, fmt::format("Created index {}", kReportIndex), {{"elapsed_ms", ms.count()}});
 }
+}  // namespace
 
 std::uint32_t repair_migration_checksums(Pool& pool) {
   {
@@ -79,6 +102,13 @@ std::shared_ptr<Pool> init_database(const std::string& path) {
     log::error(kTarget, fmt::format("Migration failed: {}", e.what()));
     pool->close();
     throw AppError::internal(fmt::format("Migration error: {}", e.what()));
+  }
+  try {
+    create_report_index(*pool);
+  } catch (const DbError& e) {
+    log::error(kTarget, fmt::format("Index creation failed: {}", e.what()));
+    pool->close();
+    throw from_db_error(e);
   }
   log::info(kTarget, "Database initialized successfully");
   return pool;

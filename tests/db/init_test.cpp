@@ -41,8 +41,9 @@ TEST(InitDatabaseTest, NewFileGetsEveryMigrationAndTheSchema) {
   auto path = (dir / "varno.db").string();
   log::Capture cap;
   auto pool = db::init_database(path);
-  EXPECT_EQ(cap.messages(), (std::vector<std::string>{"Initializing database at " + path, "Running migrations...",
-                                                      "Database initialized successfully"}));
+  EXPECT_EQ(cap.messages(),
+            (std::vector<std::string>{"Initializing database at " + path, "Running migrations...",
+                                      "Created index idx_sales_created_report", "Database initialized successfully"}));
   EXPECT_EQ(db::migrations().size(), 11u);
   EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM schema_migrations WHERE success = 1 AND execution_time >= 0"), "11");
   EXPECT_EQ(
@@ -54,7 +55,8 @@ TEST(InitDatabaseTest, NewFileGetsEveryMigrationAndTheSchema) {
                    "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
                    "AND name <> 'schema_migrations'"),
             "23");
-  EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), "19");
+  // The migrations' 19 and the reports' index on the sales' times.
+  EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), "20");
   EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM store_settings WHERE value = ''"), "4");
   EXPECT_EQ(scalar(*pool,
                    "SELECT group_concat(permission || '=' || enabled) FROM "
