@@ -7,8 +7,8 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "modules/backup/snapshot.h"
-#include "modules/catalog/validation.h"
 
 namespace varno::backup {
 
@@ -73,7 +73,7 @@ LastBackupInfo get_last_backup_info(const std::string& db_path) {
   }
   auto field = [&](std::size_t i) -> std::optional<std::string> {
     if (i >= lines.size()) return std::nullopt;
-    std::string v = catalog::service::trim_white_space(lines[i]);
+    std::string v = trim_white_space(lines[i]);
     if (v.empty()) return std::nullopt;
     return v;
   };

@@ -1,5 +1,5 @@
 // Checks the catalog services share with the modules that take catalog input (inventory, sales, demo):
-// the Unicode white-space trim, typed decimals, a product's price and minimum stock, and turning a
+// the white-space trim (core/text.h), typed decimals, a product's price and minimum stock, and turning a
 // foreign-key refusal into a sentence for the user. They log under the catalog service's target.
 #pragma once
 
@@ -9,15 +9,13 @@
 #include <utility>
 
 #include "core/app_error.h"
+#include "core/text.h"
 
 namespace varno::catalog::service {
 
-// Removes every character with the Unicode White_Space property from both ends of UTF-8 text (tab, line
-// feed, vertical tab, form feed, carriage return, space, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028,
-// U+2029, U+202F, U+205F, U+3000). Inner white space stays.
-std::string trim_white_space(std::string_view text);
-// Trimmed text, or none when the input is none or blank.
-std::optional<std::string> trim_to_optional(const std::optional<std::string>& text);
+// The text helpers, under the names the catalog's callers use.
+using ::varno::trim_to_optional;
+using ::varno::trim_white_space;
 
 // A typed, non-negative decimal in its canonical text ("007.50" gives "7.50", "-0.00" gives "0.00"), or
 // throws AppError::validation(key) when the trimmed text does not parse or is below zero.
