@@ -2,14 +2,17 @@
 // kept apart for sales and returns (is_return), so every sum in SQL adds terms of one sign.
 #include "modules/reports/queries.h"
 
+#include "core/time.h"
+
 namespace varno::reports::queries {
 
 namespace {
 
 // Each statement sums the period's counted sales and, apart, the returns of counted sales taken in the period
 // (on the return's own day and in its own shift), each side grouped on its own before anything is joined to the
-// groups. ?1 and ?2 are the period's bounds, ?3 the cashier id or NULL. The joins that decide which rows count
-// (a row whose shift, or that shift's user, is missing counts nowhere) stay on the rows.
+// groups. ?1 and ?2 are the period's bounds, ?3 the cashier id or NULL. A return's payments and lines are
+// reached from the returns of the period (CROSS JOIN keeps that order), never the other way round. The joins that
+// decide which rows count (a row whose shift, or that shift's user, is missing counts nowhere) stay on the rows.
 #define VARNO_PERIOD_SALES "s.created_at >= ?1 AND s.created_at < ?2 AND COALESCE(s.status, 'completed') = 'completed'"
 #define VARNO_PERIOD_RETURNS \
   "r.created_at >= ?1 AND r.created_at < ?2 AND COALESCE(s.status, 'completed') = 'completed'"
@@ -50,15 +53,22 @@ WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
 GROUP BY period
 ORDER BY period, is_return)";
 
-constexpr const char* kMethodEvents = R"(WITH grouped AS (
+// The payments and lines of a sale are reached in one of two orders, which give the same rows. For a short period,
+// from the period's sales (a stretch of the index on their times) to their payments or lines. For a long one,
+// through all payments or lines in the order they were written, each to its sale: a sale's rows lie together
+// and next to the sales written about the same time, so the reads go forward through both tables, where going
+// from the sales in time order would read the other table at random wherever times and writing order differ.
+constexpr std::int64_t kLongPeriodDays = 92;
+
+constexpr const char* kMethodEventsShort = R"(WITH grouped AS (
     SELECT sp.payment_method_id AS payment_method_id, 0 AS is_return, dec_sum(sp.amount) AS amount
-    FROM sales s JOIN sale_payments sp ON sp.sale_id = s.id
+    FROM sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id
     JOIN shifts sh ON sh.id = s.shift_id
     WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
     GROUP BY sp.payment_method_id
     UNION ALL
     SELECT rp.payment_method_id, 1, dec_sum(rp.amount)
-    FROM returns r JOIN return_payments rp ON rp.return_id = r.id JOIN sales s ON s.id = r.sale_id
+    FROM returns r CROSS JOIN return_payments rp ON rp.return_id = r.id JOIN sales s ON s.id = r.sale_id
     JOIN shifts sh ON sh.id = r.shift_id
     WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
     GROUP BY rp.payment_method_id
@@ -66,16 +76,51 @@ constexpr const char* kMethodEvents = R"(WITH grouped AS (
 SELECT pm.id AS method_id, pm.name, g.is_return, g.amount
 FROM grouped g JOIN payment_methods pm ON pm.id = g.payment_method_id)";
 
-constexpr const char* kProductEvents = R"(WITH grouped AS (
+constexpr const char* kMethodEventsLong = R"(WITH grouped AS (
+    SELECT sp.payment_method_id AS payment_method_id, 0 AS is_return, dec_sum(sp.amount) AS amount
+    FROM sale_payments sp CROSS JOIN sales s ON s.id = sp.sale_id
+    JOIN shifts sh ON sh.id = s.shift_id
+    WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
+    GROUP BY sp.payment_method_id
+    UNION ALL
+    SELECT rp.payment_method_id, 1, dec_sum(rp.amount)
+    FROM returns r CROSS JOIN return_payments rp ON rp.return_id = r.id JOIN sales s ON s.id = r.sale_id
+    JOIN shifts sh ON sh.id = r.shift_id
+    WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
+    GROUP BY rp.payment_method_id
+)
+SELECT pm.id AS method_id, pm.name, g.is_return, g.amount
+FROM grouped g JOIN payment_methods pm ON pm.id = g.payment_method_id)";
+
+constexpr const char* kProductEventsShort = R"(WITH grouped AS (
     SELECT sl.product_id AS product_id, 0 AS is_return, dec_sum(sl.quantity) AS quantity,
            dec_sum(sl.line_total) AS total
-    FROM sales s JOIN sale_lines sl ON sl.sale_id = s.id
+    FROM sales s CROSS JOIN sale_lines sl ON sl.sale_id = s.id
     JOIN shifts sh ON sh.id = s.shift_id
     WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
     GROUP BY sl.product_id
     UNION ALL
     SELECT rl.product_id, 1, dec_sum(rl.quantity), dec_sum(rl.line_total)
-    FROM returns r JOIN return_lines rl ON rl.return_id = r.id JOIN sales s ON s.id = r.sale_id
+    FROM returns r CROSS JOIN return_lines rl ON rl.return_id = r.id JOIN sales s ON s.id = r.sale_id
+    JOIN shifts sh ON sh.id = r.shift_id
+    WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
+    GROUP BY rl.product_id
+)
+SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, g.is_return, g.quantity, g.total
+FROM grouped g
+JOIN products p ON p.id = g.product_id
+JOIN units u ON u.id = p.unit_id)";
+
+constexpr const char* kProductEventsLong = R"(WITH grouped AS (
+    SELECT sl.product_id AS product_id, 0 AS is_return, dec_sum(sl.quantity) AS quantity,
+           dec_sum(sl.line_total) AS total
+    FROM sale_lines sl CROSS JOIN sales s ON s.id = sl.sale_id
+    JOIN shifts sh ON sh.id = s.shift_id
+    WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
+    GROUP BY sl.product_id
+    UNION ALL
+    SELECT rl.product_id, 1, dec_sum(rl.quantity), dec_sum(rl.line_total)
+    FROM returns r CROSS JOIN return_lines rl ON rl.return_id = r.id JOIN sales s ON s.id = r.sale_id
     JOIN shifts sh ON sh.id = r.shift_id
     WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
     GROUP BY rl.product_id
@@ -111,6 +156,11 @@ WHERE s.created_at >= ?1 AND s.created_at < ?2
   AND (?6 IS NULL OR CASE WHEN dec_valid(s.total) THEN dec_cmp(s.total, ?6) <= 0 ELSE 1 END)
 ORDER BY s.created_at DESC, s.id DESC
 LIMIT ?7)";
+
+bool is_long(const std::string& from, const std::string& to) {
+  auto f = timeutil::days_from_date(from), t = timeutil::days_from_date(to);
+  return f && t && *t - *f >= kLongPeriodDays;
+}
 
 db::Statement period_statement(db::Connection& conn, const char* sql, const std::string& from, const std::string& to,
                                const OptText& cashier_id) {
@@ -151,7 +201,7 @@ std::vector<PeriodEventsRow> period_events(db::Connection& conn, const std::stri
 
 std::vector<MethodEventsRow> method_events(db::Connection& conn, const std::string& from, const std::string& to,
                                            const OptText& cashier_id) {
-  auto st = period_statement(conn, kMethodEvents, from, to, cashier_id);
+  auto st = period_statement(conn, is_long(from, to) ? kMethodEventsLong : kMethodEventsShort, from, to, cashier_id);
   std::vector<MethodEventsRow> rows;
   while (st.step()) rows.push_back({st.text(0), st.text(1), st.flag(2), st.text(3)});
   return rows;
@@ -159,7 +209,7 @@ std::vector<MethodEventsRow> method_events(db::Connection& conn, const std::stri
 
 std::vector<ProductEventsRow> product_events(db::Connection& conn, const std::string& from, const std::string& to,
                                              const OptText& cashier_id) {
-  auto st = period_statement(conn, kProductEvents, from, to, cashier_id);
+  auto st = period_statement(conn, is_long(from, to) ? kProductEventsLong : kProductEventsShort, from, to, cashier_id);
   std::vector<ProductEventsRow> rows;
   while (st.step())
     rows.push_back({st.text(0), st.text(1), st.opt_text(2), st.text(3), st.flag(4), st.text(5), st.text(6)});
