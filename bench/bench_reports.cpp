@@ -1,12 +1,14 @@
 // Times the report commands on a private copy of a database file (one made by bench/make_databases.sh)
-// for one day, one month, one year and the whole range: each through the real dispatcher, beside the
-// same statements, with the same bound values, caught from the connection as the command ran them and
-// run by the sqlite3 shell on the same copy; then how long create_sale takes while the longest report
-// runs, beside create_sale alone. It reads the reports' SQL; it does not change it.
-// Usage: bench_reports <db file> [--runs N] [--sales M] [--overlaps K] [--journal delete|wal|both]
+// for one day, one month, one year and the whole range: each through the real dispatcher (its statements
+// caught from the connection as the command ran them, with the SQL layer's time of each), with the peak
+// resident size of the process, beside the statements the reports ran before their sums moved into SQL
+// (tests/reports/old_statements.h), with the same values bound, run by the sqlite3 shell on the same copy;
+// then how long create_sale takes while the longest report runs, beside create_sale alone. It reads the
+// reports' SQL; it does not change it.
+// Usage: bench_reports <db file> [--runs N] [--sales M] [--overlaps K] [--journal delete|wal|both|none]
 //                      [--sqlite3 PATH]
 //   (defaults: 3 timed runs after the first call, 200 sales alone, 2 reports overlapped by sales, both
-//   journal modes for the overlap, /usr/bin/sqlite3)
+//   journal modes for the overlap (none: no overlap), /usr/bin/sqlite3)
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -30,10 +32,12 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "../tests/reports/old_statements.h"
 #include "bench_support.h"
 #include "core/log.h"
 #include "core/time.h"
 #include "db/sqlite.h"
+#include "modules/reports/foundations.h"
 #include "shell_quote.h"
 
 namespace {
@@ -225,11 +229,17 @@ std::vector<Executed> pair_up(const varno::log::Capture& capture, const std::vec
 
 // The query a statement belongs to, by a phrase only its text has; else its first words.
 std::string statement_name(const std::string& sql) {
-  static const std::pair<const char*, const char*> known[] = {{"FROM sale_lines sl JOIN", "product_events"},
-                                                              {"FROM sale_payments sp JOIN", "payment_events"},
-                                                              {"LEFT JOIN stock_movements sm", "product_stock_rows"},
+  static const std::pair<const char*, const char*> known[] = {{"FROM sale_lines sl JOIN", "old product_events"},
+                                                              {"FROM sale_payments sp JOIN", "old payment_events"},
+                                                              {"COALESCE(sm.quantity", "old product_stock_rows"},
+                                                              {"ORDER BY s.created_at DESC, s.id DESC)", "old history"},
+                                                              {"WITH events AS", "old revenue_events"},
+                                                              {"JOIN sale_lines sl", "product_events"},
+                                                              {"JOIN sale_payments sp", "method_events"},
+                                                              {"dec_sum(sm.quantity)", "product_stock"},
                                                               {"AS has_return", "sales_history"},
-                                                              {"WITH events AS", "revenue_events"}};
+                                                              {"GROUP BY s.shift_id", "shift_events"},
+                                                              {"AS period", "period_events"}};
   std::string flat = varno::db::one_line(sql);
   for (const auto& [phrase, name] : known)
     if (flat.find(phrase) != std::string::npos) return name;
@@ -330,12 +340,38 @@ struct Case {
   json args;
 };
 
+std::string literal(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+// The statements the command ran before its sums moved into SQL, with the values it bound (no cashier, no
+// payment method: the cases filter by period only).
+std::vector<Executed> old_statements(const Case& c) {
+  const std::string from = literal(c.range.from), to = literal(c.range.to);
+  auto period = [](const char* sql, const std::string& a, const std::string& b) {
+    return Executed{sql, {a, b, "NULL", "NULL"}, 0, 0};
+  };
+  namespace old = varno::reports::reference;
+  if (c.command == "get_revenue_report") {
+    auto [pf, pt] = varno::reports::previous_period(c.range.from, c.range.to);
+    return {period(old::kRevenueEvents, from, to), period(old::kRevenueEvents, literal(pf), literal(pt)),
+            period(old::kPaymentEvents, from, to), period(old::kProductEvents, from, to)};
+  }
+  if (c.command == "get_revenue_chart") return {period(old::kRevenueEvents, from, to)};
+  if (c.command == "get_products_report") return {period(old::kProductEvents, from, to)};
+  if (c.command == "list_sales_history")
+    return {Executed{old::kSalesHistory, {from, to, "NULL", "NULL", "NULL", "NULL"}, 0, 0}};
+  return {Executed{old::kProductStock, {}, 0, 0}};
+}
+
 struct Result {
   const Case* c;
   double first_ms;
   Stats dispatcher;
   std::string answer;
-  std::vector<Executed> stmts;
+  std::vector<Executed> stmts, old;
   ShellRun counted;
   std::vector<ShellRun> timed;
   double shell_median = 0, shell_wall = 0;
@@ -382,23 +418,25 @@ std::vector<Case> make_cases(const std::vector<std::pair<std::string, Range>>& r
 }
 
 void print_table_header() {
-  std::printf("%-20s %-13s %-5s %10s %10s %10s %10s %11s %11s %8s %5s  %s\n", "command", "case", "range", "first ms",
-              "median ms", "shell ms", "shell wall", "stmt rows", "shell rows", "peak MB", "load", "answer");
+  std::printf("%-20s %-13s %-5s %10s %10s %10s %10s %8s %11s %11s %8s %5s  %s\n", "command", "case", "range",
+              "first ms", "median ms", "old shell", "old wall", "ratio", "stmt rows", "old rows", "peak MB", "load",
+              "answer");
 }
 
 void print_table_row(const Result& r) {
   long long rows = 0, shell_rows = 0;
   for (const auto& s : r.stmts) rows += s.rows;
   for (long long n : r.counted.rows) shell_rows += n;
-  std::printf("%-20s %-13s %-5s %10.1f %10.1f %10.1f %10.1f %11lld %11lld %8lld %5s  %s\n", r.c->command.c_str(),
+  double ratio = r.shell_median > 0 ? r.dispatcher.median / r.shell_median : 0;
+  std::printf("%-20s %-13s %-5s %10.1f %10.1f %10.1f %10.1f %8.3f %11lld %11lld %8lld %5s  %s\n", r.c->command.c_str(),
               r.c->variant.c_str(), r.c->range_name.c_str(), r.first_ms, r.dispatcher.median, r.shell_median,
-              r.shell_wall, rows, shell_rows, r.peak_mb, r.load.c_str(), r.answer.c_str());
+              r.shell_wall, ratio, rows, shell_rows, r.peak_mb, r.load.c_str(), r.answer.c_str());
   std::fflush(stdout);
 }
 
 Result time_case(Shop& shop, const Options& o, const TempCopy& copy, double bare_ms, varno::log::Capture& capture,
                  const Case& c) {
-  Result r{&c, 0, {}, {}, {}, {}, {}, 0, 0, 0, {}};
+  Result r{&c, 0, {}, {}, {}, {}, {}, {}, 0, 0, 0, {}};
   reset_peak_memory();
   // The first call is the one whose statements are caught; trace and log cost microseconds a statement.
   capture.clear();
@@ -422,10 +460,12 @@ Result time_case(Shop& shop, const Options& o, const TempCopy& copy, double bare
   r.dispatcher = stats_of(ms);
   r.peak_mb = peak_memory_mb();
 
-  r.counted = run_shell(o, copy.path(), copy.dir(), r.stmts, true);
+  r.old = old_statements(c);
+  r.counted = run_shell(o, copy.path(), copy.dir(), r.old, true);
+  for (std::size_t i = 0; i < r.old.size(); ++i) r.old[i].rows = r.counted.rows[i];
   std::vector<double> totals, walls;
   for (int i = 0; i < o.runs; ++i) {
-    r.timed.push_back(run_shell(o, copy.path(), copy.dir(), r.stmts, false));
+    r.timed.push_back(run_shell(o, copy.path(), copy.dir(), r.old, false));
     totals.push_back(std::accumulate(r.timed.back().ms.begin(), r.timed.back().ms.end(), 0.0));
     walls.push_back(r.timed.back().wall_ms - bare_ms);
   }
@@ -435,34 +475,39 @@ Result time_case(Shop& shop, const Options& o, const TempCopy& copy, double bare
   return r;
 }
 
-// Per statement: the SQL layer's time in the first call beside the shell's median, and the rows of each.
+// Per statement: the program's (the SQL layer's time in the first call) and the old ones in the shell (median
+// of the timed runs), with their rows and bound values.
 void print_statements(const std::vector<Result>& results) {
   std::printf(
-      "\nstatement by statement (program: the SQL layer's own time in the first call, from first step to "
-      "last row; shell: median of the timed runs):\n");
-  std::printf("  %-20s %-13s %-5s %-36s %10s %10s %11s %11s  %s\n", "command", "case", "range", "statement",
-              "program ms", "shell ms", "rows", "shell rows", "bound values");
+      "\nstatement by statement (program: the SQL layer's own time in the first call, from first step to last "
+      "row; old: the shell's median):\n");
+  std::printf("  %-20s %-13s %-5s %-24s %10s %11s  %s\n", "command", "case", "range", "statement", "ms", "rows",
+              "bound values");
+  auto line = [](const Result& r, const Executed& s, double ms) {
+    std::printf("  %-20s %-13s %-5s %-24s %10.1f %11lld  %s\n", r.c->command.c_str(), r.c->variant.c_str(),
+                r.c->range_name.c_str(), statement_name(s.sql).substr(0, 24).c_str(), ms, s.rows,
+                fmt::format("{}", fmt::join(s.params, ", ")).c_str());
+  };
   for (const auto& r : results) {
-    for (std::size_t i = 0; i < r.stmts.size(); ++i) {
-      const auto& s = r.stmts[i];
+    for (const auto& s : r.stmts) line(r, s, s.ms);
+    for (std::size_t i = 0; i < r.old.size(); ++i) {
       std::vector<double> ms;
       for (const auto& t : r.timed) ms.push_back(t.ms[i]);
-      std::printf("  %-20s %-13s %-5s %-36s %10.1f %10.1f %11lld %11lld  %s\n", r.c->command.c_str(),
-                  r.c->variant.c_str(), r.c->range_name.c_str(), statement_name(s.sql).substr(0, 36).c_str(), s.ms,
-                  stats_of(ms).median, s.rows, r.counted.rows[i], fmt::format("{}", fmt::join(s.params, ", ")).c_str());
+      line(r, r.old[i], stats_of(ms).median);
     }
   }
 }
 
-// That the shell ran what the program ran: each distinct text, its size and hash; that its squeezed form
-// is the text the SQL layer logged; that the shell bound the same values and gave as many rows.
+// That the program ran the statements named (each distinct text, its size and hash) and that the shell bound
+// the values meant for the old ones.
 void print_proof(const std::vector<Result>& results) {
   std::map<std::string, std::size_t> uses;
-  std::size_t statements = 0, bound_same = 0, rows_same = 0;
+  std::size_t statements = 0, bound_same = 0;
   std::vector<std::string> mismatches;
   for (const auto& r : results) {
-    for (std::size_t i = 0; i < r.stmts.size(); ++i) {
-      const auto& s = r.stmts[i];
+    for (const auto& s : r.stmts) ++uses[s.sql];
+    for (std::size_t i = 0; i < r.old.size(); ++i) {
+      const auto& s = r.old[i];
       ++uses[s.sql];
       ++statements;
       std::string expected = fmt::format("{}", fmt::join(s.params, "\t"));
@@ -471,26 +516,16 @@ void print_proof(const std::vector<Result>& results) {
       else
         mismatches.push_back(fmt::format("{} {}: bound [{}], shell bound [{}]", r.c->command, r.c->range_name, expected,
                                          r.counted.bound[i]));
-      if (r.counted.rows[i] == s.rows)
-        ++rows_same;
-      else
-        mismatches.push_back(fmt::format("{} {} {}: {} rows, shell {}", r.c->command, r.c->range_name,
-                                         statement_name(s.sql), s.rows, r.counted.rows[i]));
     }
   }
   std::printf(
-      "\nthe statement texts (each caught with sqlite3_sql() from the connection as the command ran it, "
-      "written to the shell byte for byte; each one's blank-squeezed form is the text the SQL layer "
-      "logged for it, which is how the two were paired):\n");
+      "\nthe statement texts (the program's caught with sqlite3_sql() from the connection as the command ran "
+      "them; the old ones written to the shell byte for byte):\n");
   for (const auto& [sql, n] : uses)
-    std::printf("  %-36s %5zu bytes  fnv1a %016llx  used %zux\n", statement_name(sql).substr(0, 36).c_str(), sql.size(),
+    std::printf("  %-24s %5zu bytes  fnv1a %016llx  used %zux\n", statement_name(sql).substr(0, 24).c_str(), sql.size(),
                 static_cast<unsigned long long>(fnv1a(sql)), n);
-  std::printf(
-      "bound values as the shell bound them (quote() of ?1..?N) equal to those the program bound "
-      "(from sqlite3_expanded_sql()): %zu of %zu statements\n",
-      bound_same, statements);
-  std::printf("rows the shell gave equal to the rows the SQL layer counted: %zu of %zu statements\n", rows_same,
-              statements);
+  std::printf("bound values as the shell bound them (quote() of ?1..?N) equal to those meant: %zu of %zu statements\n",
+              bound_same, statements);
   for (const auto& m : mismatches) std::printf("  MISMATCH %s\n", m.c_str());
 }
 
@@ -607,11 +642,11 @@ int run(const Options& o) {
     for (const auto& [name, r] : ranges) std::printf("  %-5s %s..%s\n", name.c_str(), r.from.c_str(), r.to.c_str());
     double bare_ms = bare_shell_ms(o, copy);
     std::printf(
-        "dispatcher: one first call (its statements caught), then the median of %d; shell: one counted "
-        "run, then the median of %d with the rows to /dev/null: \"shell ms\" sums its .timer real times, "
-        "\"shell wall\" is the whole process less a bare start (%.1f ms); \"peak MB\": this process's "
-        "peak resident size over the dispatcher calls (with what the heap kept of earlier calls); \"load\": 1-minute "
-        "load average after the row\n\n",
+        "dispatcher: one first call (its statements caught), then the median of %d; the old statements in the "
+        "shell: one counted run, then the median of %d with the rows to /dev/null: \"old shell\" sums its .timer "
+        "real times, \"old wall\" is the whole process less a bare start (%.1f ms); \"ratio\": median over old "
+        "shell; \"peak MB\": this process's peak resident size over the dispatcher calls (with what the heap kept "
+        "of earlier calls); \"load\": 1-minute load average after the row\n\n",
         o.runs, o.runs, bare_ms);
 
     cases = make_cases(ranges);
@@ -629,9 +664,10 @@ int run(const Options& o) {
     print_proof(results);
     std::printf("load average after the table %s\n", load_average().c_str());
 
-    if (o.journal != "wal") concurrent_sales(shop, o, capture, *longest, "delete", longest_ms);
+    if (o.journal == "delete" || o.journal == "both")
+      concurrent_sales(shop, o, capture, *longest, "delete", longest_ms);
   }
-  if (o.journal != "delete") {
+  if (o.journal == "wal" || o.journal == "both") {
     TempCopy copy(o.db_file);
     Shop shop(copy.path(), "wal");
     shop.call(longest->command, longest->args);  // the first call, not counted
@@ -664,9 +700,10 @@ int main(int argc, char** argv) {
     else
       usage = true;
   }
-  if (usage || o.db_file.empty() || (o.journal != "delete" && o.journal != "wal" && o.journal != "both")) {
+  if (usage || o.db_file.empty() ||
+      (o.journal != "delete" && o.journal != "wal" && o.journal != "both" && o.journal != "none")) {
     std::fprintf(stderr,
-                 "usage: %s <db file> [--runs N] [--sales M] [--overlaps K] [--journal delete|wal|both] "
+                 "usage: %s <db file> [--runs N] [--sales M] [--overlaps K] [--journal delete|wal|both|none] "
                  "[--sqlite3 PATH]\n",
                  argv[0]);
     return 2;
