@@ -4,14 +4,11 @@
 #include <fmt/format.h>
 
 #include <limits>
-#include <set>
+#include <utility>
 
 namespace varno::cmd {
 
 namespace {
-// Hidden member that marks an object which repeated a key; its value is the first repeated key.
-constexpr const char* kDupMarker = "\x01duplicate";
-
 std::string format_float(double d) {
   std::string s = fmt::format("{}", d);
   if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
@@ -23,37 +20,118 @@ const json* find_member(const json& obj, std::string_view key) {
   return it == obj.end() ? nullptr : &*it;
 }
 
-void check_duplicate(const json& obj) {
-  if (const json* dup = find_member(obj, kDupMarker))
-    throw ValueError(fmt::format("duplicate field `{}`", dup->get<std::string>()));
+thread_local const Payload* t_reading = nullptr;
+
+void check_repeated(const json& obj) {
+  const std::string* key = t_reading ? t_reading->repeated_key(obj) : nullptr;
+  if (key) throw ValueError(fmt::format("duplicate field `{}`", *key));
 }
 }  // namespace
 
-json parse_payload(std::string_view text) {
-  std::vector<std::set<std::string>> keys;
-  std::vector<std::string> dup;
-  json::parser_callback_t cb = [&](int depth, json::parse_event_t ev, json& parsed) {
-    (void)depth;
-    switch (ev) {
-      case json::parse_event_t::object_start:
-        keys.emplace_back();
-        dup.emplace_back();
-        break;
-      case json::parse_event_t::key: {
-        auto k = parsed.get<std::string>();
-        if (!keys.back().insert(k).second && dup.back().empty()) dup.back() = k;
-        break;
-      }
-      case json::parse_event_t::object_end:
-        if (!dup.back().empty()) parsed[kDupMarker] = dup.back();
-        keys.pop_back();
-        dup.pop_back();
-        break;
-      default: break;
+const std::string* Payload::repeated_key(const json& object) const {
+  if (!repeated || !object.is_object()) return nullptr;
+  auto it = repeated->find(&object.get_ref<const json::object_t&>());
+  return it == repeated->end() ? nullptr : &it->second;
+}
+
+ReadingPayload::ReadingPayload(const Payload& payload) : previous_(std::exchange(t_reading, &payload)) {}
+ReadingPayload::~ReadingPayload() { t_reading = previous_; }
+
+namespace {
+// Builds the value as nlohmann's own reader would (a repeated key keeps its last value) and notes the objects
+// that repeated a key. The value a repeated key replaces is dropped at once, and with it the notes about
+// objects inside it, whose storage may be handed to the objects that follow.
+class PayloadBuilder {
+ public:
+  bool null() { return place(nullptr); }
+  bool boolean(bool v) { return place(v); }
+  bool number_integer(json::number_integer_t v) { return place(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return place(v); }
+  bool number_float(json::number_float_t v, const json::string_t&) { return place(v); }
+  bool string(json::string_t& v) { return place(std::move(v)); }
+  bool binary(json::binary_t&) { return fail("binary values are not JSON"); }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool start_array(std::size_t) { return open(json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(json::string_t& k) {
+    json& object = *open_.back();
+    auto it = object.find(k);
+    if (it != object.end()) {
+      forget(*it);
+      auto& notes = *repeated_;
+      const auto* storage = &object.get_ref<const json::object_t&>();
+      if (!notes.contains(storage)) notes.emplace(storage, k);
     }
+    member_ = &object[k];
+    *member_ = nullptr;
     return true;
-  };
-  return json::parse(text.begin(), text.end(), cb);
+  }
+
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
+    return fail(fmt::format("payload is not valid JSON (byte {})", position));
+  }
+
+  Payload take() {
+    Payload out = Payload::from_json(std::move(root_));
+    if (!repeated_->empty()) out.repeated = std::move(repeated_);
+    return out;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  json* slot() {
+    if (open_.empty()) return &root_;
+    json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(nullptr);
+      return &parent.back();
+    }
+    return member_;
+  }
+  bool place(json v) {
+    *slot() = std::move(v);
+    return true;
+  }
+  // The container's own element stays where it is while it is open: its parent grows only after it closes.
+  bool open(json empty) {
+    json* s = slot();
+    *s = std::move(empty);
+    open_.push_back(s);
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+  bool fail(std::string text) {
+    error_ = std::move(text);
+    return false;
+  }
+  void forget(const json& dropped) {
+    std::vector<const json*> todo{&dropped};
+    while (!todo.empty()) {
+      const json* v = todo.back();
+      todo.pop_back();
+      if (v->is_object()) repeated_->erase(&v->get_ref<const json::object_t&>());
+      if (v->is_structured())
+        for (const auto& e : *v) todo.push_back(&e);
+    }
+  }
+
+  json root_;
+  std::vector<json*> open_;
+  json* member_ = nullptr;
+  std::shared_ptr<RepeatedKeys> repeated_ = std::make_shared<RepeatedKeys>();
+  std::string error_;
+};
+}  // namespace
+
+Payload parse_payload(std::string_view text) {
+  PayloadBuilder builder;
+  if (!json::sax_parse(text.begin(), text.end(), &builder)) throw PayloadError(builder.error());
+  return builder.take();
 }
 
 std::string describe_unexpected(const json& v) {
@@ -128,7 +206,7 @@ void check_kind(const json& v, const FieldSpec& spec) {
 RecordReader::RecordReader(const json& value, std::string_view struct_name, std::initializer_list<FieldSpec> fields)
     : specs_(fields), values_(fields.size(), nullptr) {
   if (value.is_object()) {
-    check_duplicate(value);
+    check_repeated(value);
     // Members are met in key order; unknown members are ignored.
     for (auto it = value.begin(); it != value.end(); ++it) {
       for (size_t i = 0; i < specs_.size(); ++i) {

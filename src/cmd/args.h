@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,19 +20,49 @@ namespace varno::cmd {
 
 using json = nlohmann::json;
 
+// Objects of a parsed text that repeated a key, each with the first key it repeated. They are found by their
+// storage, which moves with the value and stays where it is until the value changes. Kept beside the value,
+// never inside it: any member name at all may come from the text itself.
+using RepeatedKeys = std::unordered_map<const json::object_t*, std::string>;
+
 // A call's payload: a JSON value, or raw bytes (which no command with keys accepts).
 struct Payload {
   bool is_bytes = false;
   json value = json::object();
   std::string bytes;
+  // Set by parse_payload when an object of the text repeated a key.
+  std::shared_ptr<const RepeatedKeys> repeated;
 
-  static Payload from_json(json v) { return Payload{false, std::move(v), {}}; }
-  static Payload from_bytes(std::string b) { return Payload{true, nullptr, std::move(b)}; }
+  static Payload from_json(json v) { return Payload{false, std::move(v), {}, nullptr}; }
+  static Payload from_bytes(std::string b) { return Payload{true, nullptr, std::move(b), nullptr}; }
+
+  // The first key that `object`, a value inside this payload, repeated in the text; nullptr when none.
+  const std::string* repeated_key(const json& object) const;
 };
 
-// Parse payload text. An object that repeats a key is marked so that a record read from it fails with
-// "duplicate field `x`" (nlohmann would silently keep the last one). Throws json::parse_error.
-json parse_payload(std::string_view text);
+// Payload text that cannot be read, said in words of our own: the JSON library's texts carry its tag and may
+// quote the very bytes that were wrong.
+class PayloadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parse payload text. An object that repeats a key keeps the last value, as JSON readers do, and is noted in
+// `repeated`, so that a record read from it fails with "duplicate field `x`". Throws PayloadError.
+Payload parse_payload(std::string_view text);
+
+// While an argument of `payload` is read on this thread, record readers find the keys its objects
+// repeated. Record readers take a bare JSON value, so the payload they read from travels this way.
+class ReadingPayload {
+ public:
+  explicit ReadingPayload(const Payload& payload);
+  ~ReadingPayload();
+  ReadingPayload(const ReadingPayload&) = delete;
+  ReadingPayload& operator=(const ReadingPayload&) = delete;
+
+ private:
+  const Payload* previous_;
+};
 
 // An argument error: answered to the caller as a plain JSON string, never as an AppError.
 class ArgError : public std::runtime_error {
@@ -111,6 +143,7 @@ class Args {
   template <class T>
   T get(std::string_view key, const std::function<T(const json&)>& read) const {
     const json& v = required(key);
+    ReadingPayload reading(payload_);
     try {
       return read(v);
     } catch (const ValueError& e) {
@@ -122,6 +155,7 @@ class Args {
   std::optional<T> get_optional(std::string_view key, const std::function<T(const json&)>& read) const {
     const json* v = optional(key);
     if (!v) return std::nullopt;
+    ReadingPayload reading(payload_);
     try {
       return read(*v);
     } catch (const ValueError& e) {

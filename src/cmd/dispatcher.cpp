@@ -15,7 +15,21 @@ namespace varno {
 std::string command_not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
 
 namespace {
-std::string json_string(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+// A text as a JSON string; never throws (a byte that is not UTF-8 becomes U+FFFD).
+std::string json_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// What the JSON library says went wrong, without its "[json.exception.…] " tag: answers speak for this
+// program, not for the library inside it.
+std::string json_failure_text(const nlohmann::json::exception& e) {
+  std::string_view text = e.what();
+  if (text.starts_with("[json.exception.")) {
+    auto end = text.find("] ");
+    if (end != std::string_view::npos) text.remove_prefix(end + 2);
+  }
+  return std::string(text);
+}
 
 std::string state_not_managed(std::string_view field, std::string_view command) {
   return fmt::format("state not managed for field `{}` on command `{}`", field, command);
@@ -24,8 +38,8 @@ std::string state_not_managed(std::string_view field, std::string_view command) 
 Reply reject_error(const AppError& e) {
   try {
     return {false, e.to_json().dump()};
-  } catch (const std::exception& w) {
-    return {false, json_string(w.what())};
+  } catch (const nlohmann::json::exception& w) {
+    return {false, json_string(json_failure_text(w))};
   }
 }
 }  // namespace
@@ -78,8 +92,8 @@ Reply Dispatcher::run(const cmd::Command& command, const cmd::Payload& payload) 
     cmd::Result result = command.handler(ctx, args);
     try {
       return {true, result.dump()};
-    } catch (const std::exception& w) {
-      return {false, json_string(w.what())};
+    } catch (const nlohmann::json::exception& w) {
+      return {false, json_string(json_failure_text(w))};
     }
   } catch (const cmd::ArgError& e) {
     return {false, json_string(e.what())};
@@ -87,6 +101,8 @@ Reply Dispatcher::run(const cmd::Command& command, const cmd::Payload& payload) 
     return reject_error(e);
   } catch (const db::DbError& e) {
     return reject_error(db::from_db_error(e));
+  } catch (const nlohmann::json::exception& e) {
+    return reject_error(AppError::internal(json_failure_text(e)));
   } catch (const std::exception& e) {
     // Our own invariant broke: answer it rather than leave the call hanging.
     return reject_error(AppError::internal(e.what()));

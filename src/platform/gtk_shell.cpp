@@ -362,7 +362,7 @@ gboolean Shell::on_script_message(WebKitUserContentManager*, JSCValue* value, We
   }
   cmd::Payload payload;
   try {
-    payload = cmd::Payload::from_json(cmd::parse_payload(message->args));
+    payload = cmd::parse_payload(message->args);
   } catch (const std::exception& e) {
     answer({false, json_text(e.what())});
     return TRUE;

@@ -63,7 +63,7 @@ class DispatcherTest : public ::testing::Test {
     d_.manage_app_state(std::make_shared<AppState>());
   }
   test::Answer call(const std::string& name, const std::string& payload_text) {
-    return test::parse_answer(d_.call_payload(name, cmd::Payload::from_json(cmd::parse_payload(payload_text))));
+    return test::parse_answer(d_.call_payload(name, cmd::parse_payload(payload_text)));
   }
   std::atomic<int> bodies_{0};
   cmd::Registry registry_;
@@ -74,9 +74,9 @@ const char* kGood =
     R"({"name":"A","isCash":true,"permissions":{"screen_inventory":true,"screen_reports":false},"lines":[]})";
 
 TEST_F(DispatcherTest, AnswersTheResultAsCompactJson) {
-  auto reply = d_.call_payload("echo", cmd::Payload::from_json(cmd::parse_payload(
+  auto reply = d_.call_payload("echo", cmd::parse_payload(
                                            R"({"name":"Ана","phone":null,"isCash":false,"paperWidth":80,"extra":1,
-    "permissions":[true,false],"lines":[{"productId":"p","quantity":"1.5"},["q","2"]]})")));
+    "permissions":{"x":1,"x":2},"permissions":{"screen_inventory":true,"screen_reports":false},"lines":[{"productId":"p","quantity":"1.5","\u001Duplicate":7},["q","2"]]})"));
   ASSERT_TRUE(reply.ok) << reply.json;
   EXPECT_EQ(
       reply.json,
@@ -119,6 +119,15 @@ TEST_F(DispatcherTest, ArgumentErrorsHaveTheFrameworkTexts) {
       {"list member repeats a key",
        R"({"name":"A","isCash":true,"permissions":[true,true],"lines":[{"productId":"p","quantity":"1","quantity":"2"}]})",
        "invalid args `lines` for command `echo`: duplicate field `quantity`"},
+      {"member named like a hidden marker, text",
+       R"({"name":"A","isCash":true,"permissions":[true,true],"lines":[{"productId":"p","\u001Duplicate":"quantity"}]})",
+       "invalid args `lines` for command `echo`: missing field `quantity`"},
+      {"member named like a hidden marker, number",
+       R"({"name":"A","isCash":true,"permissions":[true,true],"lines":[{"productId":"p","\u001Duplicate":1}]})",
+       "invalid args `lines` for command `echo`: missing field `quantity`"},
+      {"repeated key in a record nested in a list",
+       R"({"name":"A","isCash":true,"permissions":[true,true],"lines":[["p","1"],{"productId":"p","productId":"q"}]})",
+       "invalid args `lines` for command `echo`: duplicate field `productId`"},
       {"list member field of the wrong kind",
        R"({"name":"A","isCash":true,"permissions":[true,true],"lines":[{"productId":1,"quantity":"1"}]})",
        "invalid args `lines` for command `echo`: invalid type: integer `1`, expected a string"},
@@ -157,6 +166,46 @@ TEST_F(DispatcherTest, AppErrorBecomesItsObject) {
   auto reply = d_.call("fails", json{{"id", "1"}});
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.json, R"({"message":"Название не может быть пустым","type":"Validation"})");
+}
+
+TEST(PayloadTextTest, UnreadableTextIsRefusedInOurOwnWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"not json", "payload is not valid JSON (byte 2)"},
+      {"", "payload is not valid JSON (byte 1)"},
+      {R"({"a":1,})", "payload is not valid JSON (byte 8)"},
+      {"[1e400]", "payload is not valid JSON (byte 6)"},
+  };
+  for (const auto& [text, error] : cases) {
+    SCOPED_TRACE(text);
+    try {
+      (void)cmd::parse_payload(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), error);
+    }
+  }
+}
+
+TEST(DispatcherAnswerTest, NoAnswerCarriesTheJsonLibrarysTag) {
+  cmd::Registry r;
+  r.add("text_result", cmd::kNone,
+        [](const cmd::Context&, const cmd::Args&) -> cmd::Result { return std::string("a\xff"); });
+  r.add("text_error", cmd::kNone,
+        [](const cmd::Context&, const cmd::Args&) -> cmd::Result { throw AppError::database("a\xff"); });
+  r.add("library_failure", cmd::kNone,
+        [](const cmd::Context&, const cmd::Args&) -> cmd::Result { return json(5).get<std::string>(); });
+  Dispatcher d(r);
+  const std::pair<const char*, const char*> cases[] = {
+      {"text_result", R"("invalid UTF-8 byte at index 1: 0xFF")"},
+      {"text_error", R"("invalid UTF-8 byte at index 1: 0xFF")"},
+      {"library_failure", R"({"message":"type must be string, but is number","type":"Internal"})"},
+  };
+  for (const auto& [name, answer] : cases) {
+    SCOPED_TRACE(name);
+    auto reply = d.call(name);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.json, answer);
+  }
 }
 
 TEST(DispatcherStateTest, UnregisteredAppStateIsRefusedButSessionOnlyCommandsWork) {

@@ -34,8 +34,11 @@ int main(int argc, char** argv) {
     nlohmann::json out;
     try {
       auto req = varno::cmd::parse_payload(line);
-      auto args = req.contains("args") ? req["args"] : nlohmann::json::object();
-      auto reply = d.call_payload(req.at("cmd").get<std::string>(), varno::cmd::Payload::from_json(args));
+      // Moved, not copied: the repeated keys noted by the parse belong to these very objects.
+      auto args = varno::cmd::Payload::from_json(req.value.contains("args") ? std::move(req.value["args"])
+                                                                            : nlohmann::json::object());
+      args.repeated = req.repeated;
+      auto reply = d.call_payload(req.value.at("cmd").get<std::string>(), std::move(args));
       out = {{"ok", reply.ok}, {reply.ok ? "value" : "error", nlohmann::json::parse(reply.json)}};
     } catch (const std::exception& e) {
       out = {{"ok", false}, {"error", std::string("bad request line: ") + e.what()}};
