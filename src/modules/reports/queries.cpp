@@ -10,8 +10,10 @@ namespace {
 
 // Each statement sums the period's counted sales and, apart, the returns of counted sales taken in the period
 // (on the return's own day and in its own shift), each side grouped on its own before anything is joined to the
-// groups. ?1 and ?2 are the period's bounds, ?3 the cashier id or NULL. A return's payments and lines are
-// reached from the returns of the period (CROSS JOIN keeps that order), never the other way round. The joins that
+// groups. ?1 and ?2 are the period's bounds, ?3 the cashier id or NULL. The join order is fixed (CROSS JOIN keeps
+// the left table outside), since without statistics the planner would as soon start from the shifts, or read the
+// returns through their shift index to spare a sort: the rows of the period come first, then what they name. The
+// returns are read whole (they have no index on their times, and they are few beside the sales). The joins that
 // decide which rows count (a row whose shift, or that shift's user, is missing counts nowhere) stay on the rows.
 #define VARNO_PERIOD_SALES "s.created_at >= ?1 AND s.created_at < ?2 AND COALESCE(s.status, 'completed') = 'completed'"
 #define VARNO_PERIOD_RETURNS \
@@ -25,7 +27,7 @@ constexpr const char* kShiftEvents = R"(WITH grouped AS (
     GROUP BY s.shift_id
     UNION ALL
     SELECT r.shift_id, 1, dec_sum(r.total), COUNT(*)
-    FROM returns r JOIN sales s ON s.id = r.sale_id
+    FROM returns r NOT INDEXED CROSS JOIN sales s ON s.id = r.sale_id
     WHERE )" VARNO_PERIOD_RETURNS R"(
     GROUP BY r.shift_id
 )
@@ -40,15 +42,15 @@ WHERE )" VARNO_CASHIER;
 constexpr const char* kPeriodEvents = R"(SELECT substr(date(s.created_at), 1, ?4) AS period, 0 AS is_return,
        dec_sum(s.total) AS total
 FROM sales s
-JOIN shifts sh ON sh.id = s.shift_id
-JOIN users u ON u.id = sh.user_id
+CROSS JOIN shifts sh ON sh.id = s.shift_id
+CROSS JOIN users u ON u.id = sh.user_id
 WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
 GROUP BY period
 UNION ALL
 SELECT substr(date(r.created_at), 1, ?4) AS period, 1, dec_sum(r.total)
-FROM returns r JOIN sales s ON s.id = r.sale_id
-JOIN shifts sh ON sh.id = r.shift_id
-JOIN users u ON u.id = sh.user_id
+FROM returns r NOT INDEXED CROSS JOIN sales s ON s.id = r.sale_id
+CROSS JOIN shifts sh ON sh.id = r.shift_id
+CROSS JOIN users u ON u.id = sh.user_id
 WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
 GROUP BY period
 ORDER BY period, is_return)";
@@ -63,13 +65,13 @@ constexpr std::int64_t kLongPeriodDays = 92;
 constexpr const char* kMethodEventsShort = R"(WITH grouped AS (
     SELECT sp.payment_method_id AS payment_method_id, 0 AS is_return, dec_sum(sp.amount) AS amount
     FROM sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id
-    JOIN shifts sh ON sh.id = s.shift_id
+    CROSS JOIN shifts sh ON sh.id = s.shift_id
     WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
     GROUP BY sp.payment_method_id
     UNION ALL
     SELECT rp.payment_method_id, 1, dec_sum(rp.amount)
-    FROM returns r CROSS JOIN return_payments rp ON rp.return_id = r.id JOIN sales s ON s.id = r.sale_id
-    JOIN shifts sh ON sh.id = r.shift_id
+    FROM returns r NOT INDEXED CROSS JOIN return_payments rp ON rp.return_id = r.id CROSS JOIN sales s ON s.id = r.sale_id
+    CROSS JOIN shifts sh ON sh.id = r.shift_id
     WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
     GROUP BY rp.payment_method_id
 )
@@ -79,13 +81,13 @@ FROM grouped g JOIN payment_methods pm ON pm.id = g.payment_method_id)";
 constexpr const char* kMethodEventsLong = R"(WITH grouped AS (
     SELECT sp.payment_method_id AS payment_method_id, 0 AS is_return, dec_sum(sp.amount) AS amount
     FROM sale_payments sp CROSS JOIN sales s ON s.id = sp.sale_id
-    JOIN shifts sh ON sh.id = s.shift_id
+    CROSS JOIN shifts sh ON sh.id = s.shift_id
     WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
     GROUP BY sp.payment_method_id
     UNION ALL
     SELECT rp.payment_method_id, 1, dec_sum(rp.amount)
-    FROM returns r CROSS JOIN return_payments rp ON rp.return_id = r.id JOIN sales s ON s.id = r.sale_id
-    JOIN shifts sh ON sh.id = r.shift_id
+    FROM returns r NOT INDEXED CROSS JOIN return_payments rp ON rp.return_id = r.id CROSS JOIN sales s ON s.id = r.sale_id
+    CROSS JOIN shifts sh ON sh.id = r.shift_id
     WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
     GROUP BY rp.payment_method_id
 )
@@ -96,13 +98,13 @@ constexpr const char* kProductEventsShort = R"(WITH grouped AS (
     SELECT sl.product_id AS product_id, 0 AS is_return, dec_sum(sl.quantity) AS quantity,
            dec_sum(sl.line_total) AS total
     FROM sales s CROSS JOIN sale_lines sl ON sl.sale_id = s.id
-    JOIN shifts sh ON sh.id = s.shift_id
+    CROSS JOIN shifts sh ON sh.id = s.shift_id
     WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
     GROUP BY sl.product_id
     UNION ALL
     SELECT rl.product_id, 1, dec_sum(rl.quantity), dec_sum(rl.line_total)
-    FROM returns r CROSS JOIN return_lines rl ON rl.return_id = r.id JOIN sales s ON s.id = r.sale_id
-    JOIN shifts sh ON sh.id = r.shift_id
+    FROM returns r NOT INDEXED CROSS JOIN return_lines rl ON rl.return_id = r.id CROSS JOIN sales s ON s.id = r.sale_id
+    CROSS JOIN shifts sh ON sh.id = r.shift_id
     WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
     GROUP BY rl.product_id
 )
@@ -115,13 +117,13 @@ constexpr const char* kProductEventsLong = R"(WITH grouped AS (
     SELECT sl.product_id AS product_id, 0 AS is_return, dec_sum(sl.quantity) AS quantity,
            dec_sum(sl.line_total) AS total
     FROM sale_lines sl CROSS JOIN sales s ON s.id = sl.sale_id
-    JOIN shifts sh ON sh.id = s.shift_id
+    CROSS JOIN shifts sh ON sh.id = s.shift_id
     WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
     GROUP BY sl.product_id
     UNION ALL
     SELECT rl.product_id, 1, dec_sum(rl.quantity), dec_sum(rl.line_total)
-    FROM returns r CROSS JOIN return_lines rl ON rl.return_id = r.id JOIN sales s ON s.id = r.sale_id
-    JOIN shifts sh ON sh.id = r.shift_id
+    FROM returns r NOT INDEXED CROSS JOIN return_lines rl ON rl.return_id = r.id CROSS JOIN sales s ON s.id = r.sale_id
+    CROSS JOIN shifts sh ON sh.id = r.shift_id
     WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
     GROUP BY rl.product_id
 )
