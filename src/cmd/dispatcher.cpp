@@ -84,6 +84,10 @@ Reply Dispatcher::run(const cmd::Command& command, const cmd::Payload& payload) 
     handle = handle_;
   }
   cmd::Context ctx{command.name, handle, app.get(), session.get()};
+  // A shell without a window (the scripted tools) registers no handle: its commands are refused like any
+  // other missing state rather than reaching a null handle.
+  if ((command.needs & cmd::kHandle) && !handle)
+    return {false, json_string(state_not_managed("app_handle", command.name))};
   if ((command.needs & cmd::kApp) && !app) return {false, json_string(state_not_managed("state", command.name))};
   if ((command.needs & cmd::kSession) && !session)
     return {false, json_string(state_not_managed("session", command.name))};

@@ -221,6 +221,42 @@ TEST(DispatcherStateTest, UnregisteredAppStateIsRefusedButSessionOnlyCommandsWor
   EXPECT_TRUE(d.call("needs_state").ok);
 }
 
+TEST(DispatcherStateTest, EachMissingStateIsRefusedInReadingOrder) {
+  cmd::Registry r;
+  r.add("window_command", cmd::kHandle | cmd::kAppSession,
+        [](const cmd::Context& ctx, const cmd::Args&) -> cmd::Result {
+          (void)ctx.app_handle().dialogs();
+          (void)ctx.state();
+          (void)ctx.sess();
+          return "ran";
+        });
+  test::ScriptedApp app;
+  const auto missing = [](const char* field) {
+    return json(std::string("state not managed for field `") + field + "` on command `window_command`").dump();
+  };
+  struct Case {
+    const char* name;
+    bool handle, state, session;
+    std::string answer;
+  } cases[] = {
+      {"nothing registered", false, false, false, missing("app_handle")},
+      {"no window", false, true, true, missing("app_handle")},
+      {"window only", true, false, false, missing("state")},
+      {"no session", true, true, false, missing("session")},
+      {"everything", true, true, true, R"("ran")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dispatcher d(r);
+    if (c.handle) d.set_app_handle(&app);
+    if (c.state) d.manage_app_state(std::make_shared<AppState>());
+    if (c.session) d.manage_session(std::make_shared<users::SessionState>());
+    auto reply = d.call("window_command");
+    EXPECT_EQ(reply.ok, c.handle && c.state && c.session);
+    EXPECT_EQ(reply.json, c.answer);
+  }
+}
+
 TEST(DispatcherStateTest, CallsRunConcurrentlyOnTheRuntime) {
   cmd::Registry r;
   std::promise<void> second_ran;

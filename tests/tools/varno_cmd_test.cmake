@@ -1,7 +1,7 @@
-# Runs varno_cmd on a fresh database with two lines and checks both answers.
+# Runs varno_cmd on a fresh database with a few lines and checks their answers.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(WRITE ${WORK}/in.jsonl "{\"cmd\":\"no_such_command\",\"args\":{}}\nnot json\n")
+file(WRITE ${WORK}/in.jsonl "{\"cmd\":\"no_such_command\",\"args\":{}}\nnot json\n{\"cmd\":\"create_backup\"}\n{\"cmd\":\"restore_from_backup\"}\n")
 execute_process(COMMAND ${TOOL} ${WORK}/varno.db INPUT_FILE ${WORK}/in.jsonl OUTPUT_VARIABLE out RESULT_VARIABLE rc
                 ERROR_QUIET)
 if(NOT rc EQUAL 0)
@@ -9,6 +9,8 @@ if(NOT rc EQUAL 0)
 endif()
 string(FIND "${out}" "{\"error\":\"Command no_such_command not found\",\"ok\":false}" a)
 string(FIND "${out}" "bad request line" b)
-if(a EQUAL -1 OR b EQUAL -1)
+string(FIND "${out}" "state not managed for field `app_handle` on command `create_backup`" c)
+string(FIND "${out}" "state not managed for field `app_handle` on command `restore_from_backup`" d)
+if(a EQUAL -1 OR b EQUAL -1 OR c EQUAL -1 OR d EQUAL -1)
   message(FATAL_ERROR "unexpected output: ${out}")
 endif()
