@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "core/utf8.h"
+
 #include <limits>
 #include <utility>
 
@@ -43,6 +45,10 @@ namespace {
 // objects inside it, whose storage may be handed to the objects that follow.
 class PayloadBuilder {
  public:
+  // Far beyond any record of this program, and shallow enough that every walk over a payload stays cheap:
+  // the window's calls and the scripted tools parse here alike.
+  static constexpr std::size_t kMaxDepth = 128;
+
   bool null() { return place(nullptr); }
   bool boolean(bool v) { return place(v); }
   bool number_integer(json::number_integer_t v) { return place(v); }
@@ -96,6 +102,7 @@ class PayloadBuilder {
   }
   // The container's own element stays where it is while it is open: its parent grows only after it closes.
   bool open(json empty) {
+    if (open_.size() == kMaxDepth) return fail(fmt::format("payload nested deeper than {} levels", kMaxDepth));
     json* s = slot();
     *s = std::move(empty);
     open_.push_back(s);
@@ -129,6 +136,9 @@ class PayloadBuilder {
 }  // namespace
 
 Payload parse_payload(std::string_view text) {
+  // Checked first, so that the answer names the byte instead of a JSON rule it happened to break.
+  if (std::size_t valid = valid_utf8_prefix(text); valid != text.size())
+    throw PayloadError(fmt::format("payload is not valid UTF-8 (byte {})", valid + 1));
   PayloadBuilder builder;
   if (!json::sax_parse(text.begin(), text.end(), &builder)) throw PayloadError(builder.error());
   return builder.take();

@@ -168,8 +168,17 @@ TEST_F(DispatcherTest, AppErrorBecomesItsObject) {
   EXPECT_EQ(reply.json, R"({"message":"Название не может быть пустым","type":"Validation"})");
 }
 
+std::string nested(std::size_t levels, bool closed = true) {
+  return std::string(levels, '[') + (closed ? std::string(levels, ']') : "");
+}
+
 TEST(PayloadTextTest, UnreadableTextIsRefusedInOurOwnWords) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, const char*> cases[] = {
+      {nested(129), "payload nested deeper than 128 levels"},
+      {R"({"a":)" + nested(70'000, false), "payload nested deeper than 128 levels"},
+      {"{\"name\":\"\xd0\"}", "payload is not valid UTF-8 (byte 10)"},
+      {"{\"\xed\xa0\x80\":1}", "payload is not valid UTF-8 (byte 3)"},
+      {R"({"name":"\ud800"})", "payload is not valid JSON (byte 16)"},
       {"not json", "payload is not valid JSON (byte 2)"},
       {"", "payload is not valid JSON (byte 1)"},
       {R"({"a":1,})", "payload is not valid JSON (byte 8)"},
@@ -184,6 +193,7 @@ TEST(PayloadTextTest, UnreadableTextIsRefusedInOurOwnWords) {
       EXPECT_EQ(std::string(e.what()), error);
     }
   }
+  EXPECT_EQ(cmd::parse_payload(nested(128)).value.dump(), nested(128));
 }
 
 TEST(DispatcherAnswerTest, NoAnswerCarriesTheJsonLibrarysTag) {

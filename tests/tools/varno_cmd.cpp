@@ -1,15 +1,52 @@
 // varno_cmd: feeds JSON lines {"cmd":…,"args":…} through the real dispatcher against a database file and
-// prints one answer line each ({"ok":true,"value":…} or {"ok":false,"error":…}). For tests and benchmarks
-// that drive commands without the window. The session starts empty, as in the program: log in with
-// "authenticate" like the page would.
+// prints one answer line for each request line ({"ok":true,"value":…} or {"ok":false,"error":…}), the value
+// or error being the dispatcher's JSON text as it wrote it. For tests and benchmarks that drive commands
+// without the window. Every line that is not blank gets an answer, whatever it holds; the tool itself ends
+// with 0 once its input ends. The session starts empty, as in the program: log in with "authenticate" like
+// the page would. There is no window, so the commands that need it answer that its state is missing.
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
 #include "core/log.h"
 #include "db/init.h"
 #include "modules/users/session/session_state.h"
+
+namespace {
+
+using varno::Reply;
+using varno::cmd::Payload;
+
+// Never throws: a byte that is not UTF-8 becomes U+FFFD.
+std::string json_text(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Reply bad_line(std::string_view why) {
+  return {false, json_text(std::string("bad request line: ") + std::string(why))};
+}
+
+Reply answer(varno::Dispatcher& d, const std::string& line) {
+  Payload request;
+  try {
+    request = varno::cmd::parse_payload(line);
+  } catch (const varno::cmd::PayloadError& e) {
+    return bad_line(e.what());
+  }
+  auto& value = request.value;
+  auto name = value.is_object() ? value.find("cmd") : value.end();
+  if (name == value.end() || !name->is_string())
+    return bad_line("a request is an object with the command's name in \"cmd\"");
+  auto args = value.find("args");
+  // Moved, not copied: the repeated keys noted by the parse belong to these very objects.
+  Payload payload = Payload::from_json(args == value.end() ? nlohmann::json::object() : std::move(*args));
+  payload.repeated = request.repeated;
+  return d.call_payload(name->get<std::string>(), std::move(payload));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -31,19 +68,13 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    nlohmann::json out;
+    Reply reply;
     try {
-      auto req = varno::cmd::parse_payload(line);
-      // Moved, not copied: the repeated keys noted by the parse belong to these very objects.
-      auto args = varno::cmd::Payload::from_json(req.value.contains("args") ? std::move(req.value["args"])
-                                                                            : nlohmann::json::object());
-      args.repeated = req.repeated;
-      auto reply = d.call_payload(req.value.at("cmd").get<std::string>(), std::move(args));
-      out = {{"ok", reply.ok}, {reply.ok ? "value" : "error", nlohmann::json::parse(reply.json)}};
+      reply = answer(d, line);
     } catch (const std::exception& e) {
-      out = {{"ok", false}, {"error", std::string("bad request line: ") + e.what()}};
+      reply = bad_line(e.what());
     }
-    std::cout << out.dump() << std::endl;
+    std::cout << (reply.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") << reply.json << "}" << std::endl;
   }
   state->pool->close();
   return 0;
