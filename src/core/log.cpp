@@ -13,6 +13,8 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "core/utf8.h"
+
 namespace varno::log {
 
 namespace {
@@ -313,7 +315,8 @@ void init_from_env() {
   }
   if (!chosen) set_filter("info");
   const char* nc = std::getenv("NO_COLOR");
-  set_color(!(nc && *nc));
+  // Only a value that is present, not empty and valid Unicode turns colour off.
+  set_color(!(nc && *nc && is_valid_utf8(nc)));
   auto& st = state();
   auto sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
   auto logger = std::make_shared<spdlog::logger>("varno", sink);

@@ -155,7 +155,8 @@ TEST_F(Run, TheLogFilterComesFromLogLevelThenSpdlogLevelThenInfo) {
 }
 
 TEST_F(Run, ColourUnlessNoColorIsNonEmpty) {
-  const std::pair<std::optional<std::string>, bool> cases[] = {{std::nullopt, true}, {"", true}, {"1", false}};
+  const std::pair<std::optional<std::string>, bool> cases[] = {
+      {std::nullopt, true}, {"", true}, {"1", false}, {"\xd0\x94\xd0\xb0", false}, {"\xff", true}, {"1\xd0", true}};
   for (const auto& [value, coloured] : cases) {
     SCOPED_TRACE(value.value_or("<unset>"));
     ScopedEnv nc("NO_COLOR", value);
