@@ -17,6 +17,7 @@
 #include "modules/backup/scheduled.h"
 #include "modules/backup/service.h"
 #include "modules/backup/snapshot.h"
+#include "modules/backup/validate.h"
 #include "support/fixture.h"
 
 namespace varno {
@@ -246,6 +247,34 @@ TEST_F(BackupTest, HourlyTaskChecksAtOnceAndEndsWithThePool) {
   cap.clear();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(cap.has("[backup] check_and_auto_backup start"));
+}
+
+TEST_F(BackupTest, ARestoreCandidateHoldsOnlyTheProgramsOwnSchemaObjects) {
+  struct Case {
+    const char* name;
+    const char* sql;  // run on the backup before it is validated
+    bool accepted;
+  } cases[] = {
+      {"as the program made it", "", true},
+      {"an extra trigger", "CREATE TRIGGER planted AFTER INSERT ON sales BEGIN DELETE FROM units; END", false},
+      {"an extra view", "CREATE VIEW planted AS SELECT id FROM units", false},
+      {"an extra table", "CREATE TABLE planted (x TEXT)", false},
+      {"an extra index", "CREATE INDEX planted ON units (name)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = folder() + "/candidate.db";
+    fs::remove(file);
+    backup::create_backup(*state_->pool, db_path_, file);
+    if (*c.sql) db::Connection::open(file, false)->exec_script(c.sql);
+    try {
+      backup::validate_database_file(file);
+      EXPECT_TRUE(c.accepted);
+    } catch (const AppError& e) {
+      EXPECT_FALSE(c.accepted) << e.display();
+      EXPECT_EQ(e, AppError::validation("backup.invalid_database"));
+    }
+  }
 }
 
 TEST_F(BackupTest, RestoreIsValidatedScheduledAndInstalledAtTheNextStart) {
