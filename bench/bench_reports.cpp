@@ -229,17 +229,20 @@ std::vector<Executed> pair_up(const varno::log::Capture& capture, const std::vec
 
 // The query a statement belongs to, by a phrase only its text has; else its first words.
 std::string statement_name(const std::string& sql) {
-  static const std::pair<const char*, const char*> known[] = {{"FROM sale_lines sl JOIN", "old product_events"},
-                                                              {"FROM sale_payments sp JOIN", "old payment_events"},
-                                                              {"COALESCE(sm.quantity", "old product_stock_rows"},
-                                                              {"ORDER BY s.created_at DESC, s.id DESC)", "old history"},
-                                                              {"WITH events AS", "old revenue_events"},
-                                                              {"JOIN sale_lines sl", "product_events"},
-                                                              {"JOIN sale_payments sp", "method_events"},
-                                                              {"dec_sum(sm.quantity)", "product_stock"},
-                                                              {"AS has_return", "sales_history"},
-                                                              {"GROUP BY s.shift_id", "shift_events"},
-                                                              {"AS period", "period_events"}};
+  static const std::pair<const char*, const char*> known[] = {
+      {"FROM sale_lines sl CROSS JOIN", "product_events long"},
+      {"FROM sale_payments sp CROSS JOIN", "method_events long"},
+      {"FROM sale_lines sl JOIN", "old product_events"},
+      {"FROM sale_payments sp JOIN", "old payment_events"},
+      {"COALESCE(sm.quantity", "old product_stock_rows"},
+      {"ORDER BY s.created_at DESC, s.id DESC)", "old history"},
+      {"WITH events AS", "old revenue_events"},
+      {"JOIN sale_lines sl", "product_events"},
+      {"JOIN sale_payments sp", "method_events"},
+      {"dec_sum(sm.quantity)", "product_stock"},
+      {"AS has_return", "sales_history"},
+      {"GROUP BY s.shift_id", "shift_events"},
+      {"AS period", "period_events"}};
   std::string flat = varno::db::one_line(sql);
   for (const auto& [phrase, name] : known)
     if (flat.find(phrase) != std::string::npos) return name;
