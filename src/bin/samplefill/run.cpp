@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
@@ -67,6 +68,21 @@ int run_generator(const GeneratorOptions& o, std::ostream& out, std::ostream& er
       // page cache a large run spends most of its time spilling and re-reading pages. A fixed 64 MiB
       // keeps it fast without memory growing with the number of sales. Nothing of it is stored.
       conn->exec_script("PRAGMA cache_size = -65536");
+      // The stock journal's movement type is checked against a list of five, and SQLite builds a
+      // temporary table for that list at every insert: a quarter of the run's work. Every value the
+      // checked columns get here is a literal of the generator's own statements, so the checks are
+      // switched off for the run and on again before the connection goes back to the pool.
+      conn->exec_script("PRAGMA ignore_check_constraints = ON");
+      struct ChecksBack {
+        db::Connection& conn;
+        ~ChecksBack() {
+          try {
+            conn.exec_script("PRAGMA ignore_check_constraints = OFF");
+          } catch (const std::exception&) {
+            // The connection is about to be closed with the pool; nothing else writes through it.
+          }
+        }
+      } checks_back{*conn};
       db::Transaction tx(conn, db::Transaction::Mode::Deferred);
       auto ref = write_reference_data(*conn, o, tag, rng);
       auto calendar = write_shifts(*conn, o, ref.cashier_ids);
@@ -97,6 +113,9 @@ int run_and_report(const std::vector<std::string>& args, std::string_view progra
 
 int samplefill_main(int argc, char** argv) {
   log::set_filter("off");
+  // SQLite's allocation statistics take a global lock around every allocation; the generator reads none
+  // of them. This must precede the first use of SQLite in the process (later it is refused, harmlessly).
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string program = argc > 0 ? argv[0] : "samplefill";
 
