@@ -32,7 +32,7 @@ TARGET_FLOORS = [
     (re.compile(r"^varno_db$"), 1),
     (re.compile(r"^varno_command$"), 2),
     (re.compile(r"^varno_mod_\w+$"), 3),
-    (re.compile(r"^varno_(app|platform|assets|headless)$"), 4),
+    (re.compile(r"^varno_(app|platform|assets|headless|os)$"), 4),
     (re.compile(r"^(varno|samplefill|varno_samplefill)$"), 5),
 ]
 

@@ -12,6 +12,7 @@
 #include "modules/settings/commands.h"
 #include "modules/shifts/commands.h"
 #include "modules/users/commands.h"
+#include "platform/cups_spooler.h"
 
 namespace varno {
 
@@ -28,7 +29,7 @@ const cmd::Registry& command_registry() {
     parked::register_commands(r);
     reports::register_commands(r);
     settings::register_commands(r);
-    print::register_commands(r);
+    print::register_commands(r, platform::cups_spooler());
     backup::register_commands(r);
     return r;
   }();

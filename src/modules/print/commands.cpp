@@ -5,9 +5,12 @@
 
 namespace varno::print {
 
-void register_commands(cmd::Registry& registry) {
-  registry.add("list_printers", cmd::kAppSession, &handler::list_printers);
-  registry.add("print_escpos_receipt", cmd::kAppSession, &handler::print_escpos_receipt);
+void register_commands(cmd::Registry& registry, Spooler& spooler) {
+  registry.add("list_printers", cmd::kAppSession,
+               [&spooler](const cmd::Context& ctx, const cmd::Args&) { return handler::list_printers(ctx, spooler); });
+  registry.add("print_escpos_receipt", cmd::kAppSession, [&spooler](const cmd::Context& ctx, const cmd::Args& args) {
+    return handler::print_escpos_receipt(ctx, args, spooler);
+  });
 }
 
 }  // namespace varno::print

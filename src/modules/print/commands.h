@@ -2,9 +2,11 @@
 #pragma once
 
 #include "cmd/command.h"
+#include "modules/print/spooler.h"
 
 namespace varno::print {
 
-void register_commands(cmd::Registry& registry);
+// The printing commands over the given spooler (the system's, which the program's assembly passes).
+void register_commands(cmd::Registry& registry, Spooler& spooler);
 
 }  // namespace varno::print

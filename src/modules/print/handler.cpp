@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kTarget = "varno_lib::modules::print::handler";
 }
 
-cmd::Result list_printers_with(const cmd::Context& ctx, Spooler& spooler) {
+cmd::Result list_printers(const cmd::Context& ctx, Spooler& spooler) {
   session::require_session_user(ctx.sess(), ctx.pool());
   auto printers = spooler.list_printers();
   log::debug(kTarget, fmt::format("[FIX] list_printers found {} printer(s)", printers.size()));
@@ -26,7 +26,7 @@ cmd::Result list_printers_with(const cmd::Context& ctx, Spooler& spooler) {
   return out;
 }
 
-cmd::Result print_escpos_receipt_with(const cmd::Context& ctx, const cmd::Args& args, Spooler& spooler) {
+cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args, Spooler& spooler) {
   const std::string port = args.text("port");
   const std::optional<std::uint8_t> paper = args.opt_u8("paperWidth");
   const sales::SaleDetail detail = args.get<sales::SaleDetail>("detail", &sales::SaleDetail::from_json);
@@ -48,14 +48,6 @@ cmd::Result print_escpos_receipt_with(const cmd::Context& ctx, const cmd::Args& 
   }
   log::debug(kTarget, fmt::format("[print::handler] print_escpos_receipt done bytes={}", bytes.size()));
   return nullptr;
-}
-
-cmd::Result list_printers(const cmd::Context& ctx, const cmd::Args&) {
-  return list_printers_with(ctx, system_spooler());
-}
-
-cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args) {
-  return print_escpos_receipt_with(ctx, args, system_spooler());
 }
 
 }  // namespace varno::print::handler

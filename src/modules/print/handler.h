@@ -7,11 +7,8 @@
 
 namespace varno::print::handler {
 
-cmd::Result list_printers(const cmd::Context& ctx, const cmd::Args& args);
-cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args);
-
-// The bodies over a given spooler (the commands pass system_spooler()).
-cmd::Result list_printers_with(const cmd::Context& ctx, Spooler& spooler);
-cmd::Result print_escpos_receipt_with(const cmd::Context& ctx, const cmd::Args& args, Spooler& spooler);
+// Both over the spooler the commands were registered with.
+cmd::Result list_printers(const cmd::Context& ctx, Spooler& spooler);
+cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args, Spooler& spooler);
 
 }  // namespace varno::print::handler

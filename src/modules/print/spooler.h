@@ -1,6 +1,6 @@
 // The print spooler as the printing commands see it: list the printers, send a finished byte stream to
-// one as a raw job. The system's implementation is CUPS (spooler_cups.cpp); it keeps nothing between calls
-// and does not log.
+// one as a raw job. The system's implementation sits in src/platform (CUPS); the program's assembly hands
+// it to the commands.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +41,5 @@ class Spooler {
   // A job that cannot be created, written or finished is cancelled and throws PrintersError.
   virtual std::uint32_t print_raw_job(const SystemPrinter& printer, std::span<const std::uint8_t> data) = 0;
 };
-
-// The system's spooler: CUPS, at the server libcups is configured for (CUPS_SERVER, client.conf), read
-// afresh on every call.
-Spooler& system_spooler();
 
 }  // namespace varno::print

@@ -1,29 +1,21 @@
 // The spooler over CUPS: the server's queues through a CUPS-Get-Printers request, raw jobs through
 // Create-Job and Send-Document (application/vnd.cups-raw) on a connection of the job's own. CUPS resolves
 // a queue name without regard to case; the exact match of a name is the caller's (the printing command).
+#include "platform/cups_spooler.h"
+
 #include <chrono>
 
 #include <cups/cups.h>
 #include <fmt/format.h>
 
-#include "modules/print/spooler.h"
+namespace varno::platform {
 
-#include "core/log.h"
-
-namespace varno::print {
+using print::PrintersError;
+using print::PrintFailure;
+using print::Spooler;
+using print::SystemPrinter;
 
 namespace {
-
-const char* failure_name(PrintFailure f) {
-  switch (f) {
-    case PrintFailure::FileFailure: return "FileFailure";
-    case PrintFailure::PrintFailure: return "PrintFailure";
-    case PrintFailure::GenericFailure: return "GenericFailure";
-    case PrintFailure::ConverterFailure: return "ConverterFailure";
-    case PrintFailure::JobFailure: return "JobFailure";
-  }
-  return "GenericFailure";
-}
 
 // Milliseconds since 1970 as a decimal text; "0" before 1970.
 std::string job_name() {
@@ -119,17 +111,9 @@ class CupsSpooler final : public Spooler {
 
 }  // namespace
 
-PrintersError::PrintersError(std::string message, PrintFailure failure)
-    : std::runtime_error(message), message_(std::move(message)), failure_(failure) {}
-
-std::string PrintersError::display() const {
-  return fmt::format("PrintersError {{ message: {}, failure: {}, backtrace: <disabled> }}", log::debug_quoted(message_),
-                     failure_name(failure_));
-}
-
-Spooler& system_spooler() {
+print::Spooler& cups_spooler() {
   static CupsSpooler spooler;
   return spooler;
 }
 
-}  // namespace varno::print
+}  // namespace varno::platform
