@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "cmd/json_array.h"
 #include "core/log.h"
 #include "modules/catalog/queries.h"
 #include "modules/catalog/service.h"
@@ -17,13 +18,6 @@ constexpr std::string_view kTarget = "varno_lib::modules::catalog::handler";
 
 using session::require_session_owner;
 using session::require_session_user;
-
-template <class R>
-cmd::Result list_json(const std::vector<R>& rows) {
-  cmd::Result out = cmd::Result::array();
-  for (const auto& r : rows) out.push_back(r.to_json());
-  return out;
-}
 
 // The eight product keys, in the order both product commands read them.
 queries::ProductInput read_product_form(const cmd::Args& args) {
@@ -73,7 +67,7 @@ template <class List>
 cmd::Result list_entry(const cmd::Context& ctx, std::string_view command, List run) {
   require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, fmt::format("handler::{}", command));
-  return list_json(run(ctx.pool()));
+  return cmd::json_array(run(ctx.pool()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "cmd/json_array.h"
 #include "core/log.h"
 #include "modules/parked/service.h"
 #include "modules/session/checks.h"
@@ -13,13 +14,6 @@ namespace {
 // Parked carts began inside the sales module; their log lines keep its target.
 constexpr const char* kTarget = "varno_lib::modules::sales::handler";
 using session::require_session_user;
-
-template <class T>
-cmd::Result json_array(const std::vector<T>& items) {
-  cmd::Result out = cmd::Result::array();
-  for (const auto& i : items) out.push_back(i.to_json());
-  return out;
-}
 }  // namespace
 
 cmd::Result park_sale(const cmd::Context& ctx, const cmd::Args& args) {
@@ -33,14 +27,14 @@ cmd::Result park_sale(const cmd::Context& ctx, const cmd::Args& args) {
 cmd::Result list_parked_sales(const cmd::Context& ctx, const cmd::Args&) {
   require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, "[parked_sales::handler] list_parked_sales");
-  return json_array(service::list_parked_sales(ctx.pool()));
+  return cmd::json_array(service::list_parked_sales(ctx.pool()));
 }
 
 cmd::Result get_parked_sale(const cmd::Context& ctx, const cmd::Args& args) {
   auto id = args.text("id");
   require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, fmt::format("[parked_sales::handler] get_parked_sale id={}", id));
-  return json_array(service::get_parked_sale(ctx.pool(), id));
+  return cmd::json_array(service::get_parked_sale(ctx.pool(), id));
 }
 
 cmd::Result delete_parked_sale(const cmd::Context& ctx, const cmd::Args& args) {

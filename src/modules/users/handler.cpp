@@ -2,6 +2,7 @@
 // maintenance commands are guarded by require_owner_caller.
 #include "modules/users/handler.h"
 
+#include "cmd/json_array.h"
 #include "core/log.h"
 #include "modules/session/checks.h"
 #include "modules/users/service.h"
@@ -13,19 +14,13 @@ namespace {
 
 constexpr std::string_view kTarget = "varno_lib::modules::users::handler";
 
-cmd::Result users_json(const std::vector<User>& users) {
-  cmd::Result out = cmd::Result::array();
-  for (const auto& u : users) out.push_back(u.to_json());
-  return out;
-}
-
 }  // namespace
 
 cmd::Result get_login_info(const cmd::Context& ctx) { return service::login_info(ctx.pool()).to_json(); }
 
 cmd::Result get_users(const cmd::Context& ctx) {
   log::debug(kTarget, "handler::get_users");
-  return users_json(service::list_users(ctx.pool()));
+  return cmd::json_array(service::list_users(ctx.pool()));
 }
 
 cmd::Result authenticate(const cmd::Context& ctx, const std::string& user_id, const std::string& pin) {
