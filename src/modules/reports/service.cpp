@@ -91,7 +91,7 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
     Decimal amount = parse_report_decimal(row.total);
     add_revenue_event(period, amount, row.is_return, row.count);
     auto c = by_cashier.find(row.cashier_id);
-    if (c == by_cashier.end()) c = by_cashier.emplace(row.cashier_id, NamedSum{row.cashier_name, {}}).first;
+    if (c == by_cashier.end()) c = by_cashier.emplace(row.cashier_id, NamedSum{row.cashier_name, {}, {}}).first;
     add_signed(c->second.amount, amount, row.is_return);
     auto s = by_shift.find(row.shift_id);
     if (s == by_shift.end()) s = by_shift.emplace(row.shift_id, ShiftSum{row, RevenueTotals{}}).first;
@@ -117,7 +117,7 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
   for (auto& row : read_report_rows([&] { return queries::method_events(*conn, from, to, cashier_id); })) {
     Decimal amount = parse_report_decimal(row.amount);
     auto m = by_method.find(row.method_id);
-    if (m == by_method.end()) m = by_method.emplace(row.method_id, NamedSum{row.name, {}}).first;
+    if (m == by_method.end()) m = by_method.emplace(row.method_id, NamedSum{row.name, {}, {}}).first;
     add_signed(m->second.amount, amount, row.is_return);
   }
   for (auto* sums : {&by_cashier, &by_method})
