@@ -8,11 +8,8 @@ declare module '*.vue' {
   export default component
 }
 
-interface VarnoBridge {
-  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>
-  framework(operation: string, args?: Record<string, unknown>): Promise<unknown>
-  onCloseRequested(handler: (event: { preventDefault(): void }) => void | Promise<void>): Promise<() => Promise<void>>
-}
+// The bridge's shape is declared once, beside the script itself.
+type VarnoBridge = import('./bridge/bridge').VarnoBridge
 
 interface Window {
   varno?: VarnoBridge

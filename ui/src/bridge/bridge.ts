@@ -1,0 +1,90 @@
+// The desktop bridge: the script the program injects into its top frame before any page script runs. It
+// defines window.varno (invoke for commands, framework for the shell's own services, onCloseRequested)
+// over the "varno" script-message handler, whose every answer is a JSON envelope {"ok":…,"value"|"error":…}.
+// The build compiles this file alone into one classic script that the program embeds; the page never
+// imports it, it takes only the types below (ui/src/env.d.ts).
+
+export interface CloseRequestEvent {
+  preventDefault(): void
+}
+
+export type CloseRequestedHandler = (event: CloseRequestEvent) => void | Promise<void>
+
+export interface VarnoBridge {
+  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>
+  framework(operation: string, args?: Record<string, unknown>): Promise<unknown>
+  onCloseRequested(handler: CloseRequestedHandler): Promise<() => Promise<void>>
+}
+
+// What the shell itself calls: a close request of the main window, by the number the shell gave it.
+interface ShellSide {
+  __closeRequested(request: number): void
+}
+
+interface MessagePort {
+  postMessage(message: { kind: string; name: string; args: string }): Promise<string>
+}
+
+type Envelope = { ok: true; value: unknown } | { ok: false; error: unknown }
+
+function install(): void {
+  if (window.top !== window || window.varno) return
+  const handlers = (window as { webkit?: { messageHandlers?: { varno?: MessagePort } } }).webkit?.messageHandlers
+  const port = handlers && handlers.varno
+  if (!port) return
+
+  const call = async (kind: string, name: string, args: unknown): Promise<unknown> => {
+    const text: string | undefined = JSON.stringify(args === undefined ? {} : args)
+    const answer = JSON.parse(
+      await port.postMessage({ kind, name: String(name), args: text === undefined ? 'null' : text }),
+    ) as Envelope
+    if (answer.ok) return answer.value
+    throw answer.error
+  }
+
+  // Close-request listeners, by the registration id the shell gave them.
+  const closeListeners = new Map<unknown, CloseRequestedHandler>()
+
+  const closeRequested = async (request: number): Promise<void> => {
+    let prevented = false
+    const event: CloseRequestEvent = {
+      preventDefault() {
+        prevented = true
+      },
+    }
+    for (const listener of [...closeListeners.values()]) {
+      try {
+        await listener(event)
+      } catch (e) {
+        console.error(e)
+      }
+    }
+    if (prevented) await call('framework', 'window.close_request_handled', { request })
+    else await call('framework', 'window.destroy', {})
+  }
+
+  const onCloseRequested = async (listener: CloseRequestedHandler): Promise<() => Promise<void>> => {
+    const id = await call('framework', 'window.listen_close_requested', {})
+    closeListeners.set(id, listener)
+    return async () => {
+      if (closeListeners.delete(id)) await call('framework', 'window.unlisten_close_requested', { id })
+    }
+  }
+
+  const bridge: VarnoBridge & ShellSide = {
+    invoke: (name, args) => call('invoke', name, args),
+    framework: (operation, args) => call('framework', operation, args),
+    onCloseRequested,
+    __closeRequested: (request) => {
+      closeRequested(request).catch((e) => console.error(e))
+    },
+  }
+  Object.defineProperty(window, 'varno', {
+    value: Object.freeze(bridge),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  })
+}
+
+install()
