@@ -12,6 +12,7 @@ import {
   listenForClose,
   makeDataFolder,
   pageCall,
+  poll,
   portOpen,
   programEnv,
   seededOwner,
@@ -190,7 +191,13 @@ describe('program runs', () => {
   it('drops close-request listeners when the page reloads', () =>
     withProgram(async (driver) => {
       await listenForClose(driver, '(event) => event.preventDefault()')
-      await driver.navigate().refresh()
+      // Wait for the new document: a close asked while the old page still stands would meet its listener.
+      await driver.executeScript('window.__leaving = true; location.reload()')
+      await poll(
+        () => driver.executeScript("return !window.__leaving && document.readyState === 'complete'"),
+        10000,
+        'the page after a reload',
+      )
       await askWindow(driver, 'window.close')
       assert.equal(await waitForEnd(driver, 10000), true, 'no listener of the old page keeps the window')
     }))
