@@ -13,27 +13,48 @@ namespace varno::db {
 namespace {
 constexpr const char* kTarget = "varno_lib::db";
 
-// Outside the migrations' bookkeeping: every column the reports read of a sale, in time order, so that a
-// period's sales are one stretch of the index read in order (the table holds them in the order they were
-// written, which a restored or generated file need not share with their times) and the sales history walks
-// it from its newest end, by time then id, and stops at its cap.
-constexpr const char* kReportIndex = "idx_sales_created_report";
-constexpr const char* kReportIndexSql =
-    "CREATE INDEX IF NOT EXISTS idx_sales_created_report ON sales (created_at, id, status, shift_id, total)";
-
-void create_report_index(Pool& pool) {
+// Write-ahead logging lets readers (reports, lists, snapshots) run beside a writer without making it wait;
+// the journal mode is stored in the file, so one switch holds for every connection. FULL syncs the log at
+// every commit, so a sale that was answered survives a power cut.
+void use_write_ahead_log(Pool& pool) {
   auto conn = pool.acquire();
-  auto st = conn->prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
-  st.bind(1, kReportIndex);
-  st.step();
-  bool exists = st.int64(0) != 0;
-  if (exists) return;
-  auto started = std::chrono::steady_clock::now();
-  conn->exec_script(kReportIndexSql);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  log::info(kTarget, fmt::format("Created index {}", kReportIndex), {{"elapsed_ms", ms.count()}});
+  auto st = conn->prepare("PRAGMA journal_mode = WAL");
+  std::string mode = st.step() ? st.text(0) : "";
+  if (mode != "wal") log::warn(kTarget, "database stays out of write-ahead logging", {{"journal_mode", mode}});
+}
+
+// Sales per product (the product list's counts); the stock journal per product with its quantities, so a
+// product's stock is read from the index alone; and every column the reports read of a sale, in time order,
+// so that a period's sales are one stretch of the index read in order (the table holds them in the order
+// they were written, which a restored or generated file need not share with their times) and the sales
+// history walks it from its newest end, by time then id, and stops at its cap.
+constexpr ReadIndex kReadIndexes[] = {
+    {"idx_sale_lines_product", "CREATE INDEX IF NOT EXISTS idx_sale_lines_product ON sale_lines (product_id)"},
+    {"idx_stock_movements_product_quantity",
+     "CREATE INDEX IF NOT EXISTS idx_stock_movements_product_quantity ON stock_movements (product_id, quantity)"},
+    {"idx_sales_created_report",
+     "CREATE INDEX IF NOT EXISTS idx_sales_created_report ON sales (created_at, id, status, shift_id, total)"},
+};
+
+// On a large file that never had them this takes seconds, once; the log says where the first start's time went.
+void create_read_indexes(Pool& pool) {
+  auto conn = pool.acquire();
+  for (const auto& index : kReadIndexes) {
+    auto st = conn->prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+    st.bind(1, index.name);
+    if (!st.step()) throw DbError::no_row();
+    bool exists = st.int64(0) != 0;
+    if (exists) continue;
+    auto started = std::chrono::steady_clock::now();
+    conn->exec_script(index.create_sql);
+    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    log::info(kTarget, fmt::format("Built index {} in {:.0f} ms", index.name, ms),
+              {{"index", std::string(index.name)}, {"elapsed_ms", ms}});
+  }
 }
 }  // namespace
+
+std::span<const ReadIndex> read_indexes() { return kReadIndexes; }
 
 std::uint32_t repair_migration_checksums(Pool& pool) {
   {
@@ -83,8 +104,12 @@ std::shared_ptr<Pool> init_database(const std::string& path) {
   if (path.find('\0') != std::string::npos) throw AppError::internal("Invalid DB path: path contains a NUL byte");
   std::shared_ptr<Pool> pool;
   try {
-    pool = Pool::open(path);
+    PoolOptions options;
+    options.connection_setup = "PRAGMA synchronous = FULL";
+    pool = Pool::open(path, options);
+    use_write_ahead_log(*pool);
   } catch (const DbError& e) {
+    if (pool) pool->close();
     log::error(kTarget, fmt::format("Failed to connect to database: {}", e.what()));
     throw from_db_error(e);
   }
@@ -104,7 +129,7 @@ std::shared_ptr<Pool> init_database(const std::string& path) {
     throw AppError::internal(fmt::format("Migration error: {}", e.what()));
   }
   try {
-    create_report_index(*pool);
+    create_read_indexes(*pool);
   } catch (const DbError& e) {
     log::error(kTarget, fmt::format("Index creation failed: {}", e.what()));
     pool->close();

@@ -24,7 +24,7 @@ Pool::~Pool() = default;
 
 std::shared_ptr<Pool> Pool::open(const std::string& path, PoolOptions options) {
   std::shared_ptr<Pool> pool(new Pool(path, options));
-  auto first = Connection::open(path, options.create_if_missing);
+  auto first = Connection::open(path, options.create_if_missing, options.connection_setup);
   pool->idle_.push_back({std::move(first), std::chrono::steady_clock::now()});
   pool->open_ = 1;
   return pool;
@@ -69,7 +69,7 @@ PooledConnection Pool::acquire() {
         ++open_;
         lk.unlock();
         try {
-          conn = Connection::open(path_, options_.create_if_missing);
+          conn = Connection::open(path_, options_.create_if_missing, options_.connection_setup);
         } catch (...) {
           lk.lock();
           --open_;

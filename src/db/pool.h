@@ -22,6 +22,8 @@ struct PoolOptions {
   std::chrono::milliseconds max_lifetime = std::chrono::seconds(1800);
   std::chrono::milliseconds slow_acquire = std::chrono::seconds(2);
   bool create_if_missing = true;
+  // Run by every connection the pool opens, right after it is opened.
+  std::string connection_setup;
 };
 
 class Pool;

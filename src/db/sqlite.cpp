@@ -42,7 +42,7 @@ Connection::~Connection() {
   sqlite3_close_v2(db_);
 }
 
-std::unique_ptr<Connection> Connection::open(const std::string& path, bool create_if_missing) {
+std::unique_ptr<Connection> Connection::open(const std::string& path, bool create_if_missing, std::string_view setup) {
   if (path.find('\0') != std::string::npos) throw DbError::other("database path contains a NUL byte");
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create_if_missing ? SQLITE_OPEN_CREATE : 0);
   sqlite3* db = nullptr;
@@ -59,6 +59,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
   register_decimal_functions(db);
   // Reading the schema makes a file that is not a database fail here rather than at first use.
   conn->exec_script("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;");
+  if (!setup.empty()) conn->exec_script(setup);
   return conn;
 }
 

@@ -88,8 +88,8 @@ class Statement {
 class Connection {
  public:
   // Opens exactly this path (no URI parsing), with extended result codes, foreign keys on and a 5 s busy
-  // time-out. Throws DbError.
-  static std::unique_ptr<Connection> open(const std::string& path, bool create_if_missing);
+  // time-out, then runs `setup` (settings of the caller's own, such as PRAGMAs). Throws DbError.
+  static std::unique_ptr<Connection> open(const std::string& path, bool create_if_missing, std::string_view setup = {});
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -75,6 +75,11 @@ TEST_F(BackupTest, SnapshotToNewAndExistingTargets) {
   st.step();
   EXPECT_EQ(st.int64(0), 2);
   EXPECT_EQ(entries(dir_->path() / "sub" / "dir"), std::vector<std::string>{"copy.db"});
+  // The live file writes ahead into its log; the copy is one file in the rollback journal (the header's
+  // read and write format bytes are 1, not 2), whole without anything beside it.
+  EXPECT_TRUE(fs::exists(db_path_ + "-wal"));
+  auto header = read_file(target).substr(18, 2);
+  EXPECT_EQ(header, std::string("\x01\x01"));
 }
 
 TEST_F(BackupTest, FailedSnapshotLeavesTheOldTargetAndNoTemporaryFile) {
@@ -92,7 +97,7 @@ TEST_F(BackupTest, FailedSnapshotLeavesTheOldTargetAndNoTemporaryFile) {
   }
   EXPECT_TRUE(cap.has("[FIX:backup] snapshot failed"));
   EXPECT_EQ(read_file(target / "keep.txt"), "old");
-  EXPECT_EQ(entries(dir_->path()), (std::vector<std::string>{"taken", "varno.db"}));
+  EXPECT_EQ(entries(dir_->path()), (std::vector<std::string>{"taken", "varno.db", "varno.db-shm", "varno.db-wal"}));
   // A file where the target's folder should be.
   write_file(dir_->path() / "plain", "x");
   try {

@@ -2,6 +2,7 @@
 // it leaves; the transaction guard and the pool's handling of connections left in a transaction.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <thread>
 
 #include "core/log.h"
@@ -41,9 +42,15 @@ TEST(InitDatabaseTest, NewFileGetsEveryMigrationAndTheSchema) {
   auto path = (dir / "varno.db").string();
   log::Capture cap;
   auto pool = db::init_database(path);
-  EXPECT_EQ(cap.messages(),
-            (std::vector<std::string>{"Initializing database at " + path, "Running migrations...",
-                                      "Created index idx_sales_created_report", "Database initialized successfully"}));
+  auto messages = cap.messages();
+  ASSERT_EQ(messages.size(), 3 + db::read_indexes().size());
+  EXPECT_EQ(messages[0], "Initializing database at " + path);
+  EXPECT_EQ(messages[1], "Running migrations...");
+  for (std::size_t i = 0; i < db::read_indexes().size(); ++i)
+    EXPECT_TRUE(std::regex_match(messages[2 + i],
+                                 std::regex("Built index " + std::string(db::read_indexes()[i].name) + " in \\d+ ms")))
+        << messages[2 + i];
+  EXPECT_EQ(messages.back(), "Database initialized successfully");
   EXPECT_EQ(db::migrations().size(), 11u);
   EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM schema_migrations WHERE success = 1 AND execution_time >= 0"), "11");
   EXPECT_EQ(
@@ -55,15 +62,28 @@ TEST(InitDatabaseTest, NewFileGetsEveryMigrationAndTheSchema) {
                    "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
                    "AND name <> 'schema_migrations'"),
             "23");
-  // The migrations' 19 and the reports' index on the sales' times.
-  EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"), "20");
+  // The migrations' 19 and the read indexes.
+  EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"),
+            std::to_string(19 + db::read_indexes().size()));
   EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM store_settings WHERE value = ''"), "4");
   EXPECT_EQ(scalar(*pool,
                    "SELECT group_concat(permission || '=' || enabled) FROM "
                    "(SELECT * FROM role_permissions ORDER BY permission)"),
             "screen.inventory=1,screen.reports=0");
-  EXPECT_EQ(scalar(*pool, "PRAGMA journal_mode"), "delete");
-  EXPECT_EQ(scalar(*pool, "PRAGMA foreign_keys"), "1");
+  EXPECT_EQ(scalar(*pool, "PRAGMA journal_mode"), "wal");
+  {
+    // Every connection of the pool, not only the first, syncs at each commit and enforces foreign keys.
+    auto first = pool->acquire();
+    auto second = pool->acquire();
+    for (auto* c : {&first, &second}) {
+      auto st = (*c)->prepare(
+          "SELECT (SELECT synchronous FROM pragma_synchronous), "
+          "(SELECT foreign_keys FROM pragma_foreign_keys)");
+      ASSERT_TRUE(st.step());
+      EXPECT_EQ(st.int64(0), 2) << "synchronous FULL";
+      EXPECT_EQ(st.int64(1), 1);
+    }
+  }
   pool->close();
 }
 
@@ -74,7 +94,36 @@ TEST(InitDatabaseTest, ReopeningACurrentDatabaseChangesNothing) {
   log::Capture cap;
   auto pool = db::init_database(path);
   EXPECT_FALSE(cap.has("[db.repair]", true));
+  EXPECT_FALSE(cap.has("Built index", true));
   EXPECT_EQ(scalar(*pool, "SELECT COUNT(*) FROM schema_migrations"), "11");
+  pool->close();
+}
+
+// The read indexes are no migration: a file without one (an older program's, or a restored backup) gets it
+// at its next opening, and the bookkeeping is not touched.
+TEST(InitDatabaseTest, AMissingReadIndexIsBuiltAgainOutsideTheMigrations) {
+  TempDir dir;
+  auto path = (dir / "varno.db").string();
+  std::string bookkeeping;
+  {
+    auto pool = db::init_database(path);
+    bookkeeping = scalar(*pool, "SELECT group_concat(version || ':' || hex(checksum)) FROM schema_migrations");
+    for (const auto& index : db::read_indexes()) pool->acquire()->exec_script("DROP INDEX " + std::string(index.name));
+    pool->close();
+  }
+  log::Capture cap;
+  auto pool = db::init_database(path);
+  for (const auto& index : db::read_indexes()) {
+    SCOPED_TRACE(index.name);
+    EXPECT_EQ(cap.find("Built index " + std::string(index.name), true).size(), 1u);
+    auto c = pool->acquire();
+    auto st = c->prepare("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?");
+    st.bind(1, index.name);
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ("CREATE INDEX IF NOT EXISTS " + st.text(0).substr(std::string("CREATE INDEX ").size()),
+              std::string(index.create_sql));
+  }
+  EXPECT_EQ(scalar(*pool, "SELECT group_concat(version || ':' || hex(checksum)) FROM schema_migrations"), bookkeeping);
   pool->close();
 }
 
@@ -224,7 +273,9 @@ TEST(TransactionTest, BusyCommitIsRolledBackBeforeTheConnectionIsReused) {
   TempDir dir;
   auto path = (dir / "varno.db").string();
   auto pool = db::init_database(path);
-  // A reader that holds a SHARED lock makes COMMIT of a writer fail with BUSY once the busy time-out ends.
+  // In the rollback journal (write-ahead logging never refuses a commit for a reader), a reader that holds a
+  // SHARED lock makes COMMIT of a writer fail with BUSY once the busy time-out ends.
+  pool->acquire()->exec_script("PRAGMA journal_mode = DELETE");
   auto reader = db::Connection::open(path, false);
   reader->exec_script("BEGIN; SELECT COUNT(*) FROM units;");
   auto st = reader->prepare("SELECT id FROM units");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "support/rollback_journal.h"
 #include "support/shop_fixture.h"
 
 namespace varno::test {
@@ -75,6 +76,7 @@ TEST_F(SaleAtomicityTest, InjectedInsertFaultLeavesNothing) {
 }
 
 TEST_F(SaleAtomicityTest, CommitRefusedByABusyDatabaseLeavesNothing) {
+  use_rollback_journal(*state_->pool);
   // Short busy waits on the pool's connections, so the refused COMMIT comes quickly.
   {
     std::vector<db::PooledConnection> all;

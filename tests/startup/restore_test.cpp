@@ -42,7 +42,12 @@ class PendingRestore : public ::testing::Test {
   }
   void expect_set_aside(const std::string& display) {
     EXPECT_FALSE(fs::exists(pending()));
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(pending() + suffix)) << suffix;
+    // The set-aside file, and beside it under its new name whatever SQLite kept beside the candidate.
     auto failed = names_with_prefix(dir_, "varno.db.restore.failed.");
+    std::erase_if(failed, [](const std::string& n) {
+      return n.ends_with("-journal") || n.ends_with("-wal") || n.ends_with("-shm");
+    });
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_TRUE(std::regex_match(failed[0], std::regex("varno\\.db\\.restore\\.failed\\.[0-9A-HJKMNP-TV-Z]{26}")));
     auto ev = cap_.find("[FIX:backup] restore skipped; original database retained");
@@ -75,7 +80,6 @@ TEST_F(PendingRestore, NoPendingFileTouchesNothing) {
 TEST_F(PendingRestore, InstallsAndArchivesTheOldFile) {
   test::make_database(db(), "old");
   test::make_database(pending(), "restored");
-  const std::string old_bytes = file_bytes(db());
   start();
 
   EXPECT_EQ(test::query_text(db(), kUserName), "restored");
@@ -83,7 +87,11 @@ TEST_F(PendingRestore, InstallsAndArchivesTheOldFile) {
   auto archives = names_with_prefix(dir_, "varno.db.pre_restore.");
   ASSERT_EQ(archives.size(), 1u);
   EXPECT_TRUE(std::regex_match(archives[0], std::regex("varno\\.db\\.pre_restore\\.[0-9A-HJKMNP-TV-Z]{26}\\.db")));
-  EXPECT_EQ(file_bytes(dir_ / archives[0]), old_bytes);
+  // The old file is archived whole, by itself, in the rollback journal (so a copy of the one file is all of it).
+  const std::string archive = (dir_ / archives[0]).string();
+  EXPECT_EQ(test::query_text(archive, kUserName), "old");
+  EXPECT_EQ(test::query_text(archive, "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(names_with_prefix(dir_, archives[0]), std::vector<std::string>{archives[0]});
   EXPECT_TRUE(app_.scripted_dialogs.shown.empty());
 
   EXPECT_EQ(backup_events(), (std::vector<std::string>{"[FIX:backup] original database preserved",
@@ -111,7 +119,7 @@ TEST_F(PendingRestore, MigratesAnOlderCandidateDuringTheCheck) {
   start();
   EXPECT_EQ(test::query_text(db(), kUserName), "restored");
   EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM schema_migrations"), "11");
-  EXPECT_EQ(test::query_text(db(), "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(test::query_text(db(), "PRAGMA journal_mode"), "wal");
 }
 
 TEST_F(PendingRestore, ACandidateInWalModeIsFlushedBeforeInstall) {
@@ -119,7 +127,7 @@ TEST_F(PendingRestore, ACandidateInWalModeIsFlushedBeforeInstall) {
   test::tamper(pending(), "PRAGMA journal_mode = WAL; UPDATE users SET name = 'in wal';");
   start();
   EXPECT_EQ(test::query_text(db(), kUserName), "in wal");
-  EXPECT_EQ(test::query_text(db(), "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(test::query_text(db(), "PRAGMA journal_mode"), "wal");
   EXPECT_FALSE(fs::exists(pending() + "-wal"));
 }
 
@@ -175,6 +183,10 @@ TEST_F(PendingRestore, ACandidateHeldInWalByAnotherConnectionIsBusy) {
   start();
   expect_set_aside("Validation error: backup.database_busy");
   EXPECT_EQ(file_bytes(db()), old_bytes);
+  // The holder's log went with the candidate it belongs to.
+  auto failed = names_with_prefix(dir_, "varno.db.restore.failed.");
+  ASSERT_EQ(failed.size(), 3u);
+  EXPECT_EQ(failed[2], failed[0] + "-wal");
 }
 
 TEST_F(PendingRestore, AnUnreadablePendingFileIsSetAside) {
@@ -185,6 +197,25 @@ TEST_F(PendingRestore, AnUnreadablePendingFileIsSetAside) {
   expect_set_aside("Internal error: Read pending restore: " + pending() +
                    " (Too many levels of symbolic links (os error 40))");
   EXPECT_EQ(file_bytes(db()), old_bytes);
+}
+
+// SQLite plays a "-wal" found beside a file into it, so a log left beside a refused candidate must not stay
+// under the pending name, where the next restore's candidate would receive it.
+TEST_F(PendingRestore, TheLogsBesideASetAsideCandidateGoWithIt) {
+  test::make_database(db(), "old");
+  fs::create_directory(pending());
+  test::write_file(pending() + "-wal", std::string(512, 'w'));
+  test::write_file(pending() + "-shm", std::string(64, 's'));
+  start();
+  EXPECT_FALSE(fs::exists(pending()));
+  EXPECT_FALSE(fs::exists(pending() + "-wal"));
+  EXPECT_FALSE(fs::exists(pending() + "-shm"));
+  auto failed = names_with_prefix(dir_, "varno.db.restore.failed.");
+  ASSERT_EQ(failed.size(), 3u);
+  EXPECT_EQ(failed[1], failed[0] + "-shm");
+  EXPECT_EQ(failed[2], failed[0] + "-wal");
+  EXPECT_EQ(file_bytes(dir_ / failed[2]), std::string(512, 'w'));
+  EXPECT_EQ(test::query_text(db(), kUserName), "old");
 }
 
 // Only a regular file of its own is a pending restore. A link would make the install move a name rather

@@ -13,6 +13,7 @@
 #include "modules/session/checks.h"
 #include "modules/users/pin.h"
 #include "support/fixture.h"
+#include "support/rollback_journal.h"
 
 namespace varno::test {
 namespace {
@@ -218,6 +219,7 @@ TEST_F(Login, ConcurrentWrongPinsAreAllCounted) {
 // A check copies the id and lets go of the session lock before its query: while its user lookup waits on a
 // locked database, a logout still goes through, and the check decides on the id it copied.
 TEST_F(Login, CheckHoldsNoSessionLockAcrossItsQuery) {
+  use_rollback_journal(*state_->pool);  // where an exclusive lock holds up a reader
   login_as(owner_);
   auto blocker = db::Connection::open(db_path_, false);
   blocker->exec_script("BEGIN EXCLUSIVE;");

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/error.h"
+#include "modules/backup/snapshot.h"
 #include "modules/backup/validate.h"
 
 namespace varno::backup {
@@ -94,6 +95,14 @@ void install(const std::string& db_path, const fs::path& pending) {
   fs::rename(pending, failed, ec);
   if (ec)
     log::error(kTarget, "[FIX:backup] could not quarantine pending restore", {{"quarantine_error", os_error_text(ec)}});
+  // A log the check left beside the candidate goes with it: SQLite would play it into the next pending
+  // restore of this name.
+  if (!ec)
+    for (const char* suffix : kCompanionSuffixes) {
+      std::error_code moved;
+      const fs::path companion(pending.string() + suffix);
+      if (lies_beside(companion)) fs::rename(companion, failed.string() + suffix, moved);
+    }
   log::error(kTarget, "[FIX:backup] restore skipped; original database retained",
              {{"error", error.display()}, {"failed", failed.string()}});
   throw error;

@@ -95,7 +95,7 @@ void restore_backup(const std::string& db_path, const std::string& source) {
   } catch (const AppError& e) {
     log::error(kServiceTarget, "[FIX:backup] restore validation failed, live database untouched",
                {{"error", e.display()}});
-    fs::remove(tmp, ec);
+    remove_database_file(tmp);
     throw;
   }
   log::warn(kServiceTarget, "[FIX:backup] validated restore scheduled for next start", {{"restore_path", pending}});

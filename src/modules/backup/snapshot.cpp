@@ -29,7 +29,9 @@ bool same_inode(const fs::path& a, const fs::path& b) {
 // The files a hand-made backup must never overwrite: the live database and everything SQLite or this
 // program keeps beside it under its name.
 std::vector<fs::path> protected_files(const std::string& source) {
-  return {source, source + ".restore", source + "-journal", source + "-wal", source + "-shm", last_backup_file(source)};
+  std::vector<fs::path> files = {source, source + ".restore", last_backup_file(source)};
+  for (const char* suffix : kCompanionSuffixes) files.emplace_back(source + suffix);
+  return files;
 }
 
 bool targets_protected_file(const std::string& source, const std::string& target) {
@@ -69,6 +71,12 @@ void create_parent_folder(const std::string& path, const char* context) {
   if (ec) throw io_error_at(context, parent, ec);
 }
 
+void remove_database_file(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  for (const char* suffix : kCompanionSuffixes) fs::remove(path + suffix, ec);
+}
+
 void vacuum_into(db::Pool& pool, const std::string& target) {
   try {
     auto conn = pool.acquire();
@@ -102,7 +110,7 @@ std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std
     return size;
   } catch (const AppError& e) {
     log::error(kServiceTarget, "[FIX:backup] snapshot failed", {{"error", e.display()}, {"dest", target}});
-    fs::remove(tmp, ec);
+    remove_database_file(tmp);
     throw;
   }
 }
