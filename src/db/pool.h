@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "db/sqlite.h"
@@ -64,6 +66,16 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::size_t open_connections() const;  // lent + idle, for tests
   std::size_t idle_connections() const;
 
+  // One object of type T kept with this pool for its life, made by `make()` at the first call. For what is
+  // derived from this file's content and must not outlive it (a file replaced at a restore gets a new pool).
+  template <class T, class Make>
+  std::shared_ptr<T> attachment(Make make) {
+    std::lock_guard lk(attachments_mu_);
+    auto& slot = attachments_[std::type_index(typeid(T))];
+    if (!slot) slot = std::shared_ptr<T>(make());
+    return std::static_pointer_cast<T>(slot);
+  }
+
  private:
   Pool(std::string path, PoolOptions options);
   friend class PooledConnection;
@@ -85,6 +97,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::uint64_t next_ticket_ = 0;
   std::uint64_t serving_ = 0;  // tickets are served strictly in order
   std::deque<std::uint64_t> waiting_;
+  std::mutex attachments_mu_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> attachments_;
 };
 
 // A transaction on one connection: BEGIN (DEFERRED or IMMEDIATE) now, ROLLBACK on destruction unless

@@ -121,6 +121,7 @@ void Connection::exec_script(std::string_view sql) {
 }
 
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Connection::in_write_transaction() const { return sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE; }
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
 // ---- Statement ----

@@ -106,6 +106,8 @@ class Connection {
   }
 
   bool in_transaction() const;
+  // Inside a transaction that has written (or holds the write lock since BEGIN IMMEDIATE).
+  bool in_write_transaction() const;
   std::int64_t changes() const;
   sqlite3* raw() const { return db_; }
   const std::string& path() const { return path_; }

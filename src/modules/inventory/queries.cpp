@@ -52,12 +52,6 @@ StockMovement insert_movement(db::Connection& conn, const std::string& id, const
 }
 
 namespace {
-// Lets the per-product totals be looked up by the row's text without copying it.
-struct IdHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 // Adds one stored quantity to a running stock total.
 void add_stored_quantity(Decimal& total, std::string_view text) {
   auto sum = total.checked_add(read_stored_decimal(text));
@@ -72,15 +66,22 @@ Decimal sum_stock_quantities(const std::vector<std::string>& quantities) {
   return total;
 }
 
-Decimal get_current_stock(db::Connection& conn, const std::string& product_id) {
+Decimal get_current_stock(db::Connection& conn, const std::string& product_id, const StockBalance* balance) {
   log::debug(kTarget, fmt::format("[inventory::queries] get_current_stock product_id={}", product_id));
-  std::vector<std::string> quantities;
-  {
-    auto st = conn.prepare("SELECT quantity FROM stock_movements WHERE product_id = ?");
-    st.bind(1, product_id);
-    while (st.step()) quantities.push_back(st.text(0));
+  std::optional<Decimal> kept;
+  if (balance) kept = balance->current_in_transaction(conn, product_id);
+  Decimal total;
+  if (kept) {
+    total = *kept;
+  } else {
+    std::vector<std::string> quantities;
+    {
+      auto st = conn.prepare("SELECT quantity FROM stock_movements WHERE product_id = ?");
+      st.bind(1, product_id);
+      while (st.step()) quantities.push_back(st.text(0));
+    }
+    total = sum_stock_quantities(quantities);
   }
-  Decimal total = sum_stock_quantities(quantities);
   log::debug(kTarget,
              fmt::format("[inventory::queries] get_current_stock product_id={} -> {}", product_id, total.to_string()));
   return total;
@@ -238,7 +239,7 @@ std::vector<WriteOff> list_writeoffs(db::Connection& conn) {
 
 // ---- stock levels ----
 
-std::vector<StockLevel> get_stock_levels(db::Connection& conn, bool include_inactive) {
+std::vector<StockLevel> get_stock_levels(db::Connection& conn, StockBalance& balance, bool include_inactive) {
   log::debug(kTarget, "[inventory::queries] get_stock_levels");
   const std::string query = std::string(
                                 "SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, "
@@ -248,21 +249,8 @@ std::vector<StockLevel> get_stock_levels(db::Connection& conn, bool include_inac
     return StockLevel{st.text(0), st.text(1), st.opt_text(2), st.text(3), st.text(4), st.text(5)};
   });
   // Every movement counts, inactive products' included, so a bad row anywhere fails the whole list.
-  std::unordered_map<std::string, Decimal, IdHash, std::equal_to<>> totals;
-  totals.reserve(levels.size());
-  {
-    auto st = conn.prepare("SELECT product_id, quantity FROM stock_movements");
-    while (st.step()) {
-      std::string_view product_id = st.text_view(0);
-      auto it = totals.find(product_id);
-      if (it == totals.end()) it = totals.emplace(std::string(product_id), Decimal()).first;
-      add_stored_quantity(it->second, st.text_view(1));
-    }
-  }
-  for (auto& level : levels) {
-    auto it = totals.find(level.product_id);
-    level.current_stock = it == totals.end() ? "0" : it->second.normalize().to_string();
-  }
+  balance.catch_up(conn);
+  for (auto& level : levels) level.current_stock = balance.total(level.product_id).normalize().to_string();
   log::debug(kTarget, fmt::format("[FIX:stock-decimal] get_stock_levels -> {} rows", levels.size()));
   return levels;
 }

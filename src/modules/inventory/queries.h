@@ -11,6 +11,7 @@
 #include "core/decimal.h"
 #include "db/sqlite.h"
 #include "modules/inventory/records.h"
+#include "modules/inventory/stock_balance.h"
 
 namespace varno::inventory::queries {
 
@@ -34,8 +35,10 @@ StockMovement insert_movement(db::Connection& conn, const std::string& id, const
 // Exact sum of stored quantity texts, keeping the largest scale; Internal "Stock overflow" beyond range.
 Decimal sum_stock_quantities(const std::vector<std::string>& quantities);
 
-// Sum of the product's movements; zero for no movements and for an unknown id.
-Decimal get_current_stock(db::Connection& conn, const std::string& product_id);
+// Sum of the product's movements; zero for no movements and for an unknown id. With a balance that is built,
+// the same sum is its total plus the rows written since (inside the caller's transaction, its own included),
+// so the cost does not grow with the journal.
+Decimal get_current_stock(db::Connection& conn, const std::string& product_id, const StockBalance* balance = nullptr);
 
 // Refuses a missing or inactive product with Validation "Товар недоступен" (after a WARN).
 void ensure_product_active(db::Connection& conn, const std::string& product_id);
@@ -69,8 +72,9 @@ std::vector<WriteOff> list_writeoffs(db::Connection& conn);
 
 // ---- stock levels ----
 
-// Every active product by name with its stock summed over the whole journal (normalised text); with
-// `include_inactive` the inactive products too, so the inventory screen shows their real stock.
-std::vector<StockLevel> get_stock_levels(db::Connection& conn, bool include_inactive = false);
+// Every active product by name with its stock, the sum of its whole journal (normalised text), read from
+// the balance brought up to the journal first; with `include_inactive` the inactive products too, so the
+// inventory screen shows their real stock.
+std::vector<StockLevel> get_stock_levels(db::Connection& conn, StockBalance& balance, bool include_inactive = false);
 
 }  // namespace varno::inventory::queries

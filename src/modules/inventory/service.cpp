@@ -215,7 +215,7 @@ WriteOffDetail write_off(db::Pool& pool, const std::optional<std::string>& reaso
 std::vector<StockLevel> get_stock_levels(db::Pool& pool, bool include_inactive) {
   log::debug(kTarget, "[inventory::service] get_stock_levels");
   auto conn = pool.acquire();
-  return queries::get_stock_levels(*conn, include_inactive);
+  return queries::get_stock_levels(*conn, *StockBalance::of(pool), include_inactive);
 }
 
 std::vector<GoodsReceipt> list_receipts(db::Pool& pool) {

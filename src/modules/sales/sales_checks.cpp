@@ -53,7 +53,8 @@ std::string product_label(db::Connection& conn, const std::string& product_id) {
   return queries::get_product_name(conn, product_id).value_or(product_id);
 }
 
-void check_stock(db::Connection& conn, const Requested& requested, bool allow_negative_stock) {
+void check_stock(db::Connection& conn, const Requested& requested, bool allow_negative_stock,
+                 const inventory::StockBalance& balance) {
   const auto n = requested.items.size();
   if (allow_negative_stock) {
     log::warn(kTarget,
@@ -62,7 +63,7 @@ void check_stock(db::Connection& conn, const Requested& requested, bool allow_ne
   }
   log::debug(kTarget, fmt::format("[sales::service] stock check: {} unique products", n));
   for (const auto& [product_id, want] : requested.items) {
-    Decimal current = inventory::queries::get_current_stock(conn, product_id);
+    Decimal current = inventory::queries::get_current_stock(conn, product_id, &balance);
     log::debug(kTarget, fmt::format("[sales::service] stock check product_id={} current={} requested={}", product_id,
                                     current.to_string(), want.to_string()));
     if (current <= Decimal()) {
@@ -134,7 +135,7 @@ ValidCart check_lines(const std::vector<CreateSaleLine>& lines) {
 
 std::vector<ValidPayment> check_in_transaction(db::Connection& conn, const std::string& shift_id, const ValidCart& cart,
                                                const std::vector<CreateSalePayment>& payments,
-                                               bool allow_negative_stock) {
+                                               bool allow_negative_stock, const inventory::StockBalance& balance) {
   log::debug(kTarget, "[FIX:sale-atomic] transaction started");
   queries::ensure_shift_open(conn, shift_id);
   check_prices(conn, cart);
@@ -143,7 +144,7 @@ std::vector<ValidPayment> check_in_transaction(db::Connection& conn, const std::
   Requested requested;
   for (const auto& l : cart.lines) requested.add(l.product_id, l.quantity);
   for (const auto& item : requested.items) inventory::queries::ensure_product_active(conn, item.first);
-  check_stock(conn, requested, allow_negative_stock);
+  check_stock(conn, requested, allow_negative_stock, balance);
 
   std::vector<ValidPayment> valid;
   for (const auto& p : payments) valid.push_back(check_payment(conn, p));

@@ -8,6 +8,7 @@
 
 #include "core/decimal.h"
 #include "db/sqlite.h"
+#include "modules/inventory/stock_balance.h"
 #include "modules/sales/records.h"
 
 namespace varno::sales::checks {
@@ -33,10 +34,10 @@ struct ValidCart {
 // Lines present and well formed; the line totals and the sale total.
 ValidCart check_lines(const std::vector<CreateSaleLine>& lines);
 
-// Shift open, catalog prices unchanged, products active, stock (unless allowed to go negative) and the
-// payments against the total; on the caller's open transaction.
+// Shift open, catalog prices unchanged, products active, stock (unless allowed to go negative; read through
+// the pool's balance) and the payments against the total; on the caller's open transaction.
 std::vector<ValidPayment> check_in_transaction(db::Connection& conn, const std::string& shift_id, const ValidCart& cart,
                                                const std::vector<CreateSalePayment>& payments,
-                                               bool allow_negative_stock);
+                                               bool allow_negative_stock, const inventory::StockBalance& balance);
 
 }  // namespace varno::sales::checks

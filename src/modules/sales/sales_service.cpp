@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/ulid.h"
 #include "modules/inventory/records.h"
+#include "modules/inventory/stock_balance.h"
 #include "modules/sales/sales_checks.h"
 #include "modules/sales/sales_queries.h"
 
@@ -49,9 +50,18 @@ CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const 
                         shift_id, lines.size(), payments.size(), allow_negative_stock));
   checks::ValidCart cart = checks::check_lines(lines);
 
+  auto balance = inventory::StockBalance::of(pool);
   auto conn = pool.acquire();
+  // Before the write lock: the stock check inside then reads only the rows written since (the first sale of
+  // a run reads the whole journal here once). A journal row that cannot be read leaves the check to sum
+  // the sold products' own rows, as it would without the balance.
+  try {
+    balance->catch_up(*conn);
+  } catch (const std::exception& e) {
+    log::debug(kTarget, fmt::format("[sales::service] stock balance not brought up to date: {}", e.what()));
+  }
   db::Transaction tx(conn, db::Transaction::Mode::Immediate);
-  auto valid_payments = checks::check_in_transaction(*conn, shift_id, cart, payments, allow_negative_stock);
+  auto valid_payments = checks::check_in_transaction(*conn, shift_id, cart, payments, allow_negative_stock, *balance);
 
   std::unordered_map<std::string, Decimal> avg_costs;
   for (const auto& l : cart.lines)
