@@ -1,8 +1,8 @@
 // How long a snapshot (backup::create_backup, VACUUM INTO) holds up a sale: on a private copy of a
 // database file, one thread takes snapshots while another records one-unit cash sales through the
 // dispatcher; prints the snapshot duration and size and the create_sale latency during snapshots beside
-// the latency without one. Runs in the rollback journal (the mode the program keeps its own file in) and,
-// for comparison, in WAL.
+// the latency without one, and the same for logins. Runs in write-ahead logging (the mode the program keeps
+// its own file in) and, for comparison, in the rollback journal.
 // Usage: bench_snapshot <db file> [--snapshots K] [--sales N] [--journal delete|wal|both]
 //   (defaults: 3 snapshots, 300 sales without a snapshot, both journal modes)
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "bench_support.h"
 #include "core/log.h"
 #include "modules/backup/snapshot.h"
+#include "modules/users/pin.h"
 
 namespace {
 
@@ -111,12 +112,44 @@ void run_mode(const std::string& source, const std::string& mode, int snapshots,
     longest_each.push_back(fmt::format("{:.1f}", longest));
   }
 
+  // Logins while a snapshot reads, as at start-up when the daily backup runs: a login writes (the failed
+  // attempts and the lockout), so in the rollback journal it could wait and fail like a sale.
+  {
+    auto conn = shop.pool().acquire();
+    conn->execute("UPDATE users SET pin_hash = ? WHERE id = ?", varno::users::hash_pin(shop.owner(), "1234"),
+                  shop.owner());
+  }
+  auto login = [&] {
+    TimedCall t{Clock::now(), {}, true, {}};
+    Reply r = shop.dispatcher().call("authenticate", {{"userId", shop.owner()}, {"pin", "1234"}});
+    t.end = Clock::now();
+    if (!r.ok) t = {t.start, t.end, false, r.json};
+    return t;
+  };
+  std::vector<double> logins;
+  std::size_t logins_failed = 0;
+  for (int i = 0; i < snapshots; ++i) {
+    Snapshot snap{};
+    auto calls = sell_during(
+        login, [&] { snap = snapshot(shop, copy.dir(), 3 * snapshots + i); }, 1);
+    for (const auto& t : calls) {
+      if (!t.overlaps(snap.start, snap.end)) continue;
+      if (t.ok) {
+        logins.push_back(t.ms());
+      } else {
+        ++logins_failed;
+        if (first_error.empty()) first_error = t.error;
+      }
+    }
+  }
+
   std::printf("  %-44s %6s %10s %10s %10s %7s\n", "", "n", "median ms", "p95 ms", "max ms", "failed");
   print_snapshots("create_backup alone", alone);
   print_snapshots("  its VACUUM INTO step alone", vacuum_alone);
   print_snapshots("create_backup while sales run", busy);
   print_latency("create_sale without a snapshot", plain, plain_failed);
   print_latency("create_sale overlapping a snapshot", during, during_failed);
+  print_latency("authenticate overlapping a snapshot", logins, logins_failed);
   if (!first_error.empty()) std::printf("  first failed sale answered: %s\n", first_error.c_str());
   std::printf("  sales overlapping the %d snapshots: %zu; the longest sale of each snapshot: %s ms\n\n", snapshots,
               sold, fmt::format("{}", fmt::join(longest_each, ", ")).c_str());

@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s exists; give the path of a new file\n", path.c_str());
     return 2;
   }
-  for (const char* suffix : {"", "-journal"}) fs::remove(path.string() + suffix);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path.string() + suffix);
   varno::log::set_filter("error");
 
   auto state = std::make_shared<varno::AppState>();
@@ -184,6 +184,6 @@ int main(int argc, char** argv) {
     std::printf("  ratio: median %.2fx, p99 %.2fx (goal: within 2x)\n", cm / bm, c99 / b99);
   }
   state->pool->close();
-  for (const char* suffix : {"", "-journal"}) fs::remove(path.string() + suffix);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path.string() + suffix);
   return 0;
 }
