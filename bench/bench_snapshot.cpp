@@ -121,7 +121,7 @@ void run_mode(const std::string& source, const std::string& mode, int snapshots,
   }
   auto login = [&] {
     TimedCall t{Clock::now(), {}, true, {}};
-    Reply r = shop.dispatcher().call("authenticate", {{"userId", shop.owner()}, {"pin", "1234"}});
+    varno::Reply r = shop.dispatcher().call("authenticate", {{"userId", shop.owner()}, {"pin", "1234"}});
     t.end = Clock::now();
     if (!r.ok) t = {t.start, t.end, false, r.json};
     return t;
