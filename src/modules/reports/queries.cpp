@@ -60,6 +60,8 @@ ORDER BY period, is_return)";
 // through all payments or lines in the order they were written, each to its sale: a sale's rows lie together
 // and next to the sales written about the same time, so the reads go forward through both tables, where going
 // from the sales in time order would read the other table at random wherever times and writing order differ.
+// NOT INDEXED holds that order: with an index on the lines' products the planner would walk the lines by
+// product to save its group sort, reading both tables at random (a year's products: 3 s became 34 s).
 constexpr std::int64_t kLongPeriodDays = 92;
 
 constexpr const char* kMethodEventsShort = R"(WITH grouped AS (
@@ -80,7 +82,7 @@ FROM grouped g JOIN payment_methods pm ON pm.id = g.payment_method_id)";
 
 constexpr const char* kMethodEventsLong = R"(WITH grouped AS (
     SELECT sp.payment_method_id AS payment_method_id, 0 AS is_return, dec_sum(sp.amount) AS amount
-    FROM sale_payments sp CROSS JOIN sales s ON s.id = sp.sale_id
+    FROM sale_payments sp NOT INDEXED CROSS JOIN sales s ON s.id = sp.sale_id
     CROSS JOIN shifts sh ON sh.id = s.shift_id
     WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
     GROUP BY sp.payment_method_id
@@ -116,7 +118,7 @@ JOIN units u ON u.id = p.unit_id)";
 constexpr const char* kProductEventsLong = R"(WITH grouped AS (
     SELECT sl.product_id AS product_id, 0 AS is_return, dec_sum(sl.quantity) AS quantity,
            dec_sum(sl.line_total) AS total
-    FROM sale_lines sl CROSS JOIN sales s ON s.id = sl.sale_id
+    FROM sale_lines sl NOT INDEXED CROSS JOIN sales s ON s.id = sl.sale_id
     CROSS JOIN shifts sh ON sh.id = s.shift_id
     WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
     GROUP BY sl.product_id
