@@ -9,27 +9,13 @@
 // The database defaults to $BENCH_DATA/huge.db, else /work/bench-data/huge.db; it is copied into a data
 // folder of its own, so the file itself is never written. Not a test: it prints its figures (targets: one
 // month within 1 s, one year within 3 s) and asserts nothing about them.
-import { copyFileSync, mkdirSync } from 'node:fs'
 import { join } from 'node:path'
-import { makeDataFolder, pageCall, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { poll } from '../tests/e2e/harness.mjs'
+import { APP, call, loginOwner, stats, withProgramOnCopy } from './ui_bench.mjs'
 
 const source = process.argv[2] ?? join(process.env.BENCH_DATA || '/work/bench-data', 'huge.db')
 const runs = Number(process.argv[3] ?? 5)
 const PIN = '1234'
-const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
-
-async function call(driver, name, args = {}) {
-  const answer = await pageCall(driver, 'invoke', name, args)
-  if (!answer.ok) throw new Error(`${name}: ${JSON.stringify(answer.error)}`)
-  return answer.value
-}
-
-function stats(ms) {
-  const sorted = [...ms].sort((a, b) => a - b)
-  const n = sorted.length
-  const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2
-  return { n, min: sorted[0], median, max: sorted[n - 1] }
-}
 
 const fixed = (x) => x.toFixed(0).padStart(8)
 
@@ -64,18 +50,8 @@ const LOAD = `
 
 const addDays = (date, days) => new Date(Date.parse(`${date}T00:00:00Z`) + days * 86400000).toISOString().slice(0, 10)
 
-const folder = makeDataFolder()
-const dataDir = join(folder.root, 'data', 'kz.varno.pos')
-mkdirSync(dataDir, { recursive: true })
-copyFileSync(source, join(dataDir, 'varno.db'))
-const program = await startProgram(folder)
-try {
-  const { driver } = program
-  await driver.manage().setTimeouts({ script: 600000 })
-  await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 60000, 'the login route')
-  const owner = (await call(driver, 'get_users')).find((u) => u.role === 'owner')
-  await call(driver, 'setup_initial_pin', { userId: owner.id, newPin: PIN })
-  await driver.executeAsyncScript(`const [id, pin, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, pin).then(done, done)`, owner.id, PIN)
+await withProgramOnCopy(source, async (driver) => {
+  await loginOwner(driver, PIN)
   await driver.executeScript(`${APP}.$router.push('/reports')`)
   await poll(() => driver.executeScript(`return !!document.querySelector('[data-view="ReportsView"]')`), 60000, 'the reports screen')
 
@@ -122,7 +98,4 @@ try {
         (banner ? `   banner: ${banner}` : ''),
     )
   }
-} finally {
-  await program.stop()
-  folder.remove()
-}
+}, { scriptMs: 600000 })

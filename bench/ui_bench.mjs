@@ -36,8 +36,9 @@ export function printFigures(series, width = 40) {
 }
 
 // Runs `body(driver)` against the program started on a copy of `source` in a data folder of its own, in a
-// 1280x800 window on the login route; the program is stopped and the folder removed afterwards.
-export async function withProgramOnCopy(source, body) {
+// 1280x800 window on the login route; the program is stopped and the folder removed afterwards. A script
+// may run for `scriptMs` (a long report's load takes minutes on the big file).
+export async function withProgramOnCopy(source, body, { scriptMs = 60000 } = {}) {
   const folder = makeDataFolder()
   const dataDir = join(folder.root, 'data', 'kz.varno.pos')
   mkdirSync(dataDir, { recursive: true })
@@ -45,7 +46,7 @@ export async function withProgramOnCopy(source, body) {
   const program = await startProgram(folder)
   try {
     const { driver } = program
-    await driver.manage().setTimeouts({ script: 60000 })
+    await driver.manage().setTimeouts({ script: scriptMs })
     await driver.manage().window().setRect({ width: 1280, height: 800 })
     await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 30000, 'the login route')
     return await body(driver)
