@@ -10,7 +10,7 @@
 // folder of its own, so the file itself is never written. Not a test: it prints its figures (targets: one
 // month within 1 s, one year within 3 s) and asserts nothing about them.
 import { join } from 'node:path'
-import { poll } from '../tests/e2e/harness.mjs'
+import { poll, setPeriod } from '../tests/e2e/harness.mjs'
 import { APP, call, loginOwner, stats, withProgramOnCopy } from './ui_bench.mjs'
 
 const source = process.argv[2] ?? join(process.env.BENCH_DATA || '/work/bench-data', 'huge.db')
@@ -69,15 +69,7 @@ await withProgramOnCopy(source, async (driver) => {
     await driver.findElement({ css: `[data-tab="${tab}"]` }).click()
     await poll(() => driver.executeScript(`return !document.querySelector('[data-action="load"]').disabled`), 600000, `the ${tab} tab`)
     for (const [name, from, to] of periods) {
-      await driver.executeScript(
-        `for (const [name, value] of [['from', arguments[0]], ['to', arguments[1]]]) {
-           const field = document.querySelector('[data-period="' + name + '"]');
-           field.value = value;
-           field.dispatchEvent(new Event('input', { bubbles: true }));
-         }`,
-        from,
-        to,
-      )
+      await setPeriod(driver, from, to)
       await driver.executeAsyncScript(LOAD)
       const ms = []
       for (let i = 0; i < runs; i += 1) ms.push(await driver.executeAsyncScript(LOAD))

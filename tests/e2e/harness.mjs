@@ -315,3 +315,16 @@ export async function reloadPage(driver, { before = '', args = [], ready = 'true
     what,
   )
 }
+
+// Sets the period fields as a person types into them (the date fields take "YYYY-MM-DD" as their value).
+export async function setPeriod(driver, from, to) {
+  await driver.executeScript(
+    `for (const [name, value] of [['from', arguments[0]], ['to', arguments[1]]]) {
+       const field = document.querySelector('[data-period="' + name + '"]');
+       field.value = value;
+       field.dispatchEvent(new Event('input', { bubbles: true }));
+     }`,
+    from,
+    to,
+  )
+}

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { dirname, join } from 'node:path'
-import { binary, makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+import { binary, makeDataFolder, pageCall, poll, screenshot, setPeriod, startProgram } from './harness.mjs'
 
 const SUITE = 'reports'
 const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
@@ -180,19 +180,6 @@ async function settled(driver, what) {
   )
   // The rings and bars draw on the next frame.
   await driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))`)
-}
-
-// Sets the period fields as a person types into them (the date fields take "YYYY-MM-DD" as their value).
-async function setPeriod(driver, from, to) {
-  await driver.executeScript(
-    `for (const [name, value] of [['from', arguments[0]], ['to', arguments[1]]]) {
-       const field = document.querySelector('[data-period="' + name + '"]');
-       field.value = value;
-       field.dispatchEvent(new Event('input', { bubbles: true }));
-     }`,
-    from,
-    to,
-  )
 }
 
 async function setLocale(driver, locale) {
