@@ -230,8 +230,8 @@ std::vector<Executed> pair_up(const varno::log::Capture& capture, const std::vec
 // The query a statement belongs to, by a phrase only its text has; else its first words.
 std::string statement_name(const std::string& sql) {
   static const std::pair<const char*, const char*> known[] = {
-      {"FROM sale_lines sl CROSS JOIN", "product_events long"},
-      {"FROM sale_payments sp CROSS JOIN", "method_events long"},
+      {"FROM sale_lines sl NOT INDEXED CROSS JOIN", "product_events long"},
+      {"FROM sale_payments sp NOT INDEXED CROSS JOIN", "method_events long"},
       {"FROM sale_lines sl JOIN", "old product_events"},
       {"FROM sale_payments sp JOIN", "old payment_events"},
       {"COALESCE(sm.quantity", "old product_stock_rows"},

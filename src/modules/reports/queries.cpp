@@ -2,6 +2,8 @@
 // kept apart for sales and returns (is_return), so every sum in SQL adds terms of one sign.
 #include "modules/reports/queries.h"
 
+#include <string>
+
 #include "core/time.h"
 
 namespace varno::reports::queries {
@@ -64,9 +66,12 @@ ORDER BY period, is_return)";
 // product to save its group sort, reading both tables at random (a year's products: 3 s became 34 s).
 constexpr std::int64_t kLongPeriodDays = 92;
 
-constexpr const char* kMethodEventsShort = R"(WITH grouped AS (
+// The period's payments per method and its returns' payments, around the FROM of the sales' side, which
+// names the order that side is read in (see above).
+constexpr const char* kMethodEventsHead = R"(WITH grouped AS (
     SELECT sp.payment_method_id AS payment_method_id, 0 AS is_return, dec_sum(sp.amount) AS amount
-    FROM sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id
+    FROM )";
+constexpr const char* kMethodEventsTail = R"(
     CROSS JOIN shifts sh ON sh.id = s.shift_id
     WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
     GROUP BY sp.payment_method_id
@@ -80,45 +85,12 @@ constexpr const char* kMethodEventsShort = R"(WITH grouped AS (
 SELECT pm.id AS method_id, pm.name, g.is_return, g.amount
 FROM grouped g JOIN payment_methods pm ON pm.id = g.payment_method_id)";
 
-constexpr const char* kMethodEventsLong = R"(WITH grouped AS (
-    SELECT sp.payment_method_id AS payment_method_id, 0 AS is_return, dec_sum(sp.amount) AS amount
-    FROM sale_payments sp NOT INDEXED CROSS JOIN sales s ON s.id = sp.sale_id
-    CROSS JOIN shifts sh ON sh.id = s.shift_id
-    WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
-    GROUP BY sp.payment_method_id
-    UNION ALL
-    SELECT rp.payment_method_id, 1, dec_sum(rp.amount)
-    FROM returns r NOT INDEXED CROSS JOIN return_payments rp ON rp.return_id = r.id CROSS JOIN sales s ON s.id = r.sale_id
-    CROSS JOIN shifts sh ON sh.id = r.shift_id
-    WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
-    GROUP BY rp.payment_method_id
-)
-SELECT pm.id AS method_id, pm.name, g.is_return, g.amount
-FROM grouped g JOIN payment_methods pm ON pm.id = g.payment_method_id)";
-
-constexpr const char* kProductEventsShort = R"(WITH grouped AS (
+// The period's sold lines per product and its returned lines, around the FROM of the sales' side.
+constexpr const char* kProductEventsHead = R"(WITH grouped AS (
     SELECT sl.product_id AS product_id, 0 AS is_return, dec_sum(sl.quantity) AS quantity,
            dec_sum(sl.line_total) AS total
-    FROM sales s CROSS JOIN sale_lines sl ON sl.sale_id = s.id
-    CROSS JOIN shifts sh ON sh.id = s.shift_id
-    WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
-    GROUP BY sl.product_id
-    UNION ALL
-    SELECT rl.product_id, 1, dec_sum(rl.quantity), dec_sum(rl.line_total)
-    FROM returns r NOT INDEXED CROSS JOIN return_lines rl ON rl.return_id = r.id CROSS JOIN sales s ON s.id = r.sale_id
-    CROSS JOIN shifts sh ON sh.id = r.shift_id
-    WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
-    GROUP BY rl.product_id
-)
-SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, g.is_return, g.quantity, g.total
-FROM grouped g
-JOIN products p ON p.id = g.product_id
-JOIN units u ON u.id = p.unit_id)";
-
-constexpr const char* kProductEventsLong = R"(WITH grouped AS (
-    SELECT sl.product_id AS product_id, 0 AS is_return, dec_sum(sl.quantity) AS quantity,
-           dec_sum(sl.line_total) AS total
-    FROM sale_lines sl NOT INDEXED CROSS JOIN sales s ON s.id = sl.sale_id
+    FROM )";
+constexpr const char* kProductEventsTail = R"(
     CROSS JOIN shifts sh ON sh.id = s.shift_id
     WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
     GROUP BY sl.product_id
@@ -205,7 +177,13 @@ std::vector<PeriodEventsRow> period_events(db::Connection& conn, const std::stri
 
 std::vector<MethodEventsRow> method_events(db::Connection& conn, const std::string& from, const std::string& to,
                                            const OptText& cashier_id) {
-  auto st = period_statement(conn, is_long(from, to) ? kMethodEventsLong : kMethodEventsShort, from, to, cashier_id);
+  // Short periods start from the period's sales; long ones read the sale payments in their written order.
+  static const std::string short_sql =
+      std::string(kMethodEventsHead) + "sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id" + kMethodEventsTail;
+  static const std::string long_sql = std::string(kMethodEventsHead) +
+                                      "sale_payments sp NOT INDEXED CROSS JOIN sales s ON s.id = sp.sale_id" +
+                                      kMethodEventsTail;
+  auto st = period_statement(conn, (is_long(from, to) ? long_sql : short_sql).c_str(), from, to, cashier_id);
   std::vector<MethodEventsRow> rows;
   while (st.step()) rows.push_back({st.text(0), st.text(1), st.flag(2), st.text(3)});
   return rows;
@@ -213,7 +191,13 @@ std::vector<MethodEventsRow> method_events(db::Connection& conn, const std::stri
 
 std::vector<ProductEventsRow> product_events(db::Connection& conn, const std::string& from, const std::string& to,
                                              const OptText& cashier_id) {
-  auto st = period_statement(conn, is_long(from, to) ? kProductEventsLong : kProductEventsShort, from, to, cashier_id);
+  // Short periods start from the period's sales; long ones read the sale lines in their written order.
+  static const std::string short_sql =
+      std::string(kProductEventsHead) + "sales s CROSS JOIN sale_lines sl ON sl.sale_id = s.id" + kProductEventsTail;
+  static const std::string long_sql = std::string(kProductEventsHead) +
+                                      "sale_lines sl NOT INDEXED CROSS JOIN sales s ON s.id = sl.sale_id" +
+                                      kProductEventsTail;
+  auto st = period_statement(conn, (is_long(from, to) ? long_sql : short_sql).c_str(), from, to, cashier_id);
   std::vector<ProductEventsRow> rows;
   while (st.step())
     rows.push_back({st.text(0), st.text(1), st.opt_text(2), st.text(3), st.flag(4), st.text(5), st.text(6)});
