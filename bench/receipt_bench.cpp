@@ -20,6 +20,7 @@
 #include "db/init.h"
 #include "modules/print/formatter/formatter.h"
 #include "modules/users/session/session_state.h"
+#include "platform/system_fonts.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void format_figures(int rounds) {
     std::size_t bytes = 0;
     for (int i = 0; i < rounds; ++i) {
       auto t = Clock::now();
-      bytes = f::format_receipt(detail(), kStore, paper).size();
+      bytes = f::format_receipt(detail(), kStore, paper, {varno::platform::receipt_font_files()}).size();
       ms.push_back(ms_since(t));
     }
     std::printf("format_receipt, 20-line raster receipt, %u mm, %d rounds: median %.3f ms, p99 %.3f ms, %zu bytes\n",

@@ -13,6 +13,7 @@
 #include "modules/shifts/commands.h"
 #include "modules/users/commands.h"
 #include "platform/cups_spooler.h"
+#include "platform/system_fonts.h"
 
 namespace varno {
 
@@ -29,7 +30,7 @@ const cmd::Registry& command_registry() {
     parked::register_commands(r);
     reports::register_commands(r);
     settings::register_commands(r);
-    print::register_commands(r, platform::cups_spooler());
+    print::register_commands(r, platform::cups_spooler(), platform::system_fonts());
     backup::register_commands(r);
     return r;
   }();

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "modules/print/formatter/cp866.h"
 #include "modules/print/formatter/formatter.h"
+#include "platform/system_fonts.h"
 #include "print/tiny_font.h"
 #include "support/fixture.h"
 
@@ -322,7 +323,7 @@ TEST_F(FontFiles, TallRasterIsSentInBands) {
 }
 
 TEST(Formatter, SystemFontsDrawKazakhLettersInRaster) {
-  const auto files = f::default_font_files();
+  const auto files = platform::receipt_font_files();
   if (!std::filesystem::exists(files[0])) GTEST_SKIP() << "fonts-dejavu-core is not installed: " << files[0];
   log::Capture cap;
   Bytes out = f::format_receipt(fixture_detail(), fixture_store(), 80, {files, utc_plus_5});

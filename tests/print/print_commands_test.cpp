@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "modules/print/formatter/formatter.h"
 #include "modules/settings/queries.h"
+#include "platform/system_fonts.h"
 #include "print/cups_sandbox.h"
 #include "print/fake_ipp_server.h"
 #include "support/fixture.h"
@@ -163,7 +164,8 @@ TEST_F(CupsPrinting, ListsQueuesAndDeliversTheFormattersBytes) {
     auto a = call("print_escpos_receipt", {{"port", "Receipt"}, {"paperWidth", paper}, {"detail", detail_json()}});
     ASSERT_TRUE(a.ok) << a.value;
     EXPECT_TRUE(a.value.is_null());
-    const auto expected = print::formatter::format_receipt(detail(), store, static_cast<std::uint8_t>(paper));
+    const auto expected = print::formatter::format_receipt(detail(), store, static_cast<std::uint8_t>(paper),
+                                                           {platform::receipt_font_files()});
     auto got = delivered();
     ASSERT_TRUE(got) << cups_->error_log();
     EXPECT_EQ(*got, std::string(expected.begin(), expected.end()));

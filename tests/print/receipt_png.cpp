@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modules/print/formatter/formatter.h"
+#include "platform/system_fonts.h"
 
 namespace {
 
@@ -102,12 +103,12 @@ int main(int argc, char** argv) {
   const varno::settings::StoreSettings store{"ТОО «Жұлдыз» Әлем", "Алматы, ул. Абая 10, Қазақстан", "123456789012",
                                              "+7 701 555 0101"};
   for (std::uint8_t paper : {std::uint8_t{58}, std::uint8_t{80}}) {
-    f::Bytes stream = f::format_receipt(d, store, paper);
+    f::Bytes stream = f::format_receipt(d, store, paper, {varno::platform::receipt_font_files()});
     std::uint32_t w, h;
     std::vector<std::uint8_t> gray;
     if (!decode_raster(stream, w, h, gray)) {
       std::fprintf(stderr, "no usable receipt font: the receipt printed as CP866 text (fonts folder %s)\n",
-                   f::fonts_folder().c_str());
+                   varno::platform::fonts_folder().c_str());
       return 1;
     }
     const auto path = out / ("receipt-" + std::to_string(paper) + ".png");

@@ -26,7 +26,7 @@ cmd::Result list_printers(const cmd::Context& ctx, Spooler& spooler) {
   return out;
 }
 
-cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args, Spooler& spooler) {
+cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args, Spooler& spooler, FontSource& fonts) {
   const std::string port = args.text("port");
   const std::optional<std::uint8_t> paper = args.opt_u8("paperWidth");
   const sales::SaleDetail detail = args.get<sales::SaleDetail>("detail", &sales::SaleDetail::from_json);
@@ -36,7 +36,7 @@ cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args,
   log::debug(kTarget, fmt::format("[print::handler] print_escpos_receipt printer={} saleId={} paper_width={}", port,
                                   detail.sale.id, static_cast<unsigned>(paper_width)));
   const settings::StoreSettings store = settings::queries::get_store_settings(ctx.pool());
-  const formatter::Bytes bytes = formatter::format_receipt(detail, store, paper_width);
+  const formatter::Bytes bytes = formatter::format_receipt(detail, store, paper_width, {fonts.receipt_font_files()});
 
   const auto printers = spooler.list_printers();
   auto it = std::find_if(printers.begin(), printers.end(), [&](const SystemPrinter& p) { return p.name == port; });

@@ -3,7 +3,6 @@
 #include "modules/print/formatter/formatter.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -30,17 +29,6 @@ std::optional<Bytes> read_file(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-std::filesystem::path fonts_folder() {
-  const char* dir = std::getenv("VARNO_FONTS_DIR");
-  return (dir && *dir) ? std::filesystem::path(dir) : std::filesystem::path("/usr/share/fonts/truetype");
-}
-
-std::vector<std::filesystem::path> default_font_files(const std::filesystem::path& folder) {
-  return {folder / "dejavu" / "DejaVuSansMono-Bold.ttf", folder / "dejavu" / "DejaVuSansMono.ttf",
-          folder / "liberation" / "LiberationMono-Bold.ttf", folder / "liberation" / "LiberationMono-Regular.ttf",
-          folder / "liberation" / "LiberationSans-Regular.ttf"};
-}
 
 std::unique_ptr<Font> load_first_font(const std::vector<std::filesystem::path>& files) {
   for (const auto& path : files) {

@@ -14,17 +14,10 @@
 
 namespace varno::print::formatter {
 
-// The folder the receipt fonts are looked for in: $VARNO_FONTS_DIR when set and not empty, else
-// /usr/share/fonts/truetype.
-std::filesystem::path fonts_folder();
-// The receipt fonts in the order they are tried: DejaVu Sans Mono Bold, DejaVu Sans Mono, Liberation Mono
-// Bold, Liberation Mono, Liberation Sans, under the given folder.
-std::vector<std::filesystem::path> default_font_files(const std::filesystem::path& folder = fonts_folder());
-
 struct ReceiptOptions {
   // Tried in order until one can be read; that one alone decides raster (it parses and has a usable size)
-  // or text mode.
-  std::vector<std::filesystem::path> font_files = default_font_files();
+  // or text mode. The printing commands pass the system's (print::FontSource); none means text mode.
+  std::vector<std::filesystem::path> font_files;
   LocalTimeFn local_time = system_local_time;
 };
 
