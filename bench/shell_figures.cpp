@@ -1,7 +1,8 @@
 // shell_figures: the desktop shell's figures. Prints the time from process start to "AppState
-// initialized" (new database, and a copy of a 250,000-sale one when given), the time to serve the index
-// script from the asset table, and the resident memory of the idle window (varno and its WebKit
-// processes). Needs an X display: run it under `xvfb-run -a`.
+// initialized" (new database, and a copy of a 250,000-sale one when given, opened once before the timed
+// starts so that its read indexes exist), the time to serve the index script from the asset table, and the
+// resident memory of the idle window (varno and its WebKit processes). Needs an X display: run it under
+// `xvfb-run -a`.
 //   shell_figures [--large-db <file>] [--runs N]     (default large db: $BENCH_DATA/large.db if present)
 #include <signal.h>
 #include <sys/wait.h>
@@ -120,19 +121,38 @@ std::string comm(pid_t pid) {
   return s;
 }
 
-double startup(const std::optional<fs::path>& db, int runs, bool report_memory) {
+fs::path bench_root(const std::string& name) {
+  return fs::temp_directory_path() / ("varno-bench-" + std::to_string(getpid()) + "-" + name);
+}
+
+// Puts a copy of `db` where varno under `root` finds its database.
+void place_database(const fs::path& db, const fs::path& root) {
+  const fs::path dir = root / "data" / "kz.varno.pos";
+  fs::create_directories(dir);
+  fs::copy_file(db, dir / "varno.db", fs::copy_options::overwrite_existing);
+  // A database in write-ahead mode keeps part of its rows beside it.
+  if (fs::exists(db.string() + "-wal"))
+    fs::copy_file(db.string() + "-wal", dir / "varno.db-wal", fs::copy_options::overwrite_existing);
+}
+
+// A file made elsewhere may lack the read indexes, which varno builds once at its first start on it (seconds
+// on a large file). One untimed start under `root` does that, so the timed starts are the everyday ones.
+fs::path opened_once(const fs::path& db, const fs::path& root) {
+  fs::create_directories(root / "home");
+  place_database(db, root);
+  Run run = start_varno(root);
+  if (run.pid > 0) stop(run.pid);
+  return root / "data" / "kz.varno.pos" / "varno.db";
+}
+
+double startup(std::optional<fs::path> db, int runs, bool report_memory) {
   std::vector<double> times;
+  const fs::path prepared = bench_root("prepared");
+  if (db) db = opened_once(*db, prepared);
   for (int i = 0; i < runs; ++i) {
-    const fs::path root =
-        fs::temp_directory_path() / ("varno-bench-" + std::to_string(getpid()) + "-" + std::to_string(i));
+    const fs::path root = bench_root(std::to_string(i));
     fs::create_directories(root / "home");
-    if (db) {
-      fs::create_directories(root / "data" / "kz.varno.pos");
-      fs::copy_file(*db, root / "data" / "kz.varno.pos" / "varno.db");
-      // A database in write-ahead mode keeps part of its rows beside it.
-      if (fs::exists(db->string() + "-wal"))
-        fs::copy_file(db->string() + "-wal", root / "data" / "kz.varno.pos" / "varno.db-wal");
-    }
+    if (db) place_database(*db, root);
     Run run = start_varno(root);
     if (run.ready_ms < 0) {
       std::printf("  run %d: no \"AppState initialized\"; it wrote:\n%s\n", i + 1, run.output.c_str());
@@ -154,6 +174,7 @@ double startup(const std::optional<fs::path>& db, int runs, bool report_memory) 
     if (run.pid > 0) stop(run.pid);
     fs::remove_all(root);
   }
+  fs::remove_all(prepared);
   return median(times);
 }
 
