@@ -1,5 +1,5 @@
-// The catalog's command entries. Arguments are read first (an argument error wins over the session
-// check), then the check, then one DEBUG line naming the command.
+// The catalog's command entries: the session check (the arguments were read before it, so an argument
+// error wins over it), then one DEBUG line naming the command.
 #include "modules/catalog/handler.h"
 
 #include <fmt/format.h>
@@ -19,43 +19,26 @@ constexpr std::string_view kTarget = "varno_lib::modules::catalog::handler";
 using session::require_session_owner;
 using session::require_session_user;
 
-// The eight product keys, in the order both product commands read them.
-queries::ProductInput read_product_form(const cmd::Args& args) {
-  queries::ProductInput f;
-  f.name = args.text("name");
-  f.barcode = args.opt_text("barcode");
-  f.unit_id = args.text("unitId");
-  f.category_id = args.opt_text("categoryId");
-  f.price = args.text("price");
-  f.min_stock = args.text("minStock");
-  f.age_restricted = args.flag("ageRestricted");
-  f.is_active = args.flag("isActive");
-  return f;
-}
-
 // Units and categories: the owner creates by name and renames by id; `word` names the entity ("unit").
 template <class Create>
-cmd::Result create_named_entry(const cmd::Context& ctx, const cmd::Args& args, std::string_view word, Create run) {
-  auto name = args.text("name");
+cmd::Result create_named_entry(const cmd::Context& ctx, const std::string& name, std::string_view word, Create run) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, fmt::format("handler::create_{}", word), {{"name", name}});
   return run(ctx.pool(), name).to_json();
 }
 
 template <class Update>
-cmd::Result update_named_entry(const cmd::Context& ctx, const cmd::Args& args, std::string_view word, Update run) {
-  auto id = args.text("id");
-  auto name = args.text("name");
+cmd::Result update_named_entry(const cmd::Context& ctx, const std::string& id, const std::string& name,
+                               std::string_view word, Update run) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, fmt::format("handler::update_{}", word), {{fmt::format("{}_id", word), id}});
   return run(ctx.pool(), id, name).to_json();
 }
 
-// Shared shape of the five deletes: the id, the owner check, the DEBUG line, the service, null.
+// Shared shape of the five deletes: the owner check, the DEBUG line, the service, null.
 template <class Delete>
-cmd::Result delete_entry(const cmd::Context& ctx, const cmd::Args& args, std::string_view command,
+cmd::Result delete_entry(const cmd::Context& ctx, const std::string& id, std::string_view command,
                          std::string_view id_field, Delete run) {
-  auto id = args.text("id");
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, fmt::format("handler::{}", command), {{id_field, id}});
   run(ctx.pool(), id);
@@ -72,95 +55,79 @@ cmd::Result list_entry(const cmd::Context& ctx, std::string_view command, List r
 
 }  // namespace
 
-cmd::Result get_units(const cmd::Context& ctx, const cmd::Args&) {
-  return list_entry(ctx, "get_units", service::list_units);
+cmd::Result get_units(const cmd::Context& ctx) { return list_entry(ctx, "get_units", service::list_units); }
+
+cmd::Result create_unit(const cmd::Context& ctx, const std::string& name) {
+  return create_named_entry(ctx, name, "unit", service::create_unit);
 }
 
-cmd::Result create_unit(const cmd::Context& ctx, const cmd::Args& args) {
-  return create_named_entry(ctx, args, "unit", service::create_unit);
+cmd::Result update_unit(const cmd::Context& ctx, const std::string& id, const std::string& name) {
+  return update_named_entry(ctx, id, name, "unit", service::update_unit);
 }
 
-cmd::Result update_unit(const cmd::Context& ctx, const cmd::Args& args) {
-  return update_named_entry(ctx, args, "unit", service::update_unit);
+cmd::Result delete_unit(const cmd::Context& ctx, const std::string& id) {
+  return delete_entry(ctx, id, "delete_unit", "unit_id", service::delete_unit);
 }
 
-cmd::Result delete_unit(const cmd::Context& ctx, const cmd::Args& args) {
-  return delete_entry(ctx, args, "delete_unit", "unit_id", service::delete_unit);
-}
-
-cmd::Result get_categories(const cmd::Context& ctx, const cmd::Args&) {
+cmd::Result get_categories(const cmd::Context& ctx) {
   return list_entry(ctx, "get_categories", service::list_categories);
 }
 
-cmd::Result create_category(const cmd::Context& ctx, const cmd::Args& args) {
-  return create_named_entry(ctx, args, "category", service::create_category);
+cmd::Result create_category(const cmd::Context& ctx, const std::string& name) {
+  return create_named_entry(ctx, name, "category", service::create_category);
 }
 
-cmd::Result update_category(const cmd::Context& ctx, const cmd::Args& args) {
-  return update_named_entry(ctx, args, "category", service::update_category);
+cmd::Result update_category(const cmd::Context& ctx, const std::string& id, const std::string& name) {
+  return update_named_entry(ctx, id, name, "category", service::update_category);
 }
 
-cmd::Result delete_category(const cmd::Context& ctx, const cmd::Args& args) {
-  return delete_entry(ctx, args, "delete_category", "category_id", service::delete_category);
+cmd::Result delete_category(const cmd::Context& ctx, const std::string& id) {
+  return delete_entry(ctx, id, "delete_category", "category_id", service::delete_category);
 }
 
-cmd::Result get_suppliers(const cmd::Context& ctx, const cmd::Args&) {
-  return list_entry(ctx, "get_suppliers", service::list_suppliers);
-}
+cmd::Result get_suppliers(const cmd::Context& ctx) { return list_entry(ctx, "get_suppliers", service::list_suppliers); }
 
-cmd::Result create_supplier(const cmd::Context& ctx, const cmd::Args& args) {
-  auto name = args.text("name");
-  auto phone = args.opt_text("phone");
+cmd::Result create_supplier(const cmd::Context& ctx, const std::string& name, const OptText& phone) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::create_supplier", {{"name", name}});
   return service::create_supplier(ctx.pool(), name, phone).to_json();
 }
 
-cmd::Result update_supplier(const cmd::Context& ctx, const cmd::Args& args) {
-  auto id = args.text("id");
-  auto name = args.text("name");
-  auto phone = args.opt_text("phone");
+cmd::Result update_supplier(const cmd::Context& ctx, const std::string& id, const std::string& name,
+                            const OptText& phone) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::update_supplier", {{"supplier_id", id}});
   return service::update_supplier(ctx.pool(), id, name, phone).to_json();
 }
 
-cmd::Result delete_supplier(const cmd::Context& ctx, const cmd::Args& args) {
-  return delete_entry(ctx, args, "delete_supplier", "supplier_id", service::delete_supplier);
+cmd::Result delete_supplier(const cmd::Context& ctx, const std::string& id) {
+  return delete_entry(ctx, id, "delete_supplier", "supplier_id", service::delete_supplier);
 }
 
-cmd::Result get_payment_methods(const cmd::Context& ctx, const cmd::Args&) {
+cmd::Result get_payment_methods(const cmd::Context& ctx) {
   return list_entry(ctx, "get_payment_methods", service::list_payment_methods);
 }
 
-cmd::Result create_payment_method(const cmd::Context& ctx, const cmd::Args& args) {
-  auto name = args.text("name");
-  auto is_cash = args.flag("isCash");
+cmd::Result create_payment_method(const cmd::Context& ctx, const std::string& name, bool is_cash) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::create_payment_method", {{"name", name}, {"is_cash", is_cash}});
   return service::create_payment_method(ctx.pool(), name, is_cash).to_json();
 }
 
-cmd::Result update_payment_method(const cmd::Context& ctx, const cmd::Args& args) {
-  auto id = args.text("id");
-  auto name = args.text("name");
-  auto is_cash = args.flag("isCash");
-  auto is_active = args.flag("isActive");
+cmd::Result update_payment_method(const cmd::Context& ctx, const std::string& id, const std::string& name, bool is_cash,
+                                  bool is_active) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::update_payment_method", {{"pm_id", id}});
   return service::update_payment_method(ctx.pool(), id, name, is_cash, is_active).to_json();
 }
 
-cmd::Result delete_payment_method(const cmd::Context& ctx, const cmd::Args& args) {
-  return delete_entry(ctx, args, "delete_payment_method", "pm_id", service::delete_payment_method);
+cmd::Result delete_payment_method(const cmd::Context& ctx, const std::string& id) {
+  return delete_entry(ctx, id, "delete_payment_method", "pm_id", service::delete_payment_method);
 }
 
-cmd::Result get_products(const cmd::Context& ctx, const cmd::Args&) {
-  return list_entry(ctx, "get_products", service::list_products);
-}
+cmd::Result get_products(const cmd::Context& ctx) { return list_entry(ctx, "get_products", service::list_products); }
 
-cmd::Result get_product(const cmd::Context& ctx, const cmd::Args& args) {
-  auto id = args.text("id");
+cmd::Result get_product(const cmd::Context& ctx, const std::string& id) {
   require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::get_product", {{"product_id", id}});
   auto product = queries::find_product_by_id(ctx.pool(), id);
@@ -168,8 +135,7 @@ cmd::Result get_product(const cmd::Context& ctx, const cmd::Args& args) {
   return product->to_json();
 }
 
-cmd::Result create_product(const cmd::Context& ctx, const cmd::Args& args) {
-  auto form = read_product_form(args);
+cmd::Result create_product(const cmd::Context& ctx, const queries::ProductInput& form) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::create_product",
              {{"name", form.name},
@@ -179,9 +145,7 @@ cmd::Result create_product(const cmd::Context& ctx, const cmd::Args& args) {
   return service::create_product(ctx.pool(), form).to_json();
 }
 
-cmd::Result update_product(const cmd::Context& ctx, const cmd::Args& args) {
-  auto id = args.text("id");
-  auto form = read_product_form(args);
+cmd::Result update_product(const cmd::Context& ctx, const std::string& id, const queries::ProductInput& form) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::update_product",
              {{"product_id", id},
@@ -191,8 +155,8 @@ cmd::Result update_product(const cmd::Context& ctx, const cmd::Args& args) {
   return service::update_product(ctx.pool(), id, form).to_json();
 }
 
-cmd::Result delete_product(const cmd::Context& ctx, const cmd::Args& args) {
-  return delete_entry(ctx, args, "delete_product", "product_id", service::delete_product);
+cmd::Result delete_product(const cmd::Context& ctx, const std::string& id) {
+  return delete_entry(ctx, id, "delete_product", "product_id", service::delete_product);
 }
 
 }  // namespace varno::catalog::handler

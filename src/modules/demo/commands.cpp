@@ -1,5 +1,4 @@
-// Registers the demo module's commands with the dispatcher; each receives the application and the
-// session state.
+// Registers the demo module's commands with the dispatcher; neither reads a payload key.
 #include "modules/demo/commands.h"
 
 #include "modules/demo/handler.h"
@@ -7,8 +6,10 @@
 namespace varno::demo {
 
 void register_commands(cmd::Registry& r) {
-  r.add("check_first_launch", cmd::kAppSession, handler::check_first_launch);
-  r.add("seed_demo_data", cmd::kAppSession, handler::seed_demo_data);
+  r.add("check_first_launch", cmd::kAppSession,
+        [](const cmd::Context& ctx, const cmd::Args&) { return handler::check_first_launch(ctx); });
+  r.add("seed_demo_data", cmd::kAppSession,
+        [](const cmd::Context& ctx, const cmd::Args&) { return handler::seed_demo_data(ctx); });
 }
 
 }  // namespace varno::demo

@@ -5,7 +5,7 @@
 
 namespace varno::demo::handler {
 
-cmd::Result check_first_launch(const cmd::Context& ctx, const cmd::Args& args);
-cmd::Result seed_demo_data(const cmd::Context& ctx, const cmd::Args& args);
+cmd::Result check_first_launch(const cmd::Context& ctx);
+cmd::Result seed_demo_data(const cmd::Context& ctx);
 
 }  // namespace varno::demo::handler

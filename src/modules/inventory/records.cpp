@@ -1,6 +1,8 @@
-// JSON forms of the inventory records (snake_case keys in table order; absent optionals as null).
+// JSON forms of the inventory records (snake_case keys in table order; absent optionals as null) and the
+// readers of the document request lines.
 #include "modules/inventory/records.h"
 
+#include "cmd/args.h"
 #include "core/log.h"
 
 namespace varno::inventory {
@@ -10,6 +12,18 @@ nlohmann::ordered_json opt(const std::optional<std::string>& v) {
   return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
 }
 }  // namespace
+
+ReceiveGoodsLine ReceiveGoodsLine::from_json(const nlohmann::json& v) {
+  cmd::RecordReader r(
+      v, "ReceiveGoodsLine",
+      {{"productId", cmd::FieldKind::Text}, {"quantity", cmd::FieldKind::Text}, {"costPerUnit", cmd::FieldKind::Text}});
+  return {r.text(0), r.text(1), r.text(2)};
+}
+
+WriteOffLine WriteOffLine::from_json(const nlohmann::json& v) {
+  cmd::RecordReader r(v, "WriteOffLine", {{"productId", cmd::FieldKind::Text}, {"quantity", cmd::FieldKind::Text}});
+  return {r.text(0), r.text(1)};
+}
 
 nlohmann::ordered_json GoodsReceipt::to_json() const {
   return {{"id", id},

@@ -28,12 +28,14 @@ struct ReceiveGoodsLine {
   std::string product_id;
   std::string quantity;
   std::string cost_per_unit;
+  static ReceiveGoodsLine from_json(const nlohmann::json& v);
 };
 
 // A line of a write_off request, texts as sent.
 struct WriteOffLine {
   std::string product_id;
   std::string quantity;
+  static WriteOffLine from_json(const nlohmann::json& v);
 };
 
 struct GoodsReceipt {

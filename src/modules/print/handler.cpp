@@ -7,7 +7,6 @@
 #include "core/app_error.h"
 #include "core/log.h"
 #include "modules/print/formatter/formatter.h"
-#include "modules/sales/records.h"
 #include "modules/session/checks.h"
 #include "modules/settings/queries.h"
 
@@ -26,10 +25,9 @@ cmd::Result list_printers(const cmd::Context& ctx, Spooler& spooler) {
   return out;
 }
 
-cmd::Result print_escpos_receipt(const cmd::Context& ctx, const cmd::Args& args, Spooler& spooler, FontSource& fonts) {
-  const std::string port = args.text("port");
-  const std::optional<std::uint8_t> paper = args.opt_u8("paperWidth");
-  const sales::SaleDetail detail = args.get<sales::SaleDetail>("detail", &sales::SaleDetail::from_json);
+cmd::Result print_escpos_receipt(const cmd::Context& ctx, const std::string& port,
+                                 const std::optional<std::uint8_t>& paper, const sales::SaleDetail& detail,
+                                 Spooler& spooler, FontSource& fonts) {
   session::require_session_user(ctx.sess(), ctx.pool());
 
   const std::uint8_t paper_width = paper.value_or(80);

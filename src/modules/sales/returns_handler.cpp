@@ -1,4 +1,5 @@
-// Handlers of create_return, list_sale_returns and get_return_detail.
+// Handlers of create_return, list_sale_returns and get_return_detail. A return's detail is looked up
+// before its sale's access check, which needs the sale the return belongs to.
 #include "modules/sales/returns_handler.h"
 
 #include <fmt/format.h>
@@ -15,40 +16,34 @@ constexpr const char* kTarget = "varno_lib::modules::sales::handler";
 using namespace session;
 }  // namespace
 
-void register_return_commands(cmd::Registry& r) {
-  r.add("create_return", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) -> cmd::Result {
-    auto sale_id = a.text("saleId");
-    auto shift_id = a.text("shiftId");
-    auto payments = a.list<CreateReturnPayment>("payments", &CreateReturnPayment::from_json);
-    require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
-    require_sale_access(ctx.sess(), ctx.pool(), sale_id);
-    log::debug(kTarget, fmt::format("[sales::handler] create_return sale_id={} shift_id={} payments={}", sale_id,
-                                    shift_id, payments.size()));
-    return service::create_return(ctx.pool(), sale_id, shift_id, payments).to_json();
-  });
+cmd::Result create_return(const cmd::Context& ctx, const std::string& sale_id, const std::string& shift_id,
+                          const std::vector<CreateReturnPayment>& payments) {
+  require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
+  require_sale_access(ctx.sess(), ctx.pool(), sale_id);
+  log::debug(kTarget, fmt::format("[sales::handler] create_return sale_id={} shift_id={} payments={}", sale_id,
+                                  shift_id, payments.size()));
+  return service::create_return(ctx.pool(), sale_id, shift_id, payments).to_json();
+}
 
-  r.add("get_return_detail", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) -> cmd::Result {
-    auto return_id = a.text("returnId");
-    require_session_user(ctx.sess(), ctx.pool());
-    ReturnDetail detail = [&] {
-      auto conn = ctx.pool().acquire();
-      return queries::get_return_detail(*conn, return_id);
-    }();
-    require_sale_access(ctx.sess(), ctx.pool(), detail.ret.sale_id);
-    log::debug(kTarget, fmt::format("[sales::handler] get_return_detail return_id={}", return_id));
-    return detail.to_json();
-  });
-
-  r.add("list_sale_returns", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) -> cmd::Result {
-    auto sale_id = a.text("saleId");
-    require_sale_access(ctx.sess(), ctx.pool(), sale_id);
-    log::debug(kTarget, fmt::format("[sales::handler] list_sale_returns sale_id={}", sale_id));
+cmd::Result get_return_detail(const cmd::Context& ctx, const std::string& return_id) {
+  require_session_user(ctx.sess(), ctx.pool());
+  ReturnDetail detail = [&] {
     auto conn = ctx.pool().acquire();
-    auto found = queries::find_return_by_sale(*conn, sale_id);
-    cmd::Result out = cmd::Result::array();
-    if (found) out.push_back(found->to_json());
-    return out;
-  });
+    return queries::get_return_detail(*conn, return_id);
+  }();
+  require_sale_access(ctx.sess(), ctx.pool(), detail.ret.sale_id);
+  log::debug(kTarget, fmt::format("[sales::handler] get_return_detail return_id={}", return_id));
+  return detail.to_json();
+}
+
+cmd::Result list_sale_returns(const cmd::Context& ctx, const std::string& sale_id) {
+  require_sale_access(ctx.sess(), ctx.pool(), sale_id);
+  log::debug(kTarget, fmt::format("[sales::handler] list_sale_returns sale_id={}", sale_id));
+  auto conn = ctx.pool().acquire();
+  auto found = queries::find_return_by_sale(*conn, sale_id);
+  cmd::Result out = cmd::Result::array();
+  if (found) out.push_back(found->to_json());
+  return out;
 }
 
 }  // namespace varno::sales::handler

@@ -10,10 +10,12 @@
 #include "core/app_error.h"
 #include "core/log.h"
 #include "core/ulid.h"
+#include "db/error.h"
 #include "modules/inventory/records.h"
 #include "modules/inventory/stock_balance.h"
 #include "modules/sales/sales_checks.h"
 #include "modules/sales/sales_queries.h"
+#include "modules/settings/queries.h"
 
 namespace varno::sales::service {
 
@@ -31,6 +33,17 @@ auto insert_step(const char* step, F&& f) -> decltype(f()) {
     throw err;
   }
 }
+
+// Runs a document inside its span (made only when INFO is on for this target) and writes the one ERROR
+// event of a failure.
+template <class F>
+auto run_document(const char* span_name, F&& document) {
+  std::optional<log::Span> span;
+  if (log::enabled(log::Level::Info, kTarget)) span.emplace(span_name);
+  return db::run_reported(std::forward<F>(document), [](const AppError& e) {
+    log::error(kTarget, "", {{"error", e.display()}});
+  });
+}
 }  // namespace
 
 Decimal sum_amounts(const std::vector<Decimal>& amounts) {
@@ -43,7 +56,9 @@ Decimal sum_amounts(const std::vector<Decimal>& amounts) {
   return sum;
 }
 
-CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const std::vector<CreateSaleLine>& lines,
+namespace {
+
+CreateSaleResult record_sale(db::Pool& pool, const std::string& shift_id, const std::vector<CreateSaleLine>& lines,
                              const std::vector<CreateSalePayment>& payments, bool allow_negative_stock) {
   log::info(kTarget,
             fmt::format("[sales::service] create_sale shift_id={} lines={} payments={} allow_negative_stock={}",
@@ -109,7 +124,8 @@ CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const 
   return result;
 }
 
-CancelSaleResult cancel_sale(db::Pool& pool, const std::string& sale_id, const std::optional<std::string>& reason) {
+CancelSaleResult record_cancellation(db::Pool& pool, const std::string& sale_id,
+                                     const std::optional<std::string>& reason) {
   log::info(kTarget, fmt::format("[sales::service] cancel_sale requested sale_id={} reason={}", sale_id,
                                  inventory::debug_form(reason)));
   auto conn = pool.acquire();
@@ -146,6 +162,20 @@ CancelSaleResult cancel_sale(db::Pool& pool, const std::string& sale_id, const s
   log::info(kTarget, fmt::format("[sales::service] cancel_sale completed sale_id={} cancellation_id={} lines={}",
                                  sale_id, cancellation_id, detail.lines.size()));
   return {sale_id, cancellation_id, "cancelled"};
+}
+
+}  // namespace
+
+CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const std::vector<CreateSaleLine>& lines,
+                             const std::vector<CreateSalePayment>& payments) {
+  // The stored setting decides, never the front end's flag; it is read before the sale's span opens.
+  bool allow_negative_stock = !settings::queries::get_block_zero_stock(pool);
+  return run_document("[FIX:sale-atomic]",
+                      [&] { return record_sale(pool, shift_id, lines, payments, allow_negative_stock); });
+}
+
+CancelSaleResult cancel_sale(db::Pool& pool, const std::string& sale_id, const std::optional<std::string>& reason) {
+  return run_document("[FIX:cancellation-atomic]", [&] { return record_cancellation(pool, sale_id, reason); });
 }
 
 }  // namespace varno::sales::service

@@ -14,12 +14,13 @@
 namespace varno::sales::service {
 
 // Checks the cart and records the sale with its lines, one 'sale' stock movement per line and its
-// payments. `allow_negative_stock` skips the stock check.
+// payments. The stored stock policy decides whether stock may go below zero. Runs in the
+// "[FIX:sale-atomic]" span; a failure is logged there once as an ERROR.
 CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const std::vector<CreateSaleLine>& lines,
-                             const std::vector<CreateSalePayment>& payments, bool allow_negative_stock);
+                             const std::vector<CreateSalePayment>& payments);
 
 // Marks a completed sale of an open shift cancelled, records the cancellation and puts every line's
-// quantity back into stock.
+// quantity back into stock. Runs in the "[FIX:cancellation-atomic]" span, logging a failure as create_sale.
 CancelSaleResult cancel_sale(db::Pool& pool, const std::string& sale_id, const std::optional<std::string>& reason);
 
 // Exact sum from zero; Validation "Сумма слишком велика" on overflow.

@@ -6,10 +6,18 @@
 namespace varno::settings {
 
 void register_commands(cmd::Registry& registry) {
-  registry.add("get_store_settings", cmd::kAppSession, &handler::get_store_settings);
-  registry.add("update_store_settings", cmd::kAppSession, &handler::update_store_settings);
-  registry.add("get_pos_settings", cmd::kAppSession, &handler::get_pos_settings);
-  registry.add("update_pos_settings", cmd::kAppSession, &handler::update_pos_settings);
+  registry.add("get_store_settings", cmd::kAppSession,
+               [](const cmd::Context& ctx, const cmd::Args&) { return handler::get_store_settings(ctx); });
+  registry.add("update_store_settings", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) {
+    auto caller_id = a.text("callerId");
+    auto s = a.get<StoreSettings>("settings", &StoreSettings::from_json);
+    return handler::update_store_settings(ctx, caller_id, s);
+  });
+  registry.add("get_pos_settings", cmd::kAppSession,
+               [](const cmd::Context& ctx, const cmd::Args&) { return handler::get_pos_settings(ctx); });
+  registry.add("update_pos_settings", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) {
+    return handler::update_pos_settings(ctx, a.flag("blockZeroStock"));
+  });
 }
 
 }  // namespace varno::settings

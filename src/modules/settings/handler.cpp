@@ -16,7 +16,7 @@ constexpr std::string_view kTarget = "varno_lib::modules::settings::handler";
 namespace session = varno::session;
 }  // namespace
 
-cmd::Result get_store_settings(const cmd::Context& ctx, const cmd::Args&) {
+cmd::Result get_store_settings(const cmd::Context& ctx) {
   session::require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, "[settings::handler] get_store_settings called");
   StoreSettings s = service::get_store_settings(ctx.pool());
@@ -24,9 +24,7 @@ cmd::Result get_store_settings(const cmd::Context& ctx, const cmd::Args&) {
   return s.to_json();
 }
 
-cmd::Result update_store_settings(const cmd::Context& ctx, const cmd::Args& args) {
-  std::string caller_id = args.text("callerId");
-  StoreSettings s = args.get<StoreSettings>("settings", &StoreSettings::from_json);
+cmd::Result update_store_settings(const cmd::Context& ctx, const std::string& caller_id, const StoreSettings& s) {
   session::require_owner_caller(ctx.sess(), ctx.pool(), caller_id);
   log::debug(kTarget, fmt::format("[settings::handler] update_store_settings called name={}", s.store_name),
              {{"caller_id", caller_id}});
@@ -35,13 +33,12 @@ cmd::Result update_store_settings(const cmd::Context& ctx, const cmd::Args& args
   return nullptr;
 }
 
-cmd::Result get_pos_settings(const cmd::Context& ctx, const cmd::Args&) {
+cmd::Result get_pos_settings(const cmd::Context& ctx) {
   session::require_session_user(ctx.sess(), ctx.pool());
   return PosSettings{queries::get_block_zero_stock(ctx.pool())}.to_json();
 }
 
-cmd::Result update_pos_settings(const cmd::Context& ctx, const cmd::Args& args) {
-  bool block = args.flag("blockZeroStock");
+cmd::Result update_pos_settings(const cmd::Context& ctx, bool block) {
   session::require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "[FIX:stock-policy] saving backend policy", {{"block_zero_stock", block}});
   queries::set_block_zero_stock(ctx.pool(), block);

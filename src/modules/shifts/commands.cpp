@@ -6,9 +6,14 @@
 namespace varno::shifts {
 
 void register_commands(cmd::Registry& registry) {
-  registry.add("open_shift", cmd::kAppSession, &handler::open_shift);
-  registry.add("get_current_shift", cmd::kAppSession, &handler::get_current_shift);
-  registry.add("close_shift", cmd::kAppSession, &handler::close_shift);
+  registry.add("open_shift", cmd::kAppSession,
+               [](const cmd::Context& ctx, const cmd::Args& a) { return handler::open_shift(ctx, a.text("userId")); });
+  registry.add("get_current_shift", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) {
+    return handler::get_current_shift(ctx, a.text("userId"));
+  });
+  registry.add("close_shift", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) {
+    return handler::close_shift(ctx, a.text("shiftId"));
+  });
 }
 
 }  // namespace varno::shifts

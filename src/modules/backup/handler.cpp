@@ -1,0 +1,76 @@
+// The backup command entries. A dialog may stay open for minutes, so the owner check runs again once the
+// backup lock is held: the session may have ended while the user chose a file.
+#include "modules/backup/handler.h"
+
+#include <mutex>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "core/time.h"
+#include "modules/backup/last_backup.h"
+#include "modules/backup/service.h"
+#include "modules/backup/snapshot.h"
+#include "modules/session/checks.h"
+
+namespace varno::backup::handler {
+
+namespace {
+using session::require_session_owner;
+using session::require_session_user;
+
+const std::vector<cmd::FileFilter> kDbFilter{{"SQLite Database", {"db"}}};
+}  // namespace
+
+cmd::Result create_backup(const cmd::Context& ctx) {
+  require_session_owner(ctx.sess(), ctx.pool());
+  log::info(kHandlerTarget, "[backup] handler::create_backup start");
+  auto chosen = ctx.app_handle().dialogs().save_file("", "varno_backup.db", kDbFilter);
+  if (!chosen) {
+    log::debug(kHandlerTarget, "[backup] handler::create_backup cancelled");
+    throw AppError::validation("cancelled");
+  }
+  std::string target = dialog_file_path(chosen->string());
+  std::unique_lock held(*ctx.state().backup_lock);
+  require_session_owner(ctx.sess(), ctx.pool());
+  auto bytes = backup::create_backup(ctx.pool(), ctx.state().db_path, target);
+  std::string today = timeutil::local_date_text();
+  save_last_backup_info(ctx.state().db_path, today, target);
+  log::info(kHandlerTarget, "[backup] handler::create_backup complete", {{"bytes", bytes}, {"dest", target}});
+  return LastBackupInfo{today, target}.to_json();
+}
+
+cmd::Result auto_backup(const cmd::Context& ctx) {
+  require_session_user(ctx.sess(), ctx.pool());
+  std::unique_lock held(*ctx.state().backup_lock);
+  log::debug(kHandlerTarget, "[backup] handler::auto_backup start");
+  auto info = check_and_auto_backup(ctx.pool(), ctx.state().db_path);
+  return info ? cmd::Result(info->to_json()) : cmd::Result(nullptr);
+}
+
+cmd::Result get_last_backup_info(const cmd::Context& ctx) {
+  require_session_user(ctx.sess(), ctx.pool());
+  log::debug(kHandlerTarget, "[backup] handler::get_last_backup_info start");
+  return backup::get_last_backup_info(ctx.state().db_path).to_json();
+}
+
+cmd::Result restore_from_backup(const cmd::Context& ctx) {
+  require_session_owner(ctx.sess(), ctx.pool());
+  log::warn(kHandlerTarget, "[backup] handler::restore_from_backup start");
+  auto chosen = ctx.app_handle().dialogs().open_file("", kDbFilter);
+  if (!chosen) {
+    log::debug(kHandlerTarget, "[backup] handler::restore_from_backup cancelled");
+    throw AppError::validation("cancelled");
+  }
+  std::string source = dialog_file_path(chosen->string());
+  std::unique_lock held(*ctx.state().backup_lock);
+  require_session_owner(ctx.sess(), ctx.pool());
+  restore_backup(ctx.state().db_path, source);
+  ctx.pool().close_and_wait();
+  log::warn(kHandlerTarget, "[backup] restore scheduled, restarting app", {{"source", source}});
+  // The lock stays held until the process ends: nothing may back up or restore meanwhile.
+  held.release();
+  ctx.app_handle().restart();
+  return nullptr;
+}
+
+}  // namespace varno::backup::handler
