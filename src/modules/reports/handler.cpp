@@ -38,8 +38,8 @@ cmd::Result get_revenue_chart(const cmd::Context& ctx, const std::string& from, 
 cmd::Result get_products_report(const cmd::Context& ctx, const std::string& from, const std::string& to,
                                 const OptText& cashier_id) {
   require_reports_access(ctx.sess(), ctx.pool());
-  log::debug(kHandlerTarget, fmt::format("[reports::handler] get_products_report from={} to={} cashier_id={}", from,
-                                         to, log::debug_form(cashier_id)));
+  log::debug(kHandlerTarget, fmt::format("[reports::handler] get_products_report from={} to={} cashier_id={}", from, to,
+                                         log::debug_form(cashier_id)));
   cmd::Result rows;
   {
     auto conn = ctx.pool().acquire();
@@ -56,8 +56,8 @@ cmd::Result get_stock_report(const cmd::Context& ctx) {
 }
 
 cmd::Result list_sales_history(const cmd::Context& ctx, const std::string& from, const std::string& to,
-                               const OptText& cashier_id, const OptText& payment_method_id,
-                               const OptText& amount_min, const OptText& amount_max) {
+                               const OptText& cashier_id, const OptText& payment_method_id, const OptText& amount_min,
+                               const OptText& amount_max) {
   require_reports_access(ctx.sess(), ctx.pool());
   log::debug(kHandlerTarget, fmt::format("[reports::handler] list_sales_history from={} to={} cashier={} pm={}", from,
                                          to, log::debug_form(cashier_id), log::debug_form(payment_method_id)));

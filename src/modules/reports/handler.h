@@ -19,7 +19,7 @@ cmd::Result get_products_report(const cmd::Context& ctx, const std::string& from
                                 const OptText& cashier_id);
 cmd::Result get_stock_report(const cmd::Context& ctx);
 cmd::Result list_sales_history(const cmd::Context& ctx, const std::string& from, const std::string& to,
-                               const OptText& cashier_id, const OptText& payment_method_id,
-                               const OptText& amount_min, const OptText& amount_max);
+                               const OptText& cashier_id, const OptText& payment_method_id, const OptText& amount_min,
+                               const OptText& amount_max);
 
 }  // namespace varno::reports::handler
