@@ -2,6 +2,8 @@
 // backup lock is held: the session may have ended while the user chose a file.
 #include "modules/backup/handler.h"
 
+#include <fmt/format.h>
+
 #include <mutex>
 
 #include "core/app_error.h"
@@ -19,19 +21,28 @@ using session::require_session_owner;
 using session::require_session_user;
 
 const std::vector<cmd::FileFilter> kDbFilter{{"SQLite Database", {"db"}}};
+
+// The file the owner chose, with the backup lock held and the owner checked again under it; a closed
+// dialog answers Validation "cancelled".
+std::string chosen_file(const cmd::Context& ctx, std::string_view command,
+                        const std::optional<std::filesystem::path>& chosen, std::unique_lock<TaskLock>& held) {
+  if (!chosen) {
+    log::debug(kHandlerTarget, fmt::format("[backup] handler::{} cancelled", command));
+    throw AppError::validation("cancelled");
+  }
+  std::string path = dialog_file_path(chosen->string());
+  held = std::unique_lock(*ctx.state().backup_lock);
+  require_session_owner(ctx.sess(), ctx.pool());
+  return path;
+}
 }  // namespace
 
 cmd::Result create_backup(const cmd::Context& ctx) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::info(kHandlerTarget, "[backup] handler::create_backup start");
-  auto chosen = ctx.app_handle().dialogs().save_file("", "varno_backup.db", kDbFilter);
-  if (!chosen) {
-    log::debug(kHandlerTarget, "[backup] handler::create_backup cancelled");
-    throw AppError::validation("cancelled");
-  }
-  std::string target = dialog_file_path(chosen->string());
-  std::unique_lock held(*ctx.state().backup_lock);
-  require_session_owner(ctx.sess(), ctx.pool());
+  std::unique_lock<TaskLock> held;
+  std::string target =
+      chosen_file(ctx, "create_backup", ctx.app_handle().dialogs().save_file("", "varno_backup.db", kDbFilter), held);
   auto bytes = backup::create_backup(ctx.pool(), ctx.state().db_path, target);
   std::string today = timeutil::local_date_text();
   save_last_backup_info(ctx.state().db_path, today, target);
@@ -56,14 +67,9 @@ cmd::Result get_last_backup_info(const cmd::Context& ctx) {
 cmd::Result restore_from_backup(const cmd::Context& ctx) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::warn(kHandlerTarget, "[backup] handler::restore_from_backup start");
-  auto chosen = ctx.app_handle().dialogs().open_file("", kDbFilter);
-  if (!chosen) {
-    log::debug(kHandlerTarget, "[backup] handler::restore_from_backup cancelled");
-    throw AppError::validation("cancelled");
-  }
-  std::string source = dialog_file_path(chosen->string());
-  std::unique_lock held(*ctx.state().backup_lock);
-  require_session_owner(ctx.sess(), ctx.pool());
+  std::unique_lock<TaskLock> held;
+  std::string source =
+      chosen_file(ctx, "restore_from_backup", ctx.app_handle().dialogs().open_file("", kDbFilter), held);
   restore_backup(ctx.state().db_path, source);
   ctx.pool().close_and_wait();
   log::warn(kHandlerTarget, "[backup] restore scheduled, restarting app", {{"source", source}});
