@@ -213,8 +213,8 @@ void check_kind(const json& v, const FieldSpec& spec) {
 }
 }  // namespace
 
-RecordReader::RecordReader(const json& value, std::string_view struct_name, std::initializer_list<FieldSpec> fields)
-    : specs_(fields), values_(fields.size(), nullptr) {
+RecordReader::RecordReader(const json& value, std::string_view struct_name, std::span<const FieldSpec> fields)
+    : specs_(fields.begin(), fields.end()), values_(fields.size(), nullptr) {
   if (value.is_object()) {
     check_repeated(value);
     // Members are met in key order; unknown members are ignored.

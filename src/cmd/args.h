@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -100,7 +101,9 @@ struct FieldSpec {
 // constructor, in the order the reader meets them, so the accessors cannot fail.
 class RecordReader {
  public:
-  RecordReader(const json& value, std::string_view struct_name, std::initializer_list<FieldSpec> fields);
+  RecordReader(const json& value, std::string_view struct_name, std::span<const FieldSpec> fields);
+  RecordReader(const json& value, std::string_view struct_name, std::initializer_list<FieldSpec> fields)
+      : RecordReader(value, struct_name, std::span<const FieldSpec>(fields.begin(), fields.size())) {}
 
   std::string text(size_t i) const;
   std::optional<std::string> opt_text(size_t i) const;

@@ -126,17 +126,6 @@ constexpr std::string_view kWriteoffLineSelect =
 
 std::string sql(std::string_view head, std::string_view tail) { return fmt::format("{} {}", head, tail); }
 
-GoodsReceipt receipt_row(const db::Statement& st) {
-  return {st.text(0), st.opt_text(1), st.opt_text(2), st.opt_text(3), st.text(4)};
-}
-GoodsReceiptLine receipt_line_row(const db::Statement& st) {
-  return {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5)};
-}
-WriteOff writeoff_row(const db::Statement& st) { return {st.text(0), st.opt_text(1), st.text(2)}; }
-WriteOffLineRecord writeoff_line_row(const db::Statement& st) {
-  return {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)};
-}
-
 // Runs a one-row read; no row is the SQL layer's no-row error (NotFound "Record not found").
 template <class Row>
 auto one_row(db::Connection& conn, const std::string& query, const std::string& id, Row row) {
@@ -164,7 +153,7 @@ GoodsReceipt create_receipt(db::Connection& conn, const std::string& id, const s
   log::debug(kTarget,
              fmt::format("[inventory::queries] create_receipt id={} supplier_id={}", id, debug_form(supplier_id)));
   conn.execute("INSERT INTO receipts (id, supplier_id, notes) VALUES (?, ?, ?)", id, supplier_id, notes);
-  return one_row(conn, sql(kReceiptHeaderSelect, "WHERE r.id = ?"), id, receipt_row);
+  return one_row(conn, sql(kReceiptHeaderSelect, "WHERE r.id = ?"), id, &GoodsReceipt::from_row);
 }
 
 GoodsReceiptLine insert_receipt_line(db::Connection& conn, const std::string& id, const std::string& receipt_id,
@@ -174,7 +163,7 @@ GoodsReceiptLine insert_receipt_line(db::Connection& conn, const std::string& id
                                   receipt_id, product_id));
   conn.execute("INSERT INTO receipt_lines (id, receipt_id, product_id, quantity, cost_per_unit) VALUES (?, ?, ?, ?, ?)",
                id, receipt_id, product_id, quantity.to_string(), cost_per_unit.to_string());
-  return one_row(conn, sql(kReceiptLineSelect, "WHERE rl.id = ?"), id, receipt_line_row);
+  return one_row(conn, sql(kReceiptLineSelect, "WHERE rl.id = ?"), id, &GoodsReceiptLine::from_row);
 }
 
 void update_product_avg_cost(db::Connection& conn, const std::string& product_id, const Decimal& avg_cost) {
@@ -185,18 +174,19 @@ void update_product_avg_cost(db::Connection& conn, const std::string& product_id
 
 GoodsReceiptDetail get_receipt_with_lines(db::Connection& conn, const std::string& receipt_id) {
   log::debug(kTarget, fmt::format("[inventory::queries] get_receipt_with_lines receipt_id={}", receipt_id));
-  auto headers = all_rows(conn, sql(kReceiptHeaderSelect, "WHERE r.id = ?"), receipt_id, receipt_row);
+  auto headers = all_rows(conn, sql(kReceiptHeaderSelect, "WHERE r.id = ?"), receipt_id, &GoodsReceipt::from_row);
   if (headers.empty()) throw AppError::not_found(fmt::format("receipt {}", receipt_id));
-  GoodsReceiptDetail detail{
-      std::move(headers.front()),
-      all_rows(conn, sql(kReceiptLineSelect, "WHERE rl.receipt_id = ? ORDER BY rl.id"), receipt_id, receipt_line_row)};
+  GoodsReceiptDetail detail{std::move(headers.front()),
+                            all_rows(conn, sql(kReceiptLineSelect, "WHERE rl.receipt_id = ? ORDER BY rl.id"),
+                                     receipt_id, &GoodsReceiptLine::from_row)};
   log::debug(kTarget, fmt::format("[inventory::queries] get_receipt_with_lines -> {} lines", detail.lines.size()));
   return detail;
 }
 
 std::vector<GoodsReceipt> list_receipts(db::Connection& conn) {
   log::debug(kTarget, "[inventory::queries] list_receipts");
-  auto rows = all_rows(conn, sql(kReceiptHeaderSelect, "ORDER BY r.created_at DESC"), std::nullopt, receipt_row);
+  auto rows =
+      all_rows(conn, sql(kReceiptHeaderSelect, "ORDER BY r.created_at DESC"), std::nullopt, &GoodsReceipt::from_row);
   log::debug(kTarget, fmt::format("[inventory::queries] list_receipts -> {} rows", rows.size()));
   return rows;
 }
@@ -206,7 +196,7 @@ std::vector<GoodsReceipt> list_receipts(db::Connection& conn) {
 WriteOff create_writeoff(db::Connection& conn, const std::string& id, const std::optional<std::string>& reason) {
   log::debug(kTarget, fmt::format("[inventory::queries] create_writeoff id={}", id));
   conn.execute("INSERT INTO writeoffs (id, reason) VALUES (?, ?)", id, reason);
-  return one_row(conn, "SELECT id, reason, created_at FROM writeoffs WHERE id = ?", id, writeoff_row);
+  return one_row(conn, "SELECT id, reason, created_at FROM writeoffs WHERE id = ?", id, &WriteOff::from_row);
 }
 
 WriteOffLineRecord insert_writeoff_line(db::Connection& conn, const std::string& id, const std::string& writeoff_id,
@@ -215,16 +205,17 @@ WriteOffLineRecord insert_writeoff_line(db::Connection& conn, const std::string&
                                   writeoff_id, product_id));
   conn.execute("INSERT INTO writeoff_lines (id, writeoff_id, product_id, quantity) VALUES (?, ?, ?, ?)", id,
                writeoff_id, product_id, quantity.to_string());
-  return one_row(conn, sql(kWriteoffLineSelect, "WHERE wl.id = ?"), id, writeoff_line_row);
+  return one_row(conn, sql(kWriteoffLineSelect, "WHERE wl.id = ?"), id, &WriteOffLineRecord::from_row);
 }
 
 WriteOffDetail get_writeoff_with_lines(db::Connection& conn, const std::string& writeoff_id) {
   log::debug(kTarget, fmt::format("[inventory::queries] get_writeoff_with_lines writeoff_id={}", writeoff_id));
-  auto headers = all_rows(conn, "SELECT id, reason, created_at FROM writeoffs WHERE id = ?", writeoff_id, writeoff_row);
+  auto headers =
+      all_rows(conn, "SELECT id, reason, created_at FROM writeoffs WHERE id = ?", writeoff_id, &WriteOff::from_row);
   if (headers.empty()) throw AppError::not_found(fmt::format("writeoff {}", writeoff_id));
   WriteOffDetail detail{std::move(headers.front()),
                         all_rows(conn, sql(kWriteoffLineSelect, "WHERE wl.writeoff_id = ? ORDER BY wl.id"), writeoff_id,
-                                 writeoff_line_row)};
+                                 &WriteOffLineRecord::from_row)};
   log::debug(kTarget, fmt::format("[inventory::queries] get_writeoff_with_lines -> {} lines", detail.lines.size()));
   return detail;
 }
@@ -232,7 +223,7 @@ WriteOffDetail get_writeoff_with_lines(db::Connection& conn, const std::string& 
 std::vector<WriteOff> list_writeoffs(db::Connection& conn) {
   log::debug(kTarget, "[inventory::queries] list_writeoffs");
   auto rows = all_rows(conn, "SELECT id, reason, created_at FROM writeoffs ORDER BY created_at DESC", std::nullopt,
-                       writeoff_row);
+                       &WriteOff::from_row);
   log::debug(kTarget, fmt::format("[inventory::queries] list_writeoffs -> {} rows", rows.size()));
   return rows;
 }
@@ -245,9 +236,7 @@ std::vector<StockLevel> get_stock_levels(db::Connection& conn, StockBalance& bal
                                 "SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, "
                                 "'0' AS current_stock, p.avg_cost FROM products p JOIN units u ON u.id = p.unit_id ") +
                             (include_inactive ? "ORDER BY p.name" : "WHERE p.is_active = 1 ORDER BY p.name");
-  auto levels = all_rows(conn, query, std::nullopt, [](const db::Statement& st) {
-    return StockLevel{st.text(0), st.text(1), st.opt_text(2), st.text(3), st.text(4), st.text(5)};
-  });
+  auto levels = all_rows(conn, query, std::nullopt, &StockLevel::from_row);
   // Every movement counts, inactive products' included, so a bad row anywhere fails the whole list.
   balance.catch_up(conn);
   for (auto& level : levels) level.current_stock = balance.total(level.product_id).normalize().to_string();

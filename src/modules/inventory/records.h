@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/decimal.h"
+#include "db/sqlite.h"
 
 namespace varno::inventory {
 
@@ -45,6 +46,8 @@ struct GoodsReceipt {
   std::optional<std::string> notes;
   std::string created_at;
   nlohmann::ordered_json to_json() const;
+  // Columns in field order, as for every record below.
+  static GoodsReceipt from_row(const db::Statement& st);
 };
 
 struct GoodsReceiptLine {
@@ -55,6 +58,7 @@ struct GoodsReceiptLine {
   std::string quantity;
   std::string cost_per_unit;
   nlohmann::ordered_json to_json() const;
+  static GoodsReceiptLine from_row(const db::Statement& st);
 };
 
 struct GoodsReceiptDetail {
@@ -68,6 +72,7 @@ struct WriteOff {
   std::optional<std::string> reason;
   std::string created_at;
   nlohmann::ordered_json to_json() const;
+  static WriteOff from_row(const db::Statement& st);
 };
 
 struct WriteOffLineRecord {
@@ -77,6 +82,7 @@ struct WriteOffLineRecord {
   std::string product_name;
   std::string quantity;
   nlohmann::ordered_json to_json() const;
+  static WriteOffLineRecord from_row(const db::Statement& st);
 };
 
 struct WriteOffDetail {
@@ -94,6 +100,7 @@ struct StockLevel {
   std::string current_stock;
   std::string avg_cost;
   nlohmann::ordered_json to_json() const;
+  static StockLevel from_row(const db::Statement& st);
 };
 
 // How an optional text shows in log lines: None, or Some("text") with the text quoted.

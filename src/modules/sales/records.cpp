@@ -3,6 +3,8 @@
 #include "modules/sales/records.h"
 
 #include "cmd/args.h"
+#include "cmd/json_array.h"
+#include "cmd/record_fields.h"
 
 namespace varno::sales {
 
@@ -11,13 +13,6 @@ using cmd::RecordReader;
 using nlohmann::json;
 
 namespace {
-
-template <class T>
-ojson json_list(const std::vector<T>& items) {
-  ojson out = ojson::array();
-  for (const auto& i : items) out.push_back(i.to_json());
-  return out;
-}
 
 template <class T>
 std::vector<T> read_records(const json& v) {
@@ -29,109 +24,99 @@ void check_sale(const json& v) { (void)SaleRecord::from_json(v); }
 void check_lines(const json& v) { (void)read_records<SaleDetailLine>(v); }
 void check_payments(const json& v) { (void)read_records<SaleDetailPayment>(v); }
 
+// ---- field tables ----
+
+using cmd::field;
+
+constexpr auto kSaleRecord =
+    cmd::fields(field("id", &SaleRecord::id), field("shiftId", &SaleRecord::shift_id),
+                field("total", &SaleRecord::total), field("createdAt", &SaleRecord::created_at),
+                field("hasReturn", &SaleRecord::has_return), field("status", &SaleRecord::status));
+
+constexpr auto kSaleLine =
+    cmd::fields(field("id", &SaleLine::id), field("saleId", &SaleLine::sale_id),
+                field("productId", &SaleLine::product_id), field("quantity", &SaleLine::quantity),
+                field("pricePerUnit", &SaleLine::price_per_unit), field("lineTotal", &SaleLine::line_total));
+
+constexpr auto kSalePayment =
+    cmd::fields(field("id", &SalePayment::id), field("saleId", &SalePayment::sale_id),
+                field("paymentMethodId", &SalePayment::payment_method_id), field("amount", &SalePayment::amount),
+                field("amountTendered", &SalePayment::amount_tendered));
+
+constexpr auto kCancelSaleResult = cmd::fields(field("saleId", &CancelSaleResult::sale_id),
+                                               field("cancellationId", &CancelSaleResult::cancellation_id),
+                                               field("status", &CancelSaleResult::status));
+
+constexpr auto kCreateSaleLine =
+    cmd::fields(field("productId", &CreateSaleLine::product_id), field("quantity", &CreateSaleLine::quantity),
+                field("pricePerUnit", &CreateSaleLine::price_per_unit));
+
+constexpr auto kCreateSalePayment = cmd::fields(field("paymentMethodId", &CreateSalePayment::payment_method_id),
+                                                field("amount", &CreateSalePayment::amount),
+                                                field("amountTendered", &CreateSalePayment::amount_tendered));
+
+// The JSON order; the row reader below takes the barcode after the name, as the detail query selects it.
+constexpr auto kSaleDetailLine =
+    cmd::fields(field("id", &SaleDetailLine::id), field("saleId", &SaleDetailLine::sale_id),
+                field("productId", &SaleDetailLine::product_id), field("productName", &SaleDetailLine::product_name),
+                field("unitName", &SaleDetailLine::unit_name), field("quantity", &SaleDetailLine::quantity),
+                field("pricePerUnit", &SaleDetailLine::price_per_unit), field("lineTotal", &SaleDetailLine::line_total),
+                field("productBarcode", &SaleDetailLine::product_barcode));
+
+constexpr auto kSaleDetailPayment = cmd::fields(
+    field("id", &SaleDetailPayment::id), field("saleId", &SaleDetailPayment::sale_id),
+    field("paymentMethodId", &SaleDetailPayment::payment_method_id),
+    field("paymentMethodName", &SaleDetailPayment::payment_method_name), field("amount", &SaleDetailPayment::amount),
+    field("amountTendered", &SaleDetailPayment::amount_tendered));
+
 }  // namespace
 
 // ---- SaleRecord ----
 
-ojson SaleRecord::to_json() const {
-  return ojson{
-      {"id", id},        {"shiftId", shift_id}, {"total", total}, {"createdAt", created_at}, {"hasReturn", has_return},
-      {"status", status}};
-}
+ojson SaleRecord::to_json() const { return cmd::write_record(*this, kSaleRecord); }
 
-SaleRecord SaleRecord::from_json(const json& v) {
-  RecordReader r(v, "SaleRecord",
-                 {{"id", FieldKind::Text},
-                  {"shiftId", FieldKind::Text},
-                  {"total", FieldKind::Text},
-                  {"createdAt", FieldKind::Text},
-                  {"hasReturn", FieldKind::Flag},
-                  {"status", FieldKind::Text}});
-  return {r.text(0), r.text(1), r.text(2), r.text(3), r.flag(4), r.text(5)};
-}
+SaleRecord SaleRecord::from_json(const json& v) { return cmd::read_record<SaleRecord>(v, "SaleRecord", kSaleRecord); }
 
 SaleRecord SaleRecord::from_row(const db::Statement& st, int c) {
-  return {st.text(c), st.text(c + 1), st.text(c + 2), st.text(c + 3), st.int64(c + 4) != 0, st.text(c + 5)};
+  return cmd::read_row<SaleRecord>(st, c, kSaleRecord);
 }
 
 // ---- SaleLine, SalePayment ----
 
-ojson SaleLine::to_json() const {
-  return ojson{{"id", id},
-               {"saleId", sale_id},
-               {"productId", product_id},
-               {"quantity", quantity},
-               {"pricePerUnit", price_per_unit},
-               {"lineTotal", line_total}};
-}
+ojson SaleLine::to_json() const { return cmd::write_record(*this, kSaleLine); }
 
-SaleLine SaleLine::from_row(const db::Statement& st, int c) {
-  return {st.text(c), st.text(c + 1), st.text(c + 2), st.text(c + 3), st.text(c + 4), st.text(c + 5)};
-}
+SaleLine SaleLine::from_row(const db::Statement& st, int c) { return cmd::read_row<SaleLine>(st, c, kSaleLine); }
 
-ojson SalePayment::to_json() const {
-  return ojson{{"id", id},
-               {"saleId", sale_id},
-               {"paymentMethodId", payment_method_id},
-               {"amount", amount},
-               {"amountTendered", amount_tendered}};
-}
+ojson SalePayment::to_json() const { return cmd::write_record(*this, kSalePayment); }
 
 SalePayment SalePayment::from_row(const db::Statement& st, int c) {
-  return {st.text(c), st.text(c + 1), st.text(c + 2), st.text(c + 3), st.text(c + 4)};
+  return cmd::read_row<SalePayment>(st, c, kSalePayment);
 }
 
 // ---- answers ----
 
 ojson CreateSaleResult::to_json() const {
-  return ojson{{"sale", sale.to_json()}, {"lines", json_list(lines)}, {"payments", json_list(payments)}};
+  return ojson{{"sale", sale.to_json()}, {"lines", cmd::json_array(lines)}, {"payments", cmd::json_array(payments)}};
 }
 
-ojson CancelSaleResult::to_json() const {
-  return ojson{{"saleId", sale_id}, {"cancellationId", cancellation_id}, {"status", status}};
-}
+ojson CancelSaleResult::to_json() const { return cmd::write_record(*this, kCancelSaleResult); }
 
 // ---- request records ----
 
 CreateSaleLine CreateSaleLine::from_json(const json& v) {
-  RecordReader r(v, "CreateSaleLine",
-                 {{"productId", FieldKind::Text}, {"quantity", FieldKind::Text}, {"pricePerUnit", FieldKind::Text}});
-  return {r.text(0), r.text(1), r.text(2)};
+  return cmd::read_record<CreateSaleLine>(v, "CreateSaleLine", kCreateSaleLine);
 }
 
 CreateSalePayment CreateSalePayment::from_json(const json& v) {
-  RecordReader r(
-      v, "CreateSalePayment",
-      {{"paymentMethodId", FieldKind::Text}, {"amount", FieldKind::Text}, {"amountTendered", FieldKind::Text}});
-  return {r.text(0), r.text(1), r.text(2)};
+  return cmd::read_record<CreateSalePayment>(v, "CreateSalePayment", kCreateSalePayment);
 }
 
 // ---- SaleDetail ----
 
-ojson SaleDetailLine::to_json() const {
-  return ojson{{"id", id},
-               {"saleId", sale_id},
-               {"productId", product_id},
-               {"productName", product_name},
-               {"unitName", unit_name},
-               {"quantity", quantity},
-               {"pricePerUnit", price_per_unit},
-               {"lineTotal", line_total},
-               {"productBarcode", product_barcode ? ojson(*product_barcode) : ojson(nullptr)}};
-}
+ojson SaleDetailLine::to_json() const { return cmd::write_record(*this, kSaleDetailLine); }
 
 SaleDetailLine SaleDetailLine::from_json(const json& v) {
-  RecordReader r(v, "SaleDetailLine",
-                 {{"id", FieldKind::Text},
-                  {"saleId", FieldKind::Text},
-                  {"productId", FieldKind::Text},
-                  {"productName", FieldKind::Text},
-                  {"unitName", FieldKind::Text},
-                  {"quantity", FieldKind::Text},
-                  {"pricePerUnit", FieldKind::Text},
-                  {"lineTotal", FieldKind::Text},
-                  {"productBarcode", FieldKind::OptText}});
-  return {r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5), r.text(6), r.text(7), r.opt_text(8)};
+  return cmd::read_record<SaleDetailLine>(v, "SaleDetailLine", kSaleDetailLine);
 }
 
 SaleDetailLine SaleDetailLine::from_row(const db::Statement& st, int c) {
@@ -148,32 +133,18 @@ SaleDetailLine SaleDetailLine::from_row(const db::Statement& st, int c) {
   return l;
 }
 
-ojson SaleDetailPayment::to_json() const {
-  return ojson{{"id", id},
-               {"saleId", sale_id},
-               {"paymentMethodId", payment_method_id},
-               {"paymentMethodName", payment_method_name},
-               {"amount", amount},
-               {"amountTendered", amount_tendered}};
-}
+ojson SaleDetailPayment::to_json() const { return cmd::write_record(*this, kSaleDetailPayment); }
 
 SaleDetailPayment SaleDetailPayment::from_json(const json& v) {
-  RecordReader r(v, "SaleDetailPayment",
-                 {{"id", FieldKind::Text},
-                  {"saleId", FieldKind::Text},
-                  {"paymentMethodId", FieldKind::Text},
-                  {"paymentMethodName", FieldKind::Text},
-                  {"amount", FieldKind::Text},
-                  {"amountTendered", FieldKind::Text}});
-  return {r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5)};
+  return cmd::read_record<SaleDetailPayment>(v, "SaleDetailPayment", kSaleDetailPayment);
 }
 
 SaleDetailPayment SaleDetailPayment::from_row(const db::Statement& st, int c) {
-  return {st.text(c), st.text(c + 1), st.text(c + 2), st.text(c + 3), st.text(c + 4), st.text(c + 5)};
+  return cmd::read_row<SaleDetailPayment>(st, c, kSaleDetailPayment);
 }
 
 ojson SaleDetail::to_json() const {
-  return ojson{{"sale", sale.to_json()}, {"lines", json_list(lines)}, {"payments", json_list(payments)}};
+  return ojson{{"sale", sale.to_json()}, {"lines", cmd::json_array(lines)}, {"payments", cmd::json_array(payments)}};
 }
 
 SaleDetail SaleDetail::from_json(const json& v) {

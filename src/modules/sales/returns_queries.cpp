@@ -75,9 +75,7 @@ ReturnDetail get_return_detail(db::Connection& conn, const std::string& return_i
         "JOIN products p ON p.id = rl.product_id JOIN units u ON u.id = p.unit_id "
         "WHERE rl.return_id = ? ORDER BY rl.id");
     st.bind(1, return_id);
-    while (st.step())
-      d.lines.push_back(
-          {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6), st.text(7), st.text(8)});
+    while (st.step()) d.lines.push_back(ReturnLine::from_row(st));
   }
   {
     // Refunds in the order they were given.
@@ -86,7 +84,7 @@ ReturnDetail get_return_detail(db::Connection& conn, const std::string& return_i
         "FROM return_payments rp JOIN payment_methods pm ON pm.id = rp.payment_method_id "
         "WHERE rp.return_id = ? ORDER BY rp.rowid");
     st.bind(1, return_id);
-    while (st.step()) d.payments.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)});
+    while (st.step()) d.payments.push_back(ReturnPayment::from_row(st));
   }
   log::debug(kTarget, fmt::format("[sales::queries] get_return_detail done lines={} payments={}", d.lines.size(),
                                   d.payments.size()));

@@ -1,49 +1,57 @@
-// JSON forms and readers of the return records.
+// JSON forms and readers of the return records, from one field table per record.
 #include "modules/sales/returns_records.h"
 
-#include "cmd/args.h"
+#include "cmd/json_array.h"
+#include "cmd/record_fields.h"
 
 namespace varno::sales {
 
-ojson SaleReturn::to_json() const {
-  return {{"id", id}, {"saleId", sale_id}, {"shiftId", shift_id}, {"total", total}, {"createdAt", created_at}};
-}
+namespace {
 
-SaleReturn SaleReturn::from_row(const db::Statement& st) {
-  return {st.text(0), st.text(1), st.text(2), st.text(3), st.text(4)};
-}
+using cmd::field;
 
-ojson ReturnLine::to_json() const {
-  return {{"id", id},
-          {"returnId", return_id},
-          {"saleLineId", sale_line_id},
-          {"productId", product_id},
-          {"productName", product_name},
-          {"unitName", unit_name},
-          {"quantity", quantity},
-          {"pricePerUnit", price_per_unit},
-          {"lineTotal", line_total}};
-}
+// Each record's JSON and its columns, in the same order.
+constexpr auto kSaleReturn = cmd::fields(field("id", &SaleReturn::id), field("saleId", &SaleReturn::sale_id),
+                                         field("shiftId", &SaleReturn::shift_id), field("total", &SaleReturn::total),
+                                         field("createdAt", &SaleReturn::created_at));
 
-ojson ReturnPayment::to_json() const {
-  return {{"id", id},
-          {"returnId", return_id},
-          {"paymentMethodId", payment_method_id},
-          {"paymentMethodName", payment_method_name},
-          {"amount", amount}};
+constexpr auto kReturnLine =
+    cmd::fields(field("id", &ReturnLine::id), field("returnId", &ReturnLine::return_id),
+                field("saleLineId", &ReturnLine::sale_line_id), field("productId", &ReturnLine::product_id),
+                field("productName", &ReturnLine::product_name), field("unitName", &ReturnLine::unit_name),
+                field("quantity", &ReturnLine::quantity), field("pricePerUnit", &ReturnLine::price_per_unit),
+                field("lineTotal", &ReturnLine::line_total));
+
+constexpr auto kReturnPayment = cmd::fields(
+    field("id", &ReturnPayment::id), field("returnId", &ReturnPayment::return_id),
+    field("paymentMethodId", &ReturnPayment::payment_method_id),
+    field("paymentMethodName", &ReturnPayment::payment_method_name), field("amount", &ReturnPayment::amount));
+
+constexpr auto kCreateReturnPayment = cmd::fields(field("paymentMethodId", &CreateReturnPayment::payment_method_id),
+                                                  field("amount", &CreateReturnPayment::amount));
+
+}  // namespace
+
+ojson SaleReturn::to_json() const { return cmd::write_record(*this, kSaleReturn); }
+
+SaleReturn SaleReturn::from_row(const db::Statement& st) { return cmd::read_row<SaleReturn>(st, 0, kSaleReturn); }
+
+ojson ReturnLine::to_json() const { return cmd::write_record(*this, kReturnLine); }
+
+ReturnLine ReturnLine::from_row(const db::Statement& st) { return cmd::read_row<ReturnLine>(st, 0, kReturnLine); }
+
+ojson ReturnPayment::to_json() const { return cmd::write_record(*this, kReturnPayment); }
+
+ReturnPayment ReturnPayment::from_row(const db::Statement& st) {
+  return cmd::read_row<ReturnPayment>(st, 0, kReturnPayment);
 }
 
 ojson ReturnDetail::to_json() const {
-  ojson l = ojson::array(), p = ojson::array();
-  for (const auto& x : lines) l.push_back(x.to_json());
-  for (const auto& x : payments) p.push_back(x.to_json());
-  return {{"ret", ret.to_json()}, {"lines", std::move(l)}, {"payments", std::move(p)}};
+  return {{"ret", ret.to_json()}, {"lines", cmd::json_array(lines)}, {"payments", cmd::json_array(payments)}};
 }
 
 CreateReturnPayment CreateReturnPayment::from_json(const nlohmann::json& v) {
-  cmd::RecordReader r(v, "CreateReturnPayment",
-                      {{"paymentMethodId", cmd::FieldKind::Text}, {"amount", cmd::FieldKind::Text}});
-  return {r.text(0), r.text(1)};
+  return cmd::read_record<CreateReturnPayment>(v, "CreateReturnPayment", kCreateReturnPayment);
 }
 
 }  // namespace varno::sales

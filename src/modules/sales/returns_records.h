@@ -24,11 +24,15 @@ struct SaleReturn {
 struct ReturnLine {
   std::string id, return_id, sale_line_id, product_id, product_name, unit_name, quantity, price_per_unit, line_total;
   ojson to_json() const;
+  // Columns in field order.
+  static ReturnLine from_row(const db::Statement& st);
 };
 
 struct ReturnPayment {
   std::string id, return_id, payment_method_id, payment_method_name, amount;
   ojson to_json() const;
+  // Columns in field order.
+  static ReturnPayment from_row(const db::Statement& st);
 };
 
 struct ReturnDetail {

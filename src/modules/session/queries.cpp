@@ -24,7 +24,7 @@ std::optional<std::string> first_text(db::Pool& pool, std::string_view sql, cons
 
 }  // namespace
 
-User read_user(const db::Statement& st) { return User{st.text(0), st.text(1), st.text(2), st.text(3), st.flag(4)}; }
+User read_user(const db::Statement& st) { return User::from_row(st); }
 
 std::optional<User> find_user_by_id(db::Pool& pool, const std::string& id) {
   log::debug(kUsersTarget, "queries::find_user_by_id", {{"user_id", id}});

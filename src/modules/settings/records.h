@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cmd/args.h"
+#include "cmd/record_fields.h"
 
 namespace varno::settings {
 
@@ -17,25 +17,22 @@ struct StoreSettings {
   std::string store_iin;
   std::string store_phone;
 
-  nlohmann::ordered_json to_json() const {
-    return {{"storeName", store_name},
-            {"storeAddress", store_address},
-            {"storeIin", store_iin},
-            {"storePhone", store_phone}};
-  }
-
+  nlohmann::ordered_json to_json() const;
   // An object with the four keys (others ignored) or an array of four strings. Throws cmd::ValueError.
-  static StoreSettings from_json(const nlohmann::json& v) {
-    cmd::RecordReader r(v, "StoreSettings",
-                        {{"storeName", cmd::FieldKind::Text},
-                         {"storeAddress", cmd::FieldKind::Text},
-                         {"storeIin", cmd::FieldKind::Text},
-                         {"storePhone", cmd::FieldKind::Text}});
-    return StoreSettings{r.text(0), r.text(1), r.text(2), r.text(3)};
-  }
+  static StoreSettings from_json(const nlohmann::json& v);
 
   bool operator==(const StoreSettings&) const = default;
 };
+
+inline constexpr auto kStoreSettingsFields = cmd::fields(
+    cmd::field("storeName", &StoreSettings::store_name), cmd::field("storeAddress", &StoreSettings::store_address),
+    cmd::field("storeIin", &StoreSettings::store_iin), cmd::field("storePhone", &StoreSettings::store_phone));
+
+inline nlohmann::ordered_json StoreSettings::to_json() const { return cmd::write_record(*this, kStoreSettingsFields); }
+
+inline StoreSettings StoreSettings::from_json(const nlohmann::json& v) {
+  return cmd::read_record<StoreSettings>(v, "StoreSettings", kStoreSettingsFields);
+}
 
 // The POS stock policy: true blocks a sale that needs more than the stock journal holds.
 struct PosSettings {
