@@ -24,16 +24,21 @@ void use_write_ahead_log(Pool& pool) {
 }
 
 // Sales per product (the product list's counts); the stock journal per product with its quantities, so a
-// product's stock is read from the index alone; and every column the reports read of a sale, in time order,
+// product's stock is read from the index alone; every column the reports read of a sale, in time order,
 // so that a period's sales are one stretch of the index read in order (the table holds them in the order
 // they were written, which a restored or generated file need not share with their times) and the sales
-// history walks it from its newest end, by time then id, and stops at its cap.
+// history walks it from its newest end, by time then id, and stops at its cap; and every column the reports
+// read of a sale's lines and payments, by sale, so that the reports reach them without the tables' rows.
 constexpr ReadIndex kReadIndexes[] = {
     {"idx_sale_lines_product", "CREATE INDEX IF NOT EXISTS idx_sale_lines_product ON sale_lines (product_id)"},
     {"idx_stock_movements_product_quantity",
      "CREATE INDEX IF NOT EXISTS idx_stock_movements_product_quantity ON stock_movements (product_id, quantity)"},
     {"idx_sales_created_report",
      "CREATE INDEX IF NOT EXISTS idx_sales_created_report ON sales (created_at, id, status, shift_id, total)"},
+    {"idx_sale_lines_sale_report",
+     "CREATE INDEX IF NOT EXISTS idx_sale_lines_sale_report ON sale_lines (sale_id, product_id, quantity, line_total)"},
+    {"idx_sale_payments_sale_report",
+     "CREATE INDEX IF NOT EXISTS idx_sale_payments_sale_report ON sale_payments (sale_id, payment_method_id, amount)"},
 };
 
 // On a large file that never had them this takes seconds, once; the log says where the first start's time went.
