@@ -230,15 +230,15 @@ std::vector<Executed> pair_up(const varno::log::Capture& capture, const std::vec
 // The query a statement belongs to, by a phrase only its text has; else its first words.
 std::string statement_name(const std::string& sql) {
   static const std::pair<const char*, const char*> known[] = {
-      {"FROM sale_lines sl NOT INDEXED CROSS JOIN", "product_events long"},
-      {"FROM sale_payments sp NOT INDEXED CROSS JOIN", "method_events long"},
+      {"FROM sales s NOT INDEXED CROSS JOIN sale_lines", "product_events long"},
+      {"SELECT s.id AS id FROM sales s NOT INDEXED", "sale_parts long"},
       {"FROM sale_lines sl JOIN", "old product_events"},
       {"FROM sale_payments sp JOIN", "old payment_events"},
       {"COALESCE(sm.quantity", "old product_stock_rows"},
       {"ORDER BY s.created_at DESC, s.id DESC)", "old history"},
       {"WITH events AS", "old revenue_events"},
+      {"WITH ps AS MATERIALIZED", "sale_parts"},
       {"JOIN sale_lines sl", "product_events"},
-      {"JOIN sale_payments sp", "method_events"},
       {"dec_sum(sm.quantity)", "product_stock"},
       {"AS has_return", "sales_history"},
       {"GROUP BY s.shift_id", "shift_events"},

@@ -44,11 +44,13 @@ TEST_F(GeneratedShopReports, EveryReportAnswersAsTheRowByRowFoldDid) {
       "SELECT CASE WHEN instr(total, '.') THEN total || '0' ELSE total || '.0' END FROM sales "
       "ORDER BY total + 0 LIMIT 1 OFFSET 1000");
   filters.amount_high = scalar("SELECT total FROM sales ORDER BY total + 0 LIMIT 1 OFFSET 2500");
+  // Periods shorter and longer than half a year, so that both ways of reading a period's lines and payments answer.
   reports::test::expect_same_answers(*dispatcher_, *state_->pool,
                                      {{"day", busiest, busiest},
                                       {"month", "2024-01-01", "2024-01-31"},
                                       {"year", "2024-01-01", "2024-12-31"},
-                                      {"whole range", first, last}},
+                                      {"whole range", first, last},
+                                      {"two years around it", "2023-01-01", "2024-12-31"}},
                                      filters);
 }
 

@@ -57,33 +57,62 @@ WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
 GROUP BY period
 ORDER BY period, is_return)";
 
-// The payments and lines of a sale are reached in one of two orders, which give the same rows. For a short period,
-// from the period's sales (a stretch of the index on their times) to their payments or lines. For a long one,
-// through all payments or lines in the order they were written, each to its sale: a sale's rows lie together
-// and next to the sales written about the same time, so the reads go forward through both tables, where going
-// from the sales in time order would read the other table at random wherever times and writing order differ.
-// NOT INDEXED holds that order: with an index on the lines' products the planner would walk the lines by
-// product to save its group sort, reading both tables at random (a year's products: 3 s became 34 s).
-constexpr std::int64_t kLongPeriodDays = 92;
+// The payments and lines of a sale are reached through the index that holds every column the reports read of
+// them by sale (the tables' rows are never read), in one of two orders that give the same rows. For a period of
+// up to half a year, the period's sales (a stretch of the index on their times) sorted by id first, so that the
+// probes go forward through that index: ids follow the order of writing, times need not (a generated or restored
+// file holds them at random), and probes in time order would read a page for nearly every sale. For a longer
+// one, all sales in the order they were written, each to its payments or lines: on a million sales the sorted
+// side wins for a quarter, and reading every sale is as fast or faster from a year on. The order is for speed
+// only; the sums do not depend on it.
+constexpr std::int64_t kLongPeriodDays = 183;
 
-// The period's payments per method and its returns' payments, around the FROM of the sales' side, which
-// names the order that side is read in (see above).
-constexpr const char* kMethodEventsHead = R"(WITH grouped AS (
-    SELECT sp.payment_method_id AS payment_method_id, 0 AS is_return, dec_sum(sp.amount) AS amount
+// The period's counted sales, sorted by id (see above).
+#define VARNO_SALES_BY_ID                                                      \
+  "(SELECT id, shift_id, created_at, status FROM sales WHERE created_at >= ?1" \
+  " AND created_at < ?2 AND COALESCE(status, 'completed') = 'completed' ORDER BY id) s"
+
+// The revenue report's payments per method and lines per product, with their returns' payments and lines, in
+// one statement: the period's counted sales (and its returns) are found once, kept in id order, and each kept
+// row is read for its payments and for its lines. Its rows are those of the two statements that ask for the
+// payments and for the lines apart, one kind after the other. Around the FROM of the sales' side (see above);
+// a short period's side is ordered again where it is kept, which the planner would otherwise not keep.
+constexpr const char* kSalePartsHead = R"(WITH ps AS MATERIALIZED (
+    SELECT s.id AS id
     FROM )";
-constexpr const char* kMethodEventsTail = R"(
+constexpr const char* kSalePartsMiddle = R"(
     CROSS JOIN shifts sh ON sh.id = s.shift_id
-    WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
-    GROUP BY sp.payment_method_id
-    UNION ALL
-    SELECT rp.payment_method_id, 1, dec_sum(rp.amount)
-    FROM returns r NOT INDEXED CROSS JOIN return_payments rp ON rp.return_id = r.id CROSS JOIN sales s ON s.id = r.sale_id
+    WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER;
+constexpr const char* kSalePartsTail = R"(
+), rs AS MATERIALIZED (
+    SELECT r.id AS id
+    FROM returns r NOT INDEXED CROSS JOIN sales s ON s.id = r.sale_id
     CROSS JOIN shifts sh ON sh.id = r.shift_id
     WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
+), grouped AS MATERIALIZED (
+    SELECT 0 AS kind, sp.payment_method_id AS key, 0 AS is_return, dec_sum(sp.amount) AS a, NULL AS b
+    FROM ps CROSS JOIN sale_payments sp ON sp.sale_id = ps.id
+    GROUP BY sp.payment_method_id
+    UNION ALL
+    SELECT 0, rp.payment_method_id, 1, dec_sum(rp.amount), NULL
+    FROM rs CROSS JOIN return_payments rp ON rp.return_id = rs.id
     GROUP BY rp.payment_method_id
+    UNION ALL
+    SELECT 1, sl.product_id, 0, dec_sum(sl.quantity), dec_sum(sl.line_total)
+    FROM ps CROSS JOIN sale_lines sl ON sl.sale_id = ps.id
+    GROUP BY sl.product_id
+    UNION ALL
+    SELECT 1, rl.product_id, 1, dec_sum(rl.quantity), dec_sum(rl.line_total)
+    FROM rs CROSS JOIN return_lines rl ON rl.return_id = rs.id
+    GROUP BY rl.product_id
 )
-SELECT pm.id AS method_id, pm.name, g.is_return, g.amount
-FROM grouped g JOIN payment_methods pm ON pm.id = g.payment_method_id)";
+SELECT g.kind, g.key, pm.name, NULL AS barcode, NULL AS unit_name, g.is_return, g.a, g.b
+FROM grouped g JOIN payment_methods pm ON pm.id = g.key
+WHERE g.kind = 0
+UNION ALL
+SELECT g.kind, g.key, p.name, p.barcode, u.name, g.is_return, g.a, g.b
+FROM grouped g JOIN products p ON p.id = g.key JOIN units u ON u.id = p.unit_id
+WHERE g.kind = 1)";
 
 // The period's sold lines per product and its returned lines, around the FROM of the sales' side.
 constexpr const char* kProductEventsHead = R"(WITH grouped AS (
@@ -175,27 +204,32 @@ std::vector<PeriodEventsRow> period_events(db::Connection& conn, const std::stri
   return rows;
 }
 
-std::vector<MethodEventsRow> method_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                           const OptText& cashier_id) {
-  // Short periods start from the period's sales; long ones read the sale payments in their written order.
+SalePartsRows sale_parts_events(db::Connection& conn, const std::string& from, const std::string& to,
+                                const OptText& cashier_id) {
+  // Up to half a year from the period's sales sorted by id; longer, from all sales in their written order.
   static const std::string short_sql =
-      std::string(kMethodEventsHead) + "sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id" + kMethodEventsTail;
-  static const std::string long_sql = std::string(kMethodEventsHead) +
-                                      "sale_payments sp NOT INDEXED CROSS JOIN sales s ON s.id = sp.sale_id" +
-                                      kMethodEventsTail;
+      std::string(kSalePartsHead) + VARNO_SALES_BY_ID + kSalePartsMiddle + "\n    ORDER BY s.id" + kSalePartsTail;
+  static const std::string long_sql =
+      std::string(kSalePartsHead) + "sales s NOT INDEXED" + kSalePartsMiddle + kSalePartsTail;
   auto st = period_statement(conn, (is_long(from, to) ? long_sql : short_sql).c_str(), from, to, cashier_id);
-  std::vector<MethodEventsRow> rows;
-  while (st.step()) rows.push_back({st.text(0), st.text(1), st.flag(2), st.text(3)});
+  SalePartsRows rows;
+  while (st.step()) {
+    if (st.int64(0) == 0)
+      rows.methods.push_back({st.text(1), st.text(2), st.flag(5), st.text(6)});
+    else
+      rows.products.push_back({st.text(1), st.text(2), st.opt_text(3), st.text(4), st.flag(5), st.text(6), st.text(7)});
+  }
   return rows;
 }
 
 std::vector<ProductEventsRow> product_events(db::Connection& conn, const std::string& from, const std::string& to,
                                              const OptText& cashier_id) {
-  // Short periods start from the period's sales; long ones read the sale lines in their written order.
-  static const std::string short_sql =
-      std::string(kProductEventsHead) + "sales s CROSS JOIN sale_lines sl ON sl.sale_id = s.id" + kProductEventsTail;
+  // Up to half a year from the period's sales sorted by id; longer, from all sales in their written order.
+  static const std::string short_sql = std::string(kProductEventsHead) +
+                                       VARNO_SALES_BY_ID " CROSS JOIN sale_lines sl ON sl.sale_id = s.id" +
+                                       kProductEventsTail;
   static const std::string long_sql = std::string(kProductEventsHead) +
-                                      "sale_lines sl NOT INDEXED CROSS JOIN sales s ON s.id = sl.sale_id" +
+                                      "sales s NOT INDEXED CROSS JOIN sale_lines sl ON sl.sale_id = s.id" +
                                       kProductEventsTail;
   auto st = period_statement(conn, (is_long(from, to) ? long_sql : short_sql).c_str(), from, to, cashier_id);
   std::vector<ProductEventsRow> rows;
@@ -225,5 +259,7 @@ std::vector<HistoryRow> sales_history(db::Pool& pool, const std::string& from, c
     rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.flag(5), st.text(6)});
   return rows;
 }
+
+#undef VARNO_SALES_BY_ID
 
 }  // namespace varno::reports::queries

@@ -73,8 +73,13 @@ std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const std::string
 // `month` keys by "YYYY-MM", else by "YYYY-MM-DD"; rows come in ascending key order.
 std::vector<PeriodEventsRow> period_events(db::Connection& conn, const std::string& from, const std::string& to,
                                            bool month, const OptText& cashier_id);
-std::vector<MethodEventsRow> method_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                           const OptText& cashier_id);
+// The rows of the period's payment methods and of its products, read together.
+struct SalePartsRows {
+  std::vector<MethodEventsRow> methods;
+  std::vector<ProductEventsRow> products;
+};
+SalePartsRows sale_parts_events(db::Connection& conn, const std::string& from, const std::string& to,
+                                const OptText& cashier_id);
 std::vector<ProductEventsRow> product_events(db::Connection& conn, const std::string& from, const std::string& to,
                                              const OptText& cashier_id);
 // Rows in ascending product id order.

@@ -39,21 +39,20 @@ std::optional<Decimal> parse_amount_filter(const OptText& text) {
   return d;
 }
 
-}  // namespace
-
-Json product_totals(db::Connection& conn, const std::string& from, const std::string& to, const OptText& cashier_id) {
-  validate_date_range(from, to);
+// A period's products list from its product rows: summed per product, the best revenue first, cut at 500.
+Json fold_product_totals(const std::vector<queries::ProductEventsRow>& rows, const std::string& from,
+                         const std::string& to) {
   struct Entry {
-    queries::ProductEventsRow first;
+    const queries::ProductEventsRow* first;
     db::DecimalSum qty_sum, revenue_sum;
     Decimal revenue;
   };
   std::map<std::string, Entry> sums;
-  for (auto& row : read_report_rows([&] { return queries::product_events(conn, from, to, cashier_id); })) {
+  for (const auto& row : rows) {
     Decimal qty = parse_report_decimal(row.quantity);
     Decimal amount = parse_report_decimal(row.total);
     auto it = sums.find(row.product_id);
-    if (it == sums.end()) it = sums.emplace(row.product_id, Entry{row, {}, {}, {}}).first;
+    if (it == sums.end()) it = sums.emplace(row.product_id, Entry{&row, {}, {}, {}}).first;
     add_signed(it->second.qty_sum, qty, row.is_return);
     add_signed(it->second.revenue_sum, amount, row.is_return);
   }
@@ -68,14 +67,22 @@ Json product_totals(db::Connection& conn, const std::string& from, const std::st
   Json out = Json::array();
   for (std::size_t i = 0; i < order.size() && i < kProductsLimit; ++i) {
     const Entry& e = *order[i];
-    out.push_back({{"productId", e.first.product_id},
-                   {"productName", e.first.product_name},
-                   {"barcode", opt_json(e.first.barcode)},
-                   {"unitName", e.first.unit_name},
+    out.push_back({{"productId", e.first->product_id},
+                   {"productName", e.first->product_name},
+                   {"barcode", opt_json(e.first->barcode)},
+                   {"unitName", e.first->unit_name},
                    {"totalQty", e.qty_sum.result().to_string()},
                    {"totalRevenue", e.revenue.to_string()}});
   }
   return out;
+}
+
+}  // namespace
+
+Json product_totals(db::Connection& conn, const std::string& from, const std::string& to, const OptText& cashier_id) {
+  validate_date_range(from, to);
+  return fold_product_totals(read_report_rows([&] { return queries::product_events(conn, from, to, cashier_id); }),
+                             from, to);
 }
 
 Json build_revenue_report(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id) {
@@ -113,8 +120,10 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
                       {"percent", percent_of(diff, previous_net)}};
   }
 
+  // The payments and the products of the period come from one statement; the products are folded below.
+  auto parts = read_report_rows([&] { return queries::sale_parts_events(*conn, from, to, cashier_id); });
   std::map<std::string, NamedSum> by_method;
-  for (auto& row : read_report_rows([&] { return queries::method_events(*conn, from, to, cashier_id); })) {
+  for (auto& row : parts.methods) {
     Decimal amount = parse_report_decimal(row.amount);
     auto m = by_method.find(row.method_id);
     if (m == by_method.end()) m = by_method.emplace(row.method_id, NamedSum{row.name, {}, {}}).first;
@@ -163,7 +172,7 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
                            {"netRevenue", net_of_returns(s->totals).to_string()}});
   }
 
-  Json products = product_totals(*conn, from, to, cashier_id);
+  Json products = fold_product_totals(parts.products, from, to);
   log::debug(kServiceTarget, "[FIX:reports] Exact revenue calculated",
              {{"net", net.to_string()}, {"sales", period.sales_count}, {"refunds", period.returns_count}});
 
