@@ -111,6 +111,8 @@ std::shared_ptr<Pool> init_database(const std::string& path) {
   try {
     PoolOptions options;
     options.connection_setup = "PRAGMA synchronous = FULL";
+    // A sale's commit never waits for the log to be copied back into the file.
+    options.checkpoint_in_background = true;
     pool = Pool::open(path, options);
     use_write_ahead_log(*pool);
   } catch (const DbError& e) {

@@ -24,10 +24,18 @@ Pool::~Pool() = default;
 
 std::shared_ptr<Pool> Pool::open(const std::string& path, PoolOptions options) {
   std::shared_ptr<Pool> pool(new Pool(path, options));
-  auto first = Connection::open(path, options.create_if_missing, options.connection_setup);
+  if (options.checkpoint_in_background)
+    pool->checkpointer_ = std::make_unique<Checkpointer>(path, options.connection_setup, options.checkpoint);
+  auto first = pool->open_connection();
   pool->idle_.push_back({std::move(first), std::chrono::steady_clock::now()});
   pool->open_ = 1;
   return pool;
+}
+
+std::unique_ptr<Connection> Pool::open_connection() {
+  auto conn = Connection::open(path_, options_.create_if_missing, options_.connection_setup);
+  if (checkpointer_) checkpointer_->watch(*conn);
+  return conn;
 }
 
 bool Pool::healthy(Connection& c) const {
@@ -69,7 +77,7 @@ PooledConnection Pool::acquire() {
         ++open_;
         lk.unlock();
         try {
-          conn = Connection::open(path_, options_.create_if_missing, options_.connection_setup);
+          conn = open_connection();
         } catch (...) {
           lk.lock();
           --open_;
@@ -123,6 +131,9 @@ void Pool::close() {
     drop.swap(idle_);
     cv_.notify_all();
   }
+  // Its connection is closed by the time close() returns, like the idle ones: a restore may then take the
+  // file out of write-ahead logging, which needs every other connection gone.
+  if (checkpointer_) checkpointer_->stop();
 }
 
 void Pool::close_and_wait() {
@@ -139,6 +150,10 @@ bool Pool::is_closed() const {
 std::size_t Pool::open_connections() const {
   std::lock_guard lk(mu_);
   return open_;
+}
+
+CheckpointResult Pool::wait_for_checkpoint(std::chrono::milliseconds limit) {
+  return checkpointer_ ? checkpointer_->wait_for_checkpoint(limit) : CheckpointResult{};
 }
 
 std::size_t Pool::idle_connections() const {

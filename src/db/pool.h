@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/checkpointer.h"
 #include "db/sqlite.h"
 
 namespace varno::db {
@@ -26,6 +27,10 @@ struct PoolOptions {
   bool create_if_missing = true;
   // Run by every connection the pool opens, right after it is opened.
   std::string connection_setup;
+  // In write-ahead logging: the log's checkpoint runs on a thread of the pool's, never inside a commit of
+  // a pooled connection (see db/checkpointer.h).
+  bool checkpoint_in_background = false;
+  CheckpointOptions checkpoint;
 };
 
 class Pool;
@@ -65,6 +70,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   const std::string& path() const { return path_; }
   std::size_t open_connections() const;  // lent + idle, for tests
   std::size_t idle_connections() const;
+  // For tests, with checkpoint_in_background: see Checkpointer::wait_for_checkpoint.
+  CheckpointResult wait_for_checkpoint(std::chrono::milliseconds limit);
 
   // One object of type T kept with this pool for its life, made by `make()` at the first call. For what is
   // derived from this file's content and must not outlive it (a file replaced at a restore gets a new pool).
@@ -81,6 +88,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
   friend class PooledConnection;
   void give_back(std::unique_ptr<Connection> conn, bool broken);
   bool healthy(Connection& c) const;
+  std::unique_ptr<Connection> open_connection();
 
   struct Idle {
     std::unique_ptr<Connection> conn;
@@ -99,6 +107,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::deque<std::uint64_t> waiting_;
   std::mutex attachments_mu_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> attachments_;
+  // Destroyed before the idle connections whose commits it watches.
+  std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 // A transaction on one connection: BEGIN (DEFERRED or IMMEDIATE) now, ROLLBACK on destruction unless
