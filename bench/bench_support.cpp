@@ -90,13 +90,19 @@ SaleMaker::SaleMaker(Shop& shop) {
   if (products_.empty()) throw std::runtime_error("the database has no active product with 100 or more in stock");
 }
 
-nlohmann::json SaleMaker::next() {
-  const Product& p = products_[turn_++ % products_.size()];
-  auto price = Decimal::parse(p.price);
-  if (!price) throw std::runtime_error("unreadable price " + p.price);
-  std::string total = price->round_dp(2, RoundingMode::MidpointAwayFromZero).to_string();
+nlohmann::json SaleMaker::next(std::size_t lines) {
+  auto cart = nlohmann::json::array();
+  Decimal sum;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const Product& p = products_[turn_++ % products_.size()];
+    auto price = Decimal::parse(p.price);
+    if (!price) throw std::runtime_error("unreadable price " + p.price);
+    sum = *sum.checked_add(price->round_dp(2, RoundingMode::MidpointAwayFromZero));
+    cart.push_back({{"productId", p.id}, {"quantity", "1"}, {"pricePerUnit", p.price}});
+  }
+  std::string total = sum.to_string();
   return {{"shiftId", shift_id_},
-          {"lines", nlohmann::json::array({{{"productId", p.id}, {"quantity", "1"}, {"pricePerUnit", p.price}}})},
+          {"lines", cart},
           {"payments",
            nlohmann::json::array({{{"paymentMethodId", cash_method_}, {"amount", total}, {"amountTendered", total}}})},
           {"allowNegativeStock", true}};

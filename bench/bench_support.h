@@ -64,13 +64,14 @@ class Shop {
 };
 
 // The owner's open shift (opened if there is none), a cash payment method, and active products with
-// plenty of stock; next() gives the arguments of a one-unit sale of the next product in turn, paid in cash.
+// plenty of stock; next() gives the arguments of a sale of one unit of each of the next `lines` products in
+// turn, paid in cash.
 class SaleMaker {
  public:
   explicit SaleMaker(Shop& shop);
   const std::string& shift_id() const { return shift_id_; }
   const std::string& cash_method() const { return cash_method_; }
-  nlohmann::json next();
+  nlohmann::json next(std::size_t lines = 1);
 
  private:
   struct Product {
