@@ -1,6 +1,8 @@
 // Parking carts: computed line totals, validation order, a cart refused whole, restore order and delete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/shop_fixture.h"
 
 namespace varno {
@@ -82,6 +84,36 @@ TEST_F(ParkedTest, RefusalsWriteNothing) {
                  {"productId", bread_}, {"name", "x"}, {"quantity", 2}, {"pricePerUnit", "1"}, {"lineTotal", "0"}}})}});
   EXPECT_EQ(bad.error_text(),
             "invalid args `lines` for command `park_sale`: invalid type: integer `2`, expected a string");
+}
+
+TEST_F(ParkedTest, TheAnswerIsTheCartAsTheListShowsIt) {
+  // Carts of different sizes and labels parked one after another: each answer is read by the new cart's id
+  // alone and must equal that cart's entry in the list, whatever else is parked.
+  struct Case {
+    const char* name;
+    json label;
+    int lines;
+  } cases[] = {
+      {"no label, one line", nullptr, 1}, {"empty label, three lines", "", 3}, {"label, two lines", "Стол 4", 2}};
+  std::vector<json> answers;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json lines = json::array();
+    for (int i = 0; i < c.lines; ++i) lines.push_back(cart_line(bread_, "1", "2"));
+    auto a = park(lines, c.label);
+    ASSERT_TRUE(a.ok) << a.value.dump();
+    EXPECT_EQ(a.value["itemCount"], c.lines);
+    EXPECT_EQ(a.value["label"], c.label);
+    answers.push_back(a.value);
+  }
+  auto listed = call("list_parked_sales");
+  ASSERT_EQ(listed.value.size(), answers.size());
+  for (const auto& a : answers) {
+    auto same =
+        std::find_if(listed.value.begin(), listed.value.end(), [&](const json& e) { return e["id"] == a["id"]; });
+    ASSERT_NE(same, listed.value.end());
+    EXPECT_EQ(*same, a);
+  }
 }
 
 TEST_F(ParkedTest, RestoreInCartOrderThenDelete) {

@@ -24,15 +24,31 @@ void insert_parked_sale_line(db::Connection& conn, const std::string& id, const 
       id, parked_sale_id, line.product_id, line.name, line.quantity, line.price_per_unit, line.line_total);
 }
 
+namespace {
+// Carts with their line counts; the list and the one-cart read share it, so both answer the same record.
+constexpr std::string_view kSummary =
+    "SELECT ps.id, ps.label, COUNT(psl.id) AS item_count, ps.created_at FROM parked_sales ps "
+    "LEFT JOIN parked_sale_lines psl ON psl.parked_sale_id = ps.id ";
+
+ParkedSaleSummary summary_of(const db::Statement& st) { return {st.text(0), st.opt_text(1), st.int64(2), st.text(3)}; }
+}  // namespace
+
 std::vector<ParkedSaleSummary> list_parked_sales(db::Connection& conn) {
   log::debug(kTarget, "[parked_sales::queries] list_parked_sales");
-  auto st = conn.prepare(
-      "SELECT ps.id, ps.label, COUNT(psl.id) AS item_count, ps.created_at FROM parked_sales ps "
-      "LEFT JOIN parked_sale_lines psl ON psl.parked_sale_id = ps.id GROUP BY ps.id ORDER BY ps.created_at DESC");
+  static const std::string sql = std::string(kSummary) + "GROUP BY ps.id ORDER BY ps.created_at DESC";
+  auto st = conn.prepare(sql);
   std::vector<ParkedSaleSummary> out;
-  while (st.step()) out.push_back({st.text(0), st.opt_text(1), st.int64(2), st.text(3)});
+  while (st.step()) out.push_back(summary_of(st));
   log::debug(kTarget, fmt::format("[parked_sales::queries] list_parked_sales count={}", out.size()));
   return out;
+}
+
+std::optional<ParkedSaleSummary> find_parked_sale(db::Connection& conn, const std::string& id) {
+  static const std::string sql = std::string(kSummary) + "WHERE ps.id = ? GROUP BY ps.id";
+  auto st = conn.prepare(sql);
+  st.bind(1, id);
+  if (!st.step()) return std::nullopt;
+  return summary_of(st);
 }
 
 std::vector<ParkedSaleLine> get_parked_sale_lines(db::Connection& conn, const std::string& parked_sale_id) {

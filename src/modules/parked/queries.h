@@ -16,6 +16,8 @@ void insert_parked_sale_line(db::Connection& conn, const std::string& id, const 
                              const CreateParkedSaleLine& line);
 // Newest first, each with its line count.
 std::vector<ParkedSaleSummary> list_parked_sales(db::Connection& conn);
+// The one cart as list_parked_sales answers it, read by its id alone; nullopt when no cart has the id.
+std::optional<ParkedSaleSummary> find_parked_sale(db::Connection& conn, const std::string& id);
 // In cart order; empty when no cart has the id.
 std::vector<ParkedSaleLine> get_parked_sale_lines(db::Connection& conn, const std::string& parked_sale_id);
 // The lines go with the cart (ON DELETE CASCADE); an unknown id deletes nothing.

@@ -60,12 +60,9 @@ ParkedSaleSummary park_body(db::Pool& pool, const std::optional<std::string>& la
                            id, line.name));
     queries::insert_parked_sale_line(*conn, line_id, id, line);
   }
-  std::optional<ParkedSaleSummary> found;
-  for (auto& s : queries::list_parked_sales(*conn))
-    if (s.id == id) {
-      found = std::move(s);
-      break;
-    }
+  // The new cart alone, by its id: reading every parked cart here would hold the write lock longer the
+  // more carts are kept.
+  std::optional<ParkedSaleSummary> found = queries::find_parked_sale(*conn, id);
   if (!found) throw AppError::internal("parked_sale not found after insert: " + id);
   log::debug(kTarget, fmt::format("[parked_sales::service] park_sale complete id={} item_count={}", found->id,
                                   found->item_count));
