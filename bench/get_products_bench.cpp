@@ -20,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
+#include "cmd/json_array.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
@@ -160,6 +163,33 @@ int main(int argc, char** argv) {
       code = 1;
     }
 
+    // Where the command's time goes, each step alone on this thread: the statement's rows read without
+    // decoding, the rows decoded into records, the records made JSON, the JSON written as text. CPU time
+    // of the thread, so that the machine's other load does not count.
+    auto cpu_runs = [&](const std::function<void()>& body) {
+      std::vector<double> ms;
+      for (int i = 0; i < runs; ++i) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        body();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        ms.push_back((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6);
+      }
+      return varno::bench::stats_of(ms);
+    };
+    const std::string all_products(varno::catalog::queries::all_products_sql());
+    Stats cpu_bare = cpu_runs([&] { step_all(pool, kBare); });
+    Stats cpu_step = cpu_runs([&] { step_all(pool, all_products.c_str()); });
+    std::vector<varno::catalog::Product> records;
+    Stats cpu_decode = cpu_runs([&] { records = varno::catalog::queries::get_all_products(pool); });
+    varno::cmd::Result answer;
+    Stats cpu_json = cpu_runs([&] { answer = varno::cmd::json_array(records); });
+    std::size_t bytes = 0;
+    Stats cpu_dump = cpu_runs([&] { bytes = answer.dump().size(); });
+    std::printf(
+        "CPU ms of this thread, median of %d: bare GROUP BY %.1f; the list's statement stepped %.1f; "
+        "stepped and decoded %.1f; records to JSON %.1f; JSON to text %.1f (%zu bytes)\n",
+        runs, cpu_bare.median, cpu_step.median, cpu_decode.median, cpu_json.median, cpu_dump.median, bytes);
     std::printf("bare GROUP BY over sale_lines:     min %9.1f ms, median %9.1f ms\n", bare.min, bare.median);
     std::printf("get_all_products (grouped count):  min %9.1f ms, median %9.1f ms, %zu rows\n", query.min, query.median,
                 rows);

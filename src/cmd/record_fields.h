@@ -112,12 +112,16 @@ nlohmann::ordered_json json_value(const M& v) {
 
 }  // namespace record_detail
 
-// The record as a JSON object: every field in table order, an absent optional as null.
+// The record as a JSON object: every field in table order, an absent optional as null. The members go
+// straight to the end of the object (a list writes thousands of records, and looking each name up before
+// adding it cost as much as the rest of the list's JSON).
 template <class R, class... F>
 nlohmann::ordered_json write_record(const R& record, const Fields<F...>& table) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  auto& members = out.get_ref<nlohmann::ordered_json::object_t&>();
+  members.reserve(sizeof...(F));
   std::apply(
-      [&](const auto&... f) { ((out[std::string(f.name)] = record_detail::json_value(record.*(f.member))), ...); },
+      [&](const auto&... f) { (members.emplace_back(f.name, record_detail::json_value(record.*(f.member))), ...); },
       table.list);
   return out;
 }

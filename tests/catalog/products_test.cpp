@@ -195,5 +195,32 @@ TEST_F(ProductsTest, GroupedSalesCountEqualsThePerProductCount) {
   EXPECT_EQ(ok("get_product", {{"id", sold3}})["sales_count"], 3);
 }
 
+// The list's answer as text, byte for byte: each record's keys in their order, null for an absent barcode or
+// category, flags as booleans, the count as a number, the stored texts unchanged.
+TEST_F(ProductsTest, TheListIsAnsweredInTheRecordsTextForm) {
+  sql("INSERT INTO units (id, name, created_at) VALUES ('u1', 'л', '2024-01-01T00:00:00Z');"
+      "INSERT INTO categories (id, name, created_at) VALUES ('c1', 'Молочное \"свежее\"', '2024-01-01T00:00:00Z');"
+      "INSERT INTO products (id, name, barcode, unit_id, category_id, avg_cost, is_active, created_at, price, "
+      "min_stock, age_restricted) VALUES"
+      " ('p1', 'Молоко 2,5%', '4870001', 'u1', 'c1', '310.50', 1, '2024-05-01T10:00:00Z', '450', '2.5', 0),"
+      " ('p2', 'Пиво', NULL, 'u1', NULL, '0', 0, '2024-05-02T11:30:00Z', '0.00', '0', 1);"
+      "INSERT INTO shifts (id, user_id) VALUES ('sh', '" +
+      owner_ +
+      "');"
+      "INSERT INTO sales (id, shift_id, total) VALUES ('s1', 'sh', '1');"
+      "INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) VALUES"
+      " ('a', 's1', 'p1', '1', '1', '1'), ('b', 's1', 'p1', '2', '1', '2');");
+  Reply reply = dispatcher_->call("get_products");
+  ASSERT_TRUE(reply.ok) << reply.json;
+  EXPECT_EQ(reply.json,
+            R"([{"id":"p1","name":"Молоко 2,5%","barcode":"4870001","unit_id":"u1","unit_name":"л",)"
+            R"("category_id":"c1","category_name":"Молочное \"свежее\"","avg_cost":"310.50","price":"450",)"
+            R"("min_stock":"2.5","age_restricted":false,"is_active":true,"created_at":"2024-05-01T10:00:00Z",)"
+            R"("sales_count":2},)"
+            R"({"id":"p2","name":"Пиво","barcode":null,"unit_id":"u1","unit_name":"л","category_id":null,)"
+            R"("category_name":null,"avg_cost":"0","price":"0.00","min_stock":"0","age_restricted":true,)"
+            R"("is_active":false,"created_at":"2024-05-02T11:30:00Z","sales_count":0}])");
+}
+
 }  // namespace
 }  // namespace varno::test

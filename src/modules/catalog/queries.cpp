@@ -129,6 +129,8 @@ std::vector<Product> get_all_products(db::Pool& pool) {
   return fetch_all<Product>(pool, kAllProducts);
 }
 
+std::string_view all_products_sql() { return kAllProducts; }
+
 void create_unit(db::Pool& pool, const std::string& id, const std::string& name) {
   log::debug(kTarget, "queries::create_unit", {{"unit_id", id}, {"name", name}});
   pool.acquire()->execute("INSERT INTO units (id, name) VALUES (?, ?)", id, name);

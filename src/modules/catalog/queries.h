@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/pool.h"
@@ -27,6 +28,8 @@ std::vector<Supplier> get_all_suppliers(db::Pool& pool);
 std::vector<PaymentMethod> get_all_payment_methods(db::Pool& pool);
 // Every product with its sale-line count, counted in one grouped pass over sale_lines.
 std::vector<Product> get_all_products(db::Pool& pool);
+// The statement get_all_products runs, for the benchmark that times it beside the sqlite3 shell.
+std::string_view all_products_sql();
 
 void create_unit(db::Pool& pool, const std::string& id, const std::string& name);
 void create_category(db::Pool& pool, const std::string& id, const std::string& name);
