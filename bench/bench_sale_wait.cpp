@@ -250,11 +250,17 @@ struct Pair {
 };
 
 // A sale, then the floor, until `work` on a second thread has returned; the pairs that overlap its run.
+// The log that a long reader held back is copied into the file after it ends, so the sales of the next
+// seconds count too.
+constexpr auto kAfter = std::chrono::seconds(3);
+
+// A sale, then the floor, until `work` on a second thread has returned and kAfter has passed; the pairs
+// that overlap the work or the time after it.
 std::vector<Pair> during(Seller& seller, const std::function<void()>& work, Clock::time_point& from,
                          Clock::time_point& to) {
   std::vector<Pair> pairs;
   std::vector<Pair> out;
-  auto calls = sell_during(
+  sell_during(
       [&] {
         Pair p{seller.sale(), seller.floor()};
         g_recorder.forget_before(p.sale.start);
@@ -265,10 +271,11 @@ std::vector<Pair> during(Seller& seller, const std::function<void()>& work, Cloc
         from = Clock::now();
         work();
         to = Clock::now();
+        std::this_thread::sleep_for(kAfter);
       },
       2);
   for (auto& p : pairs)
-    if (p.sale.overlaps(from, to)) out.push_back(std::move(p));
+    if (p.sale.overlaps(from, to + kAfter)) out.push_back(std::move(p));
   return out;
 }
 
@@ -435,8 +442,8 @@ int run(const Options& o) {
     return ec ? 0.0 : static_cast<double>(n) / 1e6;
   };
   std::printf("  write-ahead log after the sales alone: %.1f MB\n", wal_mb());
-  print_block(fmt::format("while {} (whole range) runs: {} ms alone, {} ms with sales", longest, longest_ms,
-                          fmt::join(report_ms, ", ")),
+  print_block(fmt::format("while {} (whole range) runs and {} s after: {:.0f} ms alone, {} ms with sales", longest,
+                          kAfter.count(), longest_ms, fmt::join(report_ms, ", ")),
               in_report);
 
   for (int k = 0; k < o.overlaps; ++k) {
@@ -449,7 +456,8 @@ int run(const Options& o) {
     in_snapshot.insert(in_snapshot.end(), got.begin(), got.end());
   }
   std::printf("  write-ahead log after the reports: %.1f MB\n", wal_mb());
-  print_block(fmt::format("while create_backup takes a snapshot: {} ms each", fmt::join(snapshot_ms, ", ")),
+  print_block(fmt::format("while create_backup takes a snapshot and {} s after: {} ms each", kAfter.count(),
+                          fmt::join(snapshot_ms, ", ")),
               in_snapshot);
   std::printf("  write-ahead log after the snapshots: %.1f MB\n", wal_mb());
 
