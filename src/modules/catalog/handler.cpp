@@ -6,7 +6,6 @@
 
 #include "cmd/json_array.h"
 #include "core/log.h"
-#include "modules/catalog/queries.h"
 #include "modules/catalog/service.h"
 #include "modules/session/checks.h"
 
@@ -130,9 +129,7 @@ cmd::Result get_products(const cmd::Context& ctx) { return list_entry(ctx, "get_
 cmd::Result get_product(const cmd::Context& ctx, const std::string& id) {
   require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::get_product", {{"product_id", id}});
-  auto product = queries::find_product_by_id(ctx.pool(), id);
-  if (!product) throw AppError::not_found(fmt::format("product {}", id));
-  return product->to_json();
+  return service::get_product(ctx.pool(), id).to_json();
 }
 
 cmd::Result create_product(const cmd::Context& ctx, const queries::ProductInput& form) {

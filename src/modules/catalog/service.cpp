@@ -131,6 +131,12 @@ std::vector<Product> list_products(db::Pool& pool) {
   return queries::get_all_products(pool);
 }
 
+Product get_product(db::Pool& pool, const std::string& id) {
+  auto product = queries::find_product_by_id(pool, id);
+  if (!product) throw AppError::not_found(fmt::format("product {}", id));
+  return std::move(*product);
+}
+
 Unit create_unit(db::Pool& pool, const std::string& name) {
   return create_named<Unit>(pool, "unit", kUnitEmpty, name, queries::create_unit, queries::find_unit_by_id);
 }

@@ -17,6 +17,8 @@ std::vector<Category> list_categories(db::Pool& pool);
 std::vector<Supplier> list_suppliers(db::Pool& pool);
 std::vector<PaymentMethod> list_payment_methods(db::Pool& pool);
 std::vector<Product> list_products(db::Pool& pool);
+// One product by id, active or not; NotFound "product <id>" when there is none.
+Product get_product(db::Pool& pool, const std::string& id);
 
 Unit create_unit(db::Pool& pool, const std::string& name);
 Category create_category(db::Pool& pool, const std::string& name);

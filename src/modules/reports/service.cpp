@@ -79,9 +79,10 @@ Json fold_product_totals(const std::vector<queries::ProductEventsRow>& rows, con
 
 }  // namespace
 
-Json product_totals(db::Connection& conn, const std::string& from, const std::string& to, const OptText& cashier_id) {
+Json product_totals(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id) {
+  auto conn = pool.acquire();
   validate_date_range(from, to);
-  return fold_product_totals(read_report_rows([&] { return queries::product_events(conn, from, to, cashier_id); }),
+  return fold_product_totals(read_report_rows([&] { return queries::product_events(*conn, from, to, cashier_id); }),
                              from, to);
 }
 

@@ -15,7 +15,7 @@ using Json = nlohmann::ordered_json;
 
 Json build_revenue_report(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id);
 // At most 500 rows, best revenue first; validates the dates itself.
-Json product_totals(db::Connection& conn, const std::string& from, const std::string& to, const OptText& cashier_id);
+Json product_totals(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id);
 Json revenue_chart(db::Pool& pool, const std::string& from, const std::string& to, const std::string& group_by,
                    const OptText& cashier_id);
 Json stock_report(db::Pool& pool);

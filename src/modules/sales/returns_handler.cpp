@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "cmd/json_array.h"
 #include "core/log.h"
-#include "modules/sales/returns_queries.h"
 #include "modules/sales/returns_service.h"
 #include "modules/session/checks.h"
 
@@ -27,10 +27,7 @@ cmd::Result create_return(const cmd::Context& ctx, const std::string& sale_id, c
 
 cmd::Result get_return_detail(const cmd::Context& ctx, const std::string& return_id) {
   require_session_user(ctx.sess(), ctx.pool());
-  ReturnDetail detail = [&] {
-    auto conn = ctx.pool().acquire();
-    return queries::get_return_detail(*conn, return_id);
-  }();
+  ReturnDetail detail = service::get_return_detail(ctx.pool(), return_id);
   require_sale_access(ctx.sess(), ctx.pool(), detail.ret.sale_id);
   log::debug(kTarget, fmt::format("[sales::handler] get_return_detail return_id={}", return_id));
   return detail.to_json();
@@ -39,11 +36,7 @@ cmd::Result get_return_detail(const cmd::Context& ctx, const std::string& return
 cmd::Result list_sale_returns(const cmd::Context& ctx, const std::string& sale_id) {
   require_sale_access(ctx.sess(), ctx.pool(), sale_id);
   log::debug(kTarget, fmt::format("[sales::handler] list_sale_returns sale_id={}", sale_id));
-  auto conn = ctx.pool().acquire();
-  auto found = queries::find_return_by_sale(*conn, sale_id);
-  cmd::Result out = cmd::Result::array();
-  if (found) out.push_back(found->to_json());
-  return out;
+  return cmd::json_array(service::list_sale_returns(ctx.pool(), sale_id));
 }
 
 }  // namespace varno::sales::handler

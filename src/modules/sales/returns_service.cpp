@@ -111,4 +111,16 @@ ReturnDetail create_return(db::Pool& pool, const std::string& sale_id, const std
                 [&] { return return_body(pool, sale_id, shift_id, payments); });
 }
 
+ReturnDetail get_return_detail(db::Pool& pool, const std::string& return_id) {
+  auto conn = pool.acquire();
+  return queries::get_return_detail(*conn, return_id);
+}
+
+std::vector<SaleReturn> list_sale_returns(db::Pool& pool, const std::string& sale_id) {
+  auto conn = pool.acquire();
+  std::vector<SaleReturn> out;
+  if (auto found = queries::find_return_by_sale(*conn, sale_id)) out.push_back(std::move(*found));
+  return out;
+}
+
 }  // namespace varno::sales::service

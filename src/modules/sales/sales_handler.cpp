@@ -6,7 +6,6 @@
 
 #include "cmd/json_array.h"
 #include "core/log.h"
-#include "modules/sales/sales_queries.h"
 #include "modules/sales/sales_service.h"
 #include "modules/session/checks.h"
 
@@ -28,14 +27,13 @@ cmd::Result create_sale(const cmd::Context& ctx, const std::string& shift_id, co
 cmd::Result get_sale_detail(const cmd::Context& ctx, const std::string& sale_id) {
   session::require_sale_access(ctx.sess(), ctx.pool(), sale_id);
   log::debug(kTarget, fmt::format("[sales::handler] get_sale_detail sale_id={}", sale_id));
-  auto conn = ctx.pool().acquire();
-  return queries::get_sale_detail(*conn, sale_id).to_json();
+  return service::get_sale_detail(ctx.pool(), sale_id).to_json();
 }
 
 cmd::Result list_shift_sales(const cmd::Context& ctx, const std::string& shift_id) {
   session::require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
   log::debug(kTarget, fmt::format("[sales::handler] list_shift_sales shift_id={}", shift_id));
-  return cmd::json_array(queries::list_shift_sales(ctx.pool(), shift_id));
+  return cmd::json_array(service::list_shift_sales(ctx.pool(), shift_id));
 }
 
 cmd::Result cancel_sale(const cmd::Context& ctx, const std::string& sale_id, const std::optional<std::string>& reason) {

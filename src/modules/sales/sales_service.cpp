@@ -174,6 +174,15 @@ CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const 
                       [&] { return record_sale(pool, shift_id, lines, payments, allow_negative_stock); });
 }
 
+SaleDetail get_sale_detail(db::Pool& pool, const std::string& sale_id) {
+  auto conn = pool.acquire();
+  return queries::get_sale_detail(*conn, sale_id);
+}
+
+std::vector<SaleRecord> list_shift_sales(db::Pool& pool, const std::string& shift_id) {
+  return queries::list_shift_sales(pool, shift_id);
+}
+
 CancelSaleResult cancel_sale(db::Pool& pool, const std::string& sale_id, const std::optional<std::string>& reason) {
   return run_document("[FIX:cancellation-atomic]", [&] { return record_cancellation(pool, sale_id, reason); });
 }

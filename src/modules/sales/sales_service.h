@@ -1,6 +1,6 @@
 // The sales service: recording a sale and cancelling one, each as one "BEGIN IMMEDIATE" transaction that
-// commits whole or leaves nothing. Throws AppError (and db::DbError from the SQL layer before the first
-// check, which the caller converts).
+// commits whole or leaves nothing, and the reads of recorded sales. Throws AppError (and db::DbError from the SQL layer
+// before the first check, which the caller converts).
 #pragma once
 
 #include <optional>
@@ -22,6 +22,11 @@ CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const 
 // Marks a completed sale of an open shift cancelled, records the cancellation and puts every line's
 // quantity back into stock. Runs in the "[FIX:cancellation-atomic]" span, logging a failure as create_sale.
 CancelSaleResult cancel_sale(db::Pool& pool, const std::string& sale_id, const std::optional<std::string>& reason);
+
+// The sale with its lines and payments; NotFound "sale {id}".
+SaleDetail get_sale_detail(db::Pool& pool, const std::string& sale_id);
+// The shift's completed sales, newest first.
+std::vector<SaleRecord> list_shift_sales(db::Pool& pool, const std::string& shift_id);
 
 // Exact sum from zero; Validation "Сумма слишком велика" on overflow.
 Decimal sum_amounts(const std::vector<Decimal>& amounts);

@@ -6,7 +6,6 @@
 
 #include "core/log.h"
 #include "modules/session/checks.h"
-#include "modules/settings/queries.h"
 #include "modules/settings/service.h"
 
 namespace varno::settings::handler {
@@ -35,13 +34,13 @@ cmd::Result update_store_settings(const cmd::Context& ctx, const std::string& ca
 
 cmd::Result get_pos_settings(const cmd::Context& ctx) {
   session::require_session_user(ctx.sess(), ctx.pool());
-  return PosSettings{queries::get_block_zero_stock(ctx.pool())}.to_json();
+  return service::get_pos_settings(ctx.pool()).to_json();
 }
 
 cmd::Result update_pos_settings(const cmd::Context& ctx, bool block) {
   session::require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "[FIX:stock-policy] saving backend policy", {{"block_zero_stock", block}});
-  queries::set_block_zero_stock(ctx.pool(), block);
+  service::update_pos_settings(ctx.pool(), block);
   log::info(kTarget, "[FIX:stock-policy] policy saved", {{"block_zero_stock", block}});
   return nullptr;
 }

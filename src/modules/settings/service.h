@@ -12,4 +12,9 @@ StoreSettings get_store_settings(db::Pool& pool);
 // Stores the four requisites in one transaction; AppError (Database) when it fails, nothing changed.
 void update_store_settings(db::Pool& pool, const StoreSettings& settings);
 
+// The stock policy as stored (see queries::get_block_zero_stock for what blocks).
+PosSettings get_pos_settings(db::Pool& pool);
+// Stores the stock policy; one statement.
+void update_pos_settings(db::Pool& pool, bool block_zero_stock);
+
 }  // namespace varno::settings::service
