@@ -40,13 +40,14 @@ JOIN shifts sh ON sh.id = g.shift_id
 JOIN users u ON u.id = sh.user_id
 WHERE )" VARNO_CASHIER;
 
-// ?4 is the length of the period key: 10 for days, 7 for months.
+// ?4 is the length of the period key: 10 for days, 7 for months. A sale counts when its shift is one of those whose
+// user exists (and is the cashier asked for): the shifts are looked up once, not once a sale, and "+" keeps the
+// sales read as a stretch of their times rather than through their shifts.
 constexpr const char* kPeriodEvents = R"(SELECT substr(date(s.created_at), 1, ?4) AS period, 0 AS is_return,
        dec_sum(s.total) AS total
 FROM sales s
-CROSS JOIN shifts sh ON sh.id = s.shift_id
-CROSS JOIN users u ON u.id = sh.user_id
-WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
+WHERE )" VARNO_PERIOD_SALES R"(
+  AND +s.shift_id IN (SELECT sh.id FROM shifts sh JOIN users u ON u.id = sh.user_id WHERE )" VARNO_CASHIER R"()
 GROUP BY period
 UNION ALL
 SELECT substr(date(r.created_at), 1, ?4) AS period, 1, dec_sum(r.total)
