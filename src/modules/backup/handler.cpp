@@ -17,6 +17,8 @@
 namespace varno::backup::handler {
 
 namespace {
+constexpr const char* kHandlerTarget = "varno_lib::modules::backup::handler";
+
 using session::require_session_owner;
 using session::require_session_user;
 

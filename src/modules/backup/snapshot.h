@@ -10,7 +10,6 @@
 namespace varno::backup {
 
 inline constexpr const char* kServiceTarget = "varno_lib::modules::backup::service";
-inline constexpr const char* kHandlerTarget = "varno_lib::modules::backup::handler";
 
 // Creates the folder that will hold `path`, with its parents; a failure is io_error_at(context, folder).
 void create_parent_folder(const std::string& path, const char* context);

@@ -1,5 +1,5 @@
 // Rules every report shares: the period and its comparison period, exact sums whose overflow the user sees,
-// the reading of stored decimal text, percentages, and the debug form of optional ids in handler logs.
+// the reading of stored decimal text, percentages, and the services' log target.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,6 @@
 
 namespace varno::reports {
 
-inline constexpr const char* kHandlerTarget = "varno_lib::modules::reports::handler";
 inline constexpr const char* kServiceTarget = "varno_lib::modules::reports::service";
 
 // Running totals of one period, or of one shift within a period.

@@ -4,15 +4,16 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
-#include "modules/reports/foundations.h"
 #include "modules/reports/service.h"
 #include "modules/session/checks.h"
 
 namespace varno::reports::handler {
 
 namespace {
+constexpr const char* kHandlerTarget = "varno_lib::modules::reports::handler";
+
 using session::require_reports_access;
-}
+}  // namespace
 
 cmd::Result get_revenue_report(const cmd::Context& ctx, const std::string& from, const std::string& to,
                                const OptText& cashier_id) {
