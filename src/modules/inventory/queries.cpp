@@ -151,7 +151,7 @@ auto all_rows(db::Connection& conn, const std::string& query, const std::optiona
 GoodsReceipt create_receipt(db::Connection& conn, const std::string& id, const std::optional<std::string>& supplier_id,
                             const std::optional<std::string>& notes) {
   log::debug(kTarget,
-             fmt::format("[inventory::queries] create_receipt id={} supplier_id={}", id, debug_form(supplier_id)));
+             fmt::format("[inventory::queries] create_receipt id={} supplier_id={}", id, log::debug_form(supplier_id)));
   conn.execute("INSERT INTO receipts (id, supplier_id, notes) VALUES (?, ?, ?)", id, supplier_id, notes);
   return one_row(conn, sql(kReceiptHeaderSelect, "WHERE r.id = ?"), id, &GoodsReceipt::from_row);
 }

@@ -4,7 +4,6 @@
 
 #include "cmd/json_array.h"
 #include "cmd/record_fields.h"
-#include "core/log.h"
 
 namespace varno::inventory {
 
@@ -85,7 +84,5 @@ nlohmann::ordered_json WriteOffDetail::to_json() const {
 nlohmann::ordered_json StockLevel::to_json() const { return cmd::write_record(*this, kStockLevel); }
 
 StockLevel StockLevel::from_row(const db::Statement& st) { return cmd::read_row<StockLevel>(st, 0, kStockLevel); }
-
-std::string debug_form(const std::optional<std::string>& value) { return log::debug_form(value); }
 
 }  // namespace varno::inventory

@@ -103,7 +103,4 @@ struct StockLevel {
   static StockLevel from_row(const db::Statement& st);
 };
 
-// How an optional text shows in log lines: None, or Some("text") with the text quoted.
-std::string debug_form(const std::optional<std::string>& value);
-
 }  // namespace varno::inventory

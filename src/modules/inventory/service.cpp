@@ -104,7 +104,7 @@ GoodsReceiptDetail receive_goods(db::Pool& pool, const std::optional<std::string
                                  const std::optional<std::string>& notes, const std::vector<ReceiveGoodsLine>& lines) {
   return run_document("[FIX:receipt-atomic]", [&] {
     log::info(kTarget, fmt::format("[inventory::service] receive_goods: {} lines, supplier={}", lines.size(),
-                                   debug_form(supplier_id)));
+                                   log::debug_form(supplier_id)));
     require_lines(lines, "receive_goods");
     std::vector<ValidReceiptLine> valid;
     valid.reserve(lines.size());

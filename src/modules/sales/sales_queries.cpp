@@ -7,7 +7,6 @@
 #include "core/app_error.h"
 #include "core/log.h"
 #include "modules/inventory/queries.h"
-#include "modules/inventory/records.h"
 
 namespace varno::sales::queries {
 
@@ -183,7 +182,7 @@ std::optional<std::string> get_sale_status_tx(db::Connection& conn, const std::s
 void insert_sale_cancellation_tx(db::Connection& conn, const std::string& id, const std::string& sale_id,
                                  const std::optional<std::string>& reason) {
   log::debug(kTarget, fmt::format("[sales::queries] insert_sale_cancellation_tx id={} sale_id={} reason={}", id,
-                                  sale_id, inventory::debug_form(reason)));
+                                  sale_id, log::debug_form(reason)));
   conn.execute("INSERT INTO sale_cancellations (id, sale_id, reason) VALUES (?, ?, ?)", id, sale_id, reason);
 }
 

@@ -11,7 +11,6 @@
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/error.h"
-#include "modules/inventory/records.h"
 #include "modules/inventory/stock_balance.h"
 #include "modules/sales/sales_checks.h"
 #include "modules/sales/sales_queries.h"
@@ -127,7 +126,7 @@ CreateSaleResult record_sale(db::Pool& pool, const std::string& shift_id, const 
 CancelSaleResult record_cancellation(db::Pool& pool, const std::string& sale_id,
                                      const std::optional<std::string>& reason) {
   log::info(kTarget, fmt::format("[sales::service] cancel_sale requested sale_id={} reason={}", sale_id,
-                                 inventory::debug_form(reason)));
+                                 log::debug_form(reason)));
   auto conn = pool.acquire();
   db::Transaction tx(conn, db::Transaction::Mode::Immediate);
   log::debug(kTarget, "[FIX:cancellation-atomic] transaction started");
