@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "db/sqlite.h"
+#include "db/writeback.h"
 
 namespace varno::db {
 
@@ -63,7 +64,11 @@ void Checkpointer::run() {
     int rc = SQLITE_OK;
     try {
       if (!conn) conn = Connection::open(path_, /*create_if_missing=*/false, setup_);
-      rc = sqlite3_wal_checkpoint_v2(conn->raw(), "main", SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
+      {
+        // A log held back by a long reader is copied in one go: hundreds of megabytes of dirty pages.
+        WritebackPacer pacer(path_);
+        rc = sqlite3_wal_checkpoint_v2(conn->raw(), "main", SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
+      }
       if (rc != SQLITE_OK && rc != SQLITE_BUSY)
         log::warn(kTarget, "write-ahead log checkpoint failed", {{"error", std::string(sqlite3_errmsg(conn->raw()))}});
     } catch (const std::exception& e) {

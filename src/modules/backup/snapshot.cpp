@@ -5,17 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/app_error.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/error.h"
+#include "db/writeback.h"
 #include "modules/backup/last_backup.h"
 
 namespace varno::backup {
@@ -65,57 +62,6 @@ void flush_file(const std::string& path) {
   ::close(fd);
 }
 
-// While VACUUM INTO writes a snapshot, the kernel keeps what it wrote as dirty pages; on a large database
-// that is a gigabyte or more. A sale's commit syncs the file system's journal, and that waits for the dirty
-// data of every file in it, so a snapshot made sales wait for most of a second. This writes the snapshot's
-// pages out behind the writer, in steps, so little is left dirty at any time; the final fsync still makes
-// the file durable.
-class WritebackPacer {
- public:
-  explicit WritebackPacer(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
-  WritebackPacer(const WritebackPacer&) = delete;
-  WritebackPacer& operator=(const WritebackPacer&) = delete;
-  ~WritebackPacer() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-
- private:
-  static constexpr off_t kStep = 8 << 20;
-  static constexpr auto kPoll = std::chrono::milliseconds(10);
-
-  void run() {
-    int fd = -1;
-    off_t written = 0;
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, kPoll, [this] { return stop_; })) {
-      if (fd < 0) fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-      struct stat st {};
-      if (fd < 0 || ::fstat(fd, &st) != 0) continue;
-      // Only whole steps: the writer is still filling the last one.
-      const off_t end = st.st_size - st.st_size % kStep;
-      if (end <= written) continue;
-      lock.unlock();
-      // Best effort: a failure here only leaves more for the final fsync, which reports its own.
-      (void)::sync_file_range(fd, written, end - written,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-      written = end;
-      lock.lock();
-    }
-    if (fd >= 0) ::close(fd);
-  }
-
-  const std::string path_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  std::thread thread_;  // last: starts once the members above exist
-};
-
 }  // namespace
 
 void create_parent_folder(const std::string& path, const char* context) {
@@ -156,7 +102,7 @@ std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std
   std::string tmp = target + "." + new_ulid() + ".tmp";
   try {
     {
-      WritebackPacer pacer(tmp);
+      db::WritebackPacer pacer(tmp);
       vacuum_into(pool, tmp);
     }
     auto size = fs::file_size(tmp, ec);

@@ -1,0 +1,41 @@
+// The writeback pacer's thread.
+#include "db/writeback.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace varno::db {
+
+namespace {
+constexpr auto kPoll = std::chrono::milliseconds(10);
+}
+
+WritebackPacer::WritebackPacer(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
+
+WritebackPacer::~WritebackPacer() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void WritebackPacer::run() {
+  int fd = -1;
+  std::unique_lock lock(mutex_);
+  while (!wake_.wait_for(lock, kPoll, [this] { return stop_; })) {
+    // The file may not exist yet: VACUUM INTO creates its target once it begins.
+    if (fd < 0) fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    lock.unlock();
+    // Best effort: a failure only leaves more for the writer's own sync, which reports its own errors.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    lock.lock();
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace varno::db

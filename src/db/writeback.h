@@ -1,0 +1,35 @@
+// Writes a database file's dirty pages out behind the writer while a large write runs.
+//
+// The kernel keeps what a writer wrote as dirty pages until it chooses to write them. A snapshot of a large
+// database (VACUUM INTO) or a checkpoint that copies a long write-ahead log back leaves hundreds of megabytes
+// dirty, and a sale's commit, which syncs the file system's journal, then waits for much of it: most of a
+// second on a large file. While a pacer lives, it writes the file's dirty pages out every few milliseconds,
+// so little is dirty when a commit syncs. It changes no byte of the file and makes nothing durable: the
+// writer's own sync still does that.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace varno::db {
+
+class WritebackPacer {
+ public:
+  explicit WritebackPacer(std::string path);
+  ~WritebackPacer();
+  WritebackPacer(const WritebackPacer&) = delete;
+  WritebackPacer& operator=(const WritebackPacer&) = delete;
+
+ private:
+  void run();
+
+  const std::string path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;  // last: starts once the members above exist
+};
+
+}  // namespace varno::db
