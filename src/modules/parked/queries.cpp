@@ -29,8 +29,6 @@ namespace {
 constexpr std::string_view kSummary =
     "SELECT ps.id, ps.label, COUNT(psl.id) AS item_count, ps.created_at FROM parked_sales ps "
     "LEFT JOIN parked_sale_lines psl ON psl.parked_sale_id = ps.id ";
-
-ParkedSaleSummary summary_of(const db::Statement& st) { return {st.text(0), st.opt_text(1), st.int64(2), st.text(3)}; }
 }  // namespace
 
 std::vector<ParkedSaleSummary> list_parked_sales(db::Connection& conn) {
@@ -38,7 +36,7 @@ std::vector<ParkedSaleSummary> list_parked_sales(db::Connection& conn) {
   static const std::string sql = std::string(kSummary) + "GROUP BY ps.id ORDER BY ps.created_at DESC";
   auto st = conn.prepare(sql);
   std::vector<ParkedSaleSummary> out;
-  while (st.step()) out.push_back(summary_of(st));
+  while (st.step()) out.push_back(ParkedSaleSummary::from_row(st));
   log::debug(kTarget, fmt::format("[parked_sales::queries] list_parked_sales count={}", out.size()));
   return out;
 }
@@ -48,7 +46,7 @@ std::optional<ParkedSaleSummary> find_parked_sale(db::Connection& conn, const st
   auto st = conn.prepare(sql);
   st.bind(1, id);
   if (!st.step()) return std::nullopt;
-  return summary_of(st);
+  return ParkedSaleSummary::from_row(st);
 }
 
 std::vector<ParkedSaleLine> get_parked_sale_lines(db::Connection& conn, const std::string& parked_sale_id) {
@@ -58,7 +56,7 @@ std::vector<ParkedSaleLine> get_parked_sale_lines(db::Connection& conn, const st
       "WHERE parked_sale_id = ? ORDER BY id");
   st.bind(1, parked_sale_id);
   std::vector<ParkedSaleLine> out;
-  while (st.step()) out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5), st.text(6)});
+  while (st.step()) out.push_back(ParkedSaleLine::from_row(st));
   log::debug(kTarget, fmt::format("[parked_sales::queries] get_parked_sale_lines count={}", out.size()));
   return out;
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/sqlite.h"
+
 namespace varno::parked {
 
 using ojson = nlohmann::ordered_json;
@@ -24,11 +26,15 @@ struct ParkedSaleSummary {
   std::int64_t item_count = 0;
   std::string created_at;
   ojson to_json() const;
+  // The columns id, label, item_count, created_at from `st`'s first.
+  static ParkedSaleSummary from_row(const db::Statement& st);
 };
 
 struct ParkedSaleLine {
   std::string id, parked_sale_id, product_id, name, quantity, price_per_unit, line_total;
   ojson to_json() const;
+  // The columns in the JSON's order from `st`'s first.
+  static ParkedSaleLine from_row(const db::Statement& st);
 };
 
 }  // namespace varno::parked
