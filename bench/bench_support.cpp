@@ -2,6 +2,9 @@
 // sale arguments, sales timed beside other work, latency figures. Benchmark code only.
 #include "bench_support.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -21,6 +24,16 @@ namespace varno::bench {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The copy is on the disk before anything is timed: otherwise the first commits' fsync waits for the
+// gigabyte the copy left dirty, and the figures show the copy rather than the program.
+void flush_to_disk(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot flush the copy " + path.string());
+  ::close(fd);
+}
+}  // namespace
+
 TempCopy::TempCopy(const fs::path& source) {
   if (!fs::is_regular_file(source)) throw std::runtime_error("no such database file: " + source.string());
   dir_ = fs::temp_directory_path() / ("varno-bench-" + new_ulid());
@@ -29,7 +42,11 @@ TempCopy::TempCopy(const fs::path& source) {
   fs::copy_file(source, path_);
   // A log left beside the file holds committed pages the file itself may not have yet.
   fs::path wal = source.string() + "-wal";
-  if (fs::exists(wal)) fs::copy_file(wal, path_ + "-wal");
+  if (fs::exists(wal)) {
+    fs::copy_file(wal, path_ + "-wal");
+    flush_to_disk(path_ + "-wal");
+  }
+  flush_to_disk(path_);
 }
 
 TempCopy::~TempCopy() {
