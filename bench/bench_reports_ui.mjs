@@ -11,7 +11,7 @@
 // month within 1 s, one year within 3 s) and asserts nothing about them.
 import { join } from 'node:path'
 import { poll, setPeriod } from '../tests/e2e/harness.mjs'
-import { APP, call, loginOwner, stats, withProgramOnCopy } from './ui_bench.mjs'
+import { APP, call, loginOwner, memoryOf, programPid, resetPeak, stats, withProgramOnCopy } from './ui_bench.mjs'
 
 const source = process.argv[2] ?? join(process.env.BENCH_DATA || '/work/bench-data', 'huge.db')
 const runs = Number(process.argv[3] ?? 5)
@@ -50,7 +50,7 @@ const LOAD = `
 
 const addDays = (date, days) => new Date(Date.parse(`${date}T00:00:00Z`) + days * 86400000).toISOString().slice(0, 10)
 
-await withProgramOnCopy(source, async (driver) => {
+await withProgramOnCopy(source, async (driver, program) => {
   await loginOwner(driver, PIN)
   await driver.executeScript(`${APP}.$router.push('/reports')`)
   await poll(() => driver.executeScript(`return !!document.querySelector('[data-view="ReportsView"]')`), 60000, 'the reports screen')
@@ -64,8 +64,14 @@ await withProgramOnCopy(source, async (driver) => {
     ['one year', addDays(last, -364), last],
   ]
 
+  // The window's `varno` process: its memory on the open screen, then its peak over each tab's loads.
+  const pid = programPid(program.driverPid)
+  const before = pid && memoryOf(pid)
+  const peaks = []
+
   const results = []
   for (const tab of ['revenue', 'stock', 'history']) {
+    if (pid) resetPeak(pid)
     await driver.findElement({ css: `[data-tab="${tab}"]` }).click()
     await poll(() => driver.executeScript(`return !document.querySelector('[data-action="load"]').disabled`), 600000, `the ${tab} tab`)
     for (const [name, from, to] of periods) {
@@ -78,6 +84,7 @@ await withProgramOnCopy(source, async (driver) => {
       for (let i = 0; i < runs; i += 1) bare.push(await driver.executeAsyncScript(COMMANDS, tab, from, to))
       results.push({ what: `${tab}, ${name} (${from}..${to})`, ms, bare, banner })
     }
+    if (pid) peaks.push([tab, memoryOf(pid)])
   }
 
   console.log(`reports screen on ${source}, ${runs} runs per row after one warm-up`)
@@ -90,4 +97,13 @@ await withProgramOnCopy(source, async (driver) => {
         (banner ? `   banner: ${banner}` : ''),
     )
   }
+  if (!pid) {
+    console.log('memory: the window\'s varno process was not found')
+    return
+  }
+  const mb = (x) => `${x.toFixed(0)} MB`
+  const after = memoryOf(pid)
+  console.log(`varno on the open screen: RSS ${mb(before.rss)} (anonymous ${mb(before.anon)}, file and shared ${mb(before.file)})`)
+  for (const [tab, m] of peaks) console.log(`varno peak over the ${tab} tab's loads: ${mb(m.peak)}`)
+  console.log(`varno after all tabs: RSS ${mb(after.rss)} (anonymous ${mb(after.anon)}, file and shared ${mb(after.file)})`)
 }, { scriptMs: 600000 })

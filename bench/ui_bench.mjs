@@ -1,7 +1,7 @@
 // What the benchmarks of the real window share: the program started on a copy of a database file (the file
 // itself is never changed), commands over the bridge that throw on a refusal, the owner logged in, and the
 // figures of a series of timings printed as a table. The timings themselves are taken inside the page.
-import { copyFileSync, mkdirSync } from 'node:fs'
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { makeDataFolder, pageCall, poll, startProgram } from '../tests/e2e/harness.mjs'
 
@@ -49,7 +49,7 @@ export async function withProgramOnCopy(source, body, { scriptMs = 60000 } = {})
     await driver.manage().setTimeouts({ script: scriptMs })
     await driver.manage().window().setRect({ width: 1280, height: 800 })
     await poll(() => driver.executeScript(`return location.hash === '#/auth'`), 30000, 'the login route')
-    return await body(driver)
+    return await body(driver, program)
   } finally {
     await program.stop()
     folder.remove()
@@ -64,4 +64,33 @@ export async function loginOwner(driver, pin) {
   else await call(driver, 'authenticate', { userId: owner.id, pin })
   await driver.executeScript(`${APP}.$pinia._s.get('auth').setUser(arguments[0])`, owner)
   return owner
+}
+
+// The program's own process (the window's `varno`, a child of the driver), or null when it is not found.
+export function programPid(driverPid) {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
+      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+      if (comm === 'varno' && ppid === driverPid) return Number(entry)
+    } catch {
+      // The process ended while the folder was read.
+    }
+  }
+  return null
+}
+
+// A process's memory figures in MB from /proc/<pid>/status: resident now (VmRSS, split into RssAnon and
+// RssFile, which is mostly shared library pages) and its peak (VmHWM).
+export function memoryOf(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8')
+  const mb = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] ?? NaN) / 1024
+  return { rss: mb('VmRSS'), peak: mb('VmHWM'), anon: mb('RssAnon'), file: mb('RssFile') }
+}
+
+// Sets the process's peak back to its present size, so that the next peak read is of what ran in between.
+export function resetPeak(pid) {
+  writeFileSync(`/proc/${pid}/clear_refs`, '5')
 }

@@ -4,10 +4,23 @@
 #include <algorithm>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace varno {
 
+void limit_allocator_arenas() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 asio::thread_pool& runtime() {
-  static auto* pool = new asio::thread_pool(std::max<unsigned>(16, std::thread::hardware_concurrency()));
+  static auto* pool = [] {
+    limit_allocator_arenas();
+    return new asio::thread_pool(std::max<unsigned>(16, std::thread::hardware_concurrency()));
+  }();
   return *pool;
 }
 

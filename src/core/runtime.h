@@ -5,6 +5,15 @@
 
 namespace varno {
 
+// glibc gives each thread that allocates under contention an arena of its own and keeps what is freed in
+// it. A report of a large shop builds its answer on whichever pool thread runs it, so after a few reports
+// every thread held hundreds of megabytes it no longer used (566 MB resident after the reports screen's
+// tabs on a million sales, 270 MB with two arenas), and a large answer built on a thread whose arena was
+// cold paid for fresh pages each time (10,000 products: 300 ms through the dispatcher, 190 ms with two
+// arenas). Two arenas are enough for a program whose threads mostly wait on SQLite. Called by runtime()
+// before its threads start; a program that starts threads of its own earlier calls it first.
+void limit_allocator_arenas();
+
 // Created at first use with at least 16 threads (some commands block on a dialog or on SQLite's busy
 // time-out, so the pool must not be as small as the core count).
 asio::thread_pool& runtime();

@@ -68,7 +68,7 @@ export function makeDataFolder() {
   }
 }
 
-// Starts WebKitWebDriver and through it the program; answers { driver, log(), stop() }.
+// Starts WebKitWebDriver and through it the program; answers { driver, driverPid, log(), stop() }.
 export async function startProgram(folder) {
   const port = await freePort()
   const logPath = join(folder.root, `driver-${port}.log`)
@@ -85,6 +85,7 @@ export async function startProgram(folder) {
   await driver.manage().setTimeouts({ script: 10000 })
   return {
     driver,
+    driverPid: child.pid,
     log: () => readFileSync(logPath, 'utf8'),
     async stop() {
       try {
