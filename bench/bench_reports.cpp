@@ -9,7 +9,6 @@
 //                      [--sqlite3 PATH]
 //   (defaults: 3 timed runs after the first call, 200 sales alone, 2 reports overlapped by sales, both
 //   journal modes for the overlap (none: no overlap), /usr/bin/sqlite3)
-#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -37,6 +36,7 @@
 #include "core/log.h"
 #include "core/time.h"
 #include "db/sqlite.h"
+#include "memory.h"
 #include "modules/reports/foundations.h"
 #include "shell_quote.h"
 
@@ -57,21 +57,6 @@ std::string load_average(bool one_minute_only = false) {
   in >> a >> b >> c;
   if (a.empty()) return "?";
   return one_minute_only ? a : a + " " + b + " " + c;
-}
-
-// The kernel's peak resident size of this process is set back to the present size, after the heap has
-// given its free memory back, so that the next peak read is the one of what runs in between.
-void reset_peak_memory() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-long long peak_memory_mb() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) / 1024;
-  return -1;
 }
 
 // ---- The statements a command ran ----

@@ -1,6 +1,7 @@
 // Times get_products on a large catalog: the command through the real dispatcher, its statement alone,
 // a bare "SELECT product_id, COUNT(*) FROM sale_lines GROUP BY product_id" on the same file, and (with
-// --per-product) the same list counted by one subquery per product. Prints the figures.
+// --per-product) the same list counted by one subquery per product. Prints the figures, and the
+// process's peak resident size while the dispatcher's calls ran.
 // Usage: get_products_bench [--products N] [--lines M] [--runs R] [--per-product [K]] [--db FILE]
 //   --per-product K times the per-product count over the first K products only and scales it to all of
 //   them (its cost grows with products x sale lines; on a large file the full run takes many minutes).
@@ -28,6 +29,7 @@
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
+#include "memory.h"
 #include "modules/catalog/queries.h"
 #include "modules/users/session/session_state.h"
 #include "timing.h"
@@ -36,6 +38,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using varno::bench::peak_memory_mb;
+using varno::bench::reset_peak_memory;
+using varno::bench::resident_memory_mb;
 using varno::bench::Stats;
 using varno::bench::time_runs;
 
@@ -157,14 +162,17 @@ int main(int argc, char** argv) {
     std::size_t rows = 0;
     Stats query = time_runs(runs, [&] { rows = varno::catalog::queries::get_all_products(pool).size(); });
     bool ok = true;
+    reset_peak_memory();
+    const long long resident = resident_memory_mb();
     Stats command = time_runs(runs, [&] { ok = dispatcher.call("get_products").ok && ok; });
+    const long long peak = peak_memory_mb();
     if (!ok) {
       std::fprintf(stderr, "get_products failed\n");
       code = 1;
     }
 
     // Where the command's time goes, each step alone on this thread: the statement's rows read without
-    // decoding, the rows decoded into records, the records made JSON, the JSON written as text. CPU time
+    // decoding, the rows decoded into records, the records written as the answer's JSON text. CPU time
     // of the thread, so that the machine's other load does not count.
     auto cpu_runs = [&](const std::function<void()>& body) {
       std::vector<double> ms;
@@ -182,19 +190,18 @@ int main(int argc, char** argv) {
     Stats cpu_step = cpu_runs([&] { step_all(pool, all_products.c_str()); });
     std::vector<varno::catalog::Product> records;
     Stats cpu_decode = cpu_runs([&] { records = varno::catalog::queries::get_all_products(pool); });
-    varno::cmd::Result answer;
-    Stats cpu_json = cpu_runs([&] { answer = varno::cmd::json_array(records); });
     std::size_t bytes = 0;
-    Stats cpu_dump = cpu_runs([&] { bytes = answer.dump().size(); });
+    Stats cpu_text = cpu_runs([&] { bytes = varno::cmd::array_text(records).take().size(); });
     std::printf(
         "CPU ms of this thread, median of %d: bare GROUP BY %.1f; the list's statement stepped %.1f; "
-        "stepped and decoded %.1f; records to JSON %.1f; JSON to text %.1f (%zu bytes)\n",
-        runs, cpu_bare.median, cpu_step.median, cpu_decode.median, cpu_json.median, cpu_dump.median, bytes);
+        "stepped and decoded %.1f; records written as JSON text %.1f (%zu bytes)\n",
+        runs, cpu_bare.median, cpu_step.median, cpu_decode.median, cpu_text.median, bytes);
     std::printf("bare GROUP BY over sale_lines:     min %9.1f ms, median %9.1f ms\n", bare.min, bare.median);
     std::printf("get_all_products (grouped count):  min %9.1f ms, median %9.1f ms, %zu rows\n", query.min, query.median,
                 rows);
     std::printf("get_products through dispatcher:   min %9.1f ms, median %9.1f ms\n", command.min, command.median);
     std::printf("ratio get_products / bare GROUP BY (median): %.2fx (goal: within 2x)\n", command.median / bare.median);
+    std::printf("resident before the dispatcher's calls %lld MB, peak during them %lld MB\n", resident, peak);
     if (per_product != 0) {
       const std::int64_t limit = per_product < 0 ? std::numeric_limits<std::int64_t>::max() : per_product;
       std::int64_t counted = 0;

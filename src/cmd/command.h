@@ -1,5 +1,5 @@
 // What a command is: its name, the states it receives, and a handler that reads its arguments and answers a
-// JSON value or throws AppError. Modules add their commands to a Registry; the dispatcher runs them.
+// JSON value (cmd/result.h) or throws AppError. Modules add their commands to a Registry; the dispatcher runs them.
 #pragma once
 
 #include <functional>
@@ -12,12 +12,11 @@
 
 #include "cmd/app_handle.h"
 #include "cmd/args.h"
+#include "cmd/result.h"
 #include "cmd/session_state.h"
 #include "cmd/state.h"
 
 namespace varno::cmd {
-
-using Result = nlohmann::ordered_json;
 
 // States a command receives, checked in this order before any payload key is read.
 enum Needs : unsigned { kNone = 0, kHandle = 1u, kApp = 2u, kSession = 4u, kAppSession = kApp | kSession };

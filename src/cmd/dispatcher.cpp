@@ -95,7 +95,7 @@ Reply Dispatcher::run(const cmd::Command& command, const cmd::Payload& payload) 
     cmd::Args args(command.name, payload);
     cmd::Result result = command.handler(ctx, args);
     try {
-      return {true, result.dump()};
+      return {true, std::move(result).dump()};
     } catch (const nlohmann::json::exception& w) {
       return {false, json_string(json_failure_text(w))};
     }

@@ -38,7 +38,7 @@ cmd::Registry make_registry(std::atomic<int>& bodies) {
       return rr.text(0) + "x" + rr.text(1);
     });
     ++bodies;
-    cmd::Result out;
+    cmd::Json out;
     out["name"] = name;
     out["phone"] = phone ? json(*phone) : json(nullptr);
     out["isCash"] = flag;
@@ -204,9 +204,15 @@ TEST(DispatcherAnswerTest, NoAnswerCarriesTheJsonLibrarysTag) {
         [](const cmd::Context&, const cmd::Args&) -> cmd::Result { throw AppError::database("a\xff"); });
   r.add("library_failure", cmd::kNone,
         [](const cmd::Context&, const cmd::Args&) -> cmd::Result { return json(5).get<std::string>(); });
+  r.add("list_result", cmd::kNone, [](const cmd::Context&, const cmd::Args&) -> cmd::Result {
+    cmd::ArrayText list;
+    for (const char* text : {"ok", "a\xff", "after"}) list.push_back(cmd::Json{{"name", text}});
+    return list;
+  });
   Dispatcher d(r);
   const std::pair<const char*, const char*> cases[] = {
       {"text_result", R"("invalid UTF-8 byte at index 1: 0xFF")"},
+      {"list_result", R"("invalid UTF-8 byte at index 1: 0xFF")"},
       {"text_error", R"("invalid UTF-8 byte at index 1: 0xFF")"},
       {"library_failure", R"({"message":"type must be string, but is number","type":"Internal"})"},
   };
@@ -215,6 +221,21 @@ TEST(DispatcherAnswerTest, NoAnswerCarriesTheJsonLibrarysTag) {
     auto reply = d.call(name);
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.json, answer);
+  }
+}
+
+TEST(DispatcherAnswerTest, AListWrittenElementByElementIsTheTextOfTheWholeArray) {
+  const cmd::Json cases[] = {
+      cmd::Json::array(),
+      {1},
+      {cmd::Json{{"name", "Хлеб \"белый\"\n"}, {"barcode", nullptr}, {"n", 2}}, {1, 2}, "x", true, 1.5},
+  };
+  for (const auto& value : cases) {
+    SCOPED_TRACE(value.dump());
+    cmd::ArrayText list;
+    for (const auto& element : value) list.push_back(element);
+    EXPECT_EQ(list.size(), value.size());
+    EXPECT_EQ(std::move(list).take(), value.dump());
   }
 }
 

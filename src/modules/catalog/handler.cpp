@@ -49,7 +49,7 @@ template <class List>
 cmd::Result list_entry(const cmd::Context& ctx, std::string_view command, List run) {
   require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, fmt::format("handler::{}", command));
-  return cmd::json_array(run(ctx.pool()));
+  return cmd::array_text(run(ctx.pool()));
 }
 
 }  // namespace

@@ -33,13 +33,13 @@ cmd::Result write_off(const cmd::Context& ctx, const std::optional<std::string>&
 cmd::Result get_stock_levels(const cmd::Context& ctx, bool include_inactive) {
   session::require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, "[inventory::handler] get_stock_levels called");
-  return cmd::json_array(service::get_stock_levels(ctx.pool(), include_inactive));
+  return cmd::array_text(service::get_stock_levels(ctx.pool(), include_inactive));
 }
 
 cmd::Result list_receipts(const cmd::Context& ctx) {
   session::require_inventory_access(ctx.sess(), ctx.pool());
   log::debug(kTarget, "[inventory::handler] list_receipts called");
-  return cmd::json_array(service::list_receipts(ctx.pool()));
+  return cmd::array_text(service::list_receipts(ctx.pool()));
 }
 
 cmd::Result get_receipt_detail(const cmd::Context& ctx, const std::string& id) {
@@ -51,7 +51,7 @@ cmd::Result get_receipt_detail(const cmd::Context& ctx, const std::string& id) {
 cmd::Result list_writeoffs(const cmd::Context& ctx) {
   session::require_inventory_access(ctx.sess(), ctx.pool());
   log::debug(kTarget, "[inventory::handler] list_writeoffs called");
-  return cmd::json_array(service::list_writeoffs(ctx.pool()));
+  return cmd::array_text(service::list_writeoffs(ctx.pool()));
 }
 
 cmd::Result get_writeoff_detail(const cmd::Context& ctx, const std::string& id) {

@@ -26,13 +26,13 @@ cmd::Result park_sale(const cmd::Context& ctx, const std::optional<std::string>&
 cmd::Result list_parked_sales(const cmd::Context& ctx) {
   require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, "[parked_sales::handler] list_parked_sales");
-  return cmd::json_array(service::list_parked_sales(ctx.pool()));
+  return cmd::array_text(service::list_parked_sales(ctx.pool()));
 }
 
 cmd::Result get_parked_sale(const cmd::Context& ctx, const std::string& id) {
   require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, fmt::format("[parked_sales::handler] get_parked_sale id={}", id));
-  return cmd::json_array(service::get_parked_sale(ctx.pool(), id));
+  return cmd::array_text(service::get_parked_sale(ctx.pool(), id));
 }
 
 cmd::Result delete_parked_sale(const cmd::Context& ctx, const std::string& id) {

@@ -20,7 +20,7 @@ cmd::Result list_printers(const cmd::Context& ctx, Spooler& spooler) {
   session::require_session_user(ctx.sess(), ctx.pool());
   auto printers = spooler.list_printers();
   log::debug(kTarget, fmt::format("[FIX] list_printers found {} printer(s)", printers.size()));
-  cmd::Result out = cmd::Result::array();
+  cmd::Json out = cmd::Json::array();
   for (const auto& p : printers) out.push_back({{"name", p.name}, {"port", p.name}});
   return out;
 }

@@ -41,7 +41,7 @@ cmd::Result get_products_report(const cmd::Context& ctx, const std::string& from
   require_reports_access(ctx.sess(), ctx.pool());
   log::debug(kHandlerTarget, fmt::format("[reports::handler] get_products_report from={} to={} cashier_id={}", from, to,
                                          log::debug_form(cashier_id)));
-  cmd::Result rows = service::product_totals(ctx.pool(), from, to, cashier_id);
+  service::Json rows = service::product_totals(ctx.pool(), from, to, cashier_id);
   log::debug(kHandlerTarget, fmt::format("[reports::handler] get_products_report result rows={}", rows.size()));
   return rows;
 }

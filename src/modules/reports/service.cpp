@@ -219,7 +219,7 @@ Json revenue_chart(db::Pool& pool, const std::string& from, const std::string& t
   return out;
 }
 
-Json stock_report(db::Pool& pool) {
+cmd::ArrayText stock_report(db::Pool& pool) {
   struct Entry {
     queries::ProductStockRow first;
     Decimal qty;
@@ -253,7 +253,7 @@ Json stock_report(db::Pool& pool) {
     return text_less(a.e->first.product_name, b.e->first.product_name);
   });
   log::debug(kServiceTarget, "[FIX:reports] Exact stock values calculated", {{"products", rows.size()}});
-  Json out = Json::array();
+  cmd::ArrayText out;
   for (const auto& r : rows) {
     const auto& p = r.e->first;
     out.push_back({{"productId", p.product_id},

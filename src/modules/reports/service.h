@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cmd/result.h"
 #include "db/pool.h"
 
 namespace varno::reports::service {
@@ -18,7 +19,8 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
 Json product_totals(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id);
 Json revenue_chart(db::Pool& pool, const std::string& from, const std::string& to, const std::string& group_by,
                    const OptText& cashier_id);
-Json stock_report(db::Pool& pool);
+// Every product, written as it is laid out (ten thousand rows on a large shop's file).
+cmd::ArrayText stock_report(db::Pool& pool);
 Json sales_history(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id,
                    const OptText& payment_method_id, const OptText& amount_min, const OptText& amount_max);
 

@@ -36,7 +36,7 @@ cmd::Result get_return_detail(const cmd::Context& ctx, const std::string& return
 cmd::Result list_sale_returns(const cmd::Context& ctx, const std::string& sale_id) {
   require_sale_access(ctx.sess(), ctx.pool(), sale_id);
   log::debug(kTarget, fmt::format("[sales::handler] list_sale_returns sale_id={}", sale_id));
-  return cmd::json_array(service::list_sale_returns(ctx.pool(), sale_id));
+  return cmd::array_text(service::list_sale_returns(ctx.pool(), sale_id));
 }
 
 }  // namespace varno::sales::handler

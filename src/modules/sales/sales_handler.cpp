@@ -33,7 +33,7 @@ cmd::Result get_sale_detail(const cmd::Context& ctx, const std::string& sale_id)
 cmd::Result list_shift_sales(const cmd::Context& ctx, const std::string& shift_id) {
   session::require_shift_owner(ctx.sess(), ctx.pool(), shift_id);
   log::debug(kTarget, fmt::format("[sales::handler] list_shift_sales shift_id={}", shift_id));
-  return cmd::json_array(service::list_shift_sales(ctx.pool(), shift_id));
+  return cmd::array_text(service::list_shift_sales(ctx.pool(), shift_id));
 }
 
 cmd::Result cancel_sale(const cmd::Context& ctx, const std::string& sale_id, const std::optional<std::string>& reason) {

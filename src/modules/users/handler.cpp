@@ -20,7 +20,7 @@ cmd::Result get_login_info(const cmd::Context& ctx) { return service::login_info
 
 cmd::Result get_users(const cmd::Context& ctx) {
   log::debug(kTarget, "handler::get_users");
-  return cmd::json_array(service::list_users(ctx.pool()));
+  return cmd::array_text(service::list_users(ctx.pool()));
 }
 
 cmd::Result authenticate(const cmd::Context& ctx, const std::string& user_id, const std::string& pin) {
