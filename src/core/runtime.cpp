@@ -16,6 +16,12 @@ void limit_allocator_arenas() {
 #endif
 }
 
+void release_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 asio::thread_pool& runtime() {
   static auto* pool = [] {
     limit_allocator_arenas();

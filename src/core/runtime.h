@@ -14,6 +14,11 @@ namespace varno {
 // before its threads start; a program that starts threads of its own earlier calls it first.
 void limit_allocator_arenas();
 
+// Gives the heap's free pages back to the system. A large answer (a shop's product list, its stock report)
+// passes through several copies on its way to the page; without this the freed copies stayed resident
+// between answers, tens of megabytes each.
+void release_free_memory();
+
 // Created at first use with at least 16 threads (some commands block on a dialog or on SQLite's busy
 // time-out, so the pool must not be as small as the core count).
 asio::thread_pool& runtime();

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/runtime.h"
 #include "platform/main_thread.h"
 
 namespace varno::platform {
@@ -55,6 +56,9 @@ int hex_unit(std::string_view digits) {
   }
   return unit;
 }
+
+// An answer at least this long gives the heap's freed pages back once the page has it.
+constexpr std::size_t kLargeAnswer = 1u << 20;
 
 // The WebKit objects of one call; created and destroyed on the main thread.
 struct PendingReply {
@@ -154,6 +158,9 @@ ReplyFn page_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
     run_on_main([pending, text = envelope(r)] {
       pending->answer(text);
       delete pending;
+      // By now every copy but this one is freed (the page has its own); a few milliseconds, and only for
+      // answers that take hundreds.
+      if (text.size() >= kLargeAnswer) release_free_memory();
     });
   };
 }
