@@ -160,7 +160,10 @@ int main(int argc, char** argv) {
     step_all(pool, kBare);  // warm the page cache
     Stats bare = time_runs(runs, [&] { step_all(pool, kBare); });
     std::size_t rows = 0;
-    Stats query = time_runs(runs, [&] { rows = varno::catalog::queries::get_all_products(pool).size(); });
+    Stats query = time_runs(runs, [&] {
+      rows = 0;
+      varno::catalog::queries::get_all_products(pool, [&](const varno::catalog::Product&) { ++rows; });
+    });
     bool ok = true;
     reset_peak_memory();
     const long long resident = resident_memory_mb();
@@ -189,7 +192,10 @@ int main(int argc, char** argv) {
     Stats cpu_bare = cpu_runs([&] { step_all(pool, kBare); });
     Stats cpu_step = cpu_runs([&] { step_all(pool, all_products.c_str()); });
     std::vector<varno::catalog::Product> records;
-    Stats cpu_decode = cpu_runs([&] { records = varno::catalog::queries::get_all_products(pool); });
+    Stats cpu_decode = cpu_runs([&] {
+      records.clear();
+      varno::catalog::queries::get_all_products(pool, [&](const varno::catalog::Product& p) { records.push_back(p); });
+    });
     std::size_t bytes = 0;
     Stats cpu_text = cpu_runs([&] { bytes = varno::cmd::array_text(records).take().size(); });
     std::printf(

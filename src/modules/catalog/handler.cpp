@@ -2,6 +2,8 @@
 // error wins over it), then one DEBUG line naming the command.
 #include "modules/catalog/handler.h"
 
+#include <type_traits>
+
 #include <fmt/format.h>
 
 #include "cmd/json_array.h"
@@ -44,12 +46,17 @@ cmd::Result delete_entry(const cmd::Context& ctx, const std::string& id, std::st
   return nullptr;
 }
 
-// Shared shape of the five lists: the user check, the DEBUG line, the service's rows as an array.
+// Shared shape of the five lists: the user check, the DEBUG line, the service's rows as an array (the
+// products' service writes its array itself).
 template <class List>
 cmd::Result list_entry(const cmd::Context& ctx, std::string_view command, List run) {
   require_session_user(ctx.sess(), ctx.pool());
   log::debug(kTarget, fmt::format("handler::{}", command));
-  return cmd::array_text(run(ctx.pool()));
+  auto rows = run(ctx.pool());
+  if constexpr (std::is_same_v<decltype(rows), cmd::ArrayText>)
+    return rows;
+  else
+    return cmd::array_text(rows);
 }
 
 }  // namespace

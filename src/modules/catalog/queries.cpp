@@ -124,9 +124,11 @@ std::vector<PaymentMethod> get_all_payment_methods(db::Pool& pool) {
                                   "SELECT id, name, is_cash, is_active, created_at FROM payment_methods ORDER BY name");
 }
 
-std::vector<Product> get_all_products(db::Pool& pool) {
+void get_all_products(db::Pool& pool, const std::function<void(const Product&)>& each) {
   log::debug(kTarget, "queries::get_all_products");
-  return fetch_all<Product>(pool, kAllProducts);
+  auto conn = pool.acquire();
+  auto st = conn->prepare(kAllProducts);
+  while (st.step()) each(Product::from_row(st));
 }
 
 std::string_view all_products_sql() { return kAllProducts; }

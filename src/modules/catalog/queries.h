@@ -3,6 +3,7 @@
 // updates that match no row throw AppError::not_found("<entity> <id>").
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,9 @@ std::vector<Unit> get_all_units(db::Pool& pool);
 std::vector<Category> get_all_categories(db::Pool& pool);
 std::vector<Supplier> get_all_suppliers(db::Pool& pool);
 std::vector<PaymentMethod> get_all_payment_methods(db::Pool& pool);
-// Every product with its sale-line count, counted in one grouped pass over sale_lines.
-std::vector<Product> get_all_products(db::Pool& pool);
+// Every product with its sale-line count, counted in one grouped pass over sale_lines; each is handed to
+// `each` as it is read, so a large catalog is never held whole.
+void get_all_products(db::Pool& pool, const std::function<void(const Product&)>& each);
 // The statement get_all_products runs, for the benchmark that times it beside the sqlite3 shell.
 std::string_view all_products_sql();
 

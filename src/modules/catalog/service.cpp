@@ -126,9 +126,11 @@ std::vector<PaymentMethod> list_payment_methods(db::Pool& pool) {
   return queries::get_all_payment_methods(pool);
 }
 
-std::vector<Product> list_products(db::Pool& pool) {
+cmd::ArrayText list_products(db::Pool& pool) {
   log::debug(kTarget, "service::list_products");
-  return queries::get_all_products(pool);
+  cmd::ArrayText out;
+  queries::get_all_products(pool, [&](const Product& p) { out.push_back(p.to_json()); });
+  return out;
 }
 
 Product get_product(db::Pool& pool, const std::string& id) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/result.h"
 #include "db/pool.h"
 #include "modules/catalog/queries.h"
 #include "modules/catalog/records.h"
@@ -16,7 +17,8 @@ std::vector<Unit> list_units(db::Pool& pool);
 std::vector<Category> list_categories(db::Pool& pool);
 std::vector<Supplier> list_suppliers(db::Pool& pool);
 std::vector<PaymentMethod> list_payment_methods(db::Pool& pool);
-std::vector<Product> list_products(db::Pool& pool);
+// The whole catalog, written as the answer's text while its rows are read.
+cmd::ArrayText list_products(db::Pool& pool);
 // One product by id, active or not; NotFound "product <id>" when there is none.
 Product get_product(db::Pool& pool, const std::string& id);
 
