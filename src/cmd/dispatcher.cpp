@@ -1,6 +1,7 @@
 // Dispatcher implementation.
 #include "cmd/dispatcher.h"
 
+#include <chrono>
 #include <future>
 
 #include <fmt/format.h>
@@ -15,6 +16,9 @@ namespace varno {
 std::string command_not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
 
 namespace {
+// A command that ran this long gives the heap's free pages back afterwards.
+constexpr std::chrono::milliseconds kLongCommand{100};
+
 // A text as a JSON string; never throws (a byte that is not UTF-8 becomes U+FFFD).
 std::string json_string(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -117,7 +121,12 @@ bool Dispatcher::invoke(std::string name, cmd::Payload payload, ReplyFn reply) {
   const cmd::Command* command = registry_.find(name);
   if (!command) return false;
   asio::post(runtime(), [this, command, payload = std::move(payload), reply = std::move(reply)]() mutable {
+    const auto start = std::chrono::steady_clock::now();
     reply(run(*command, payload));
+    // A command this long (a report, a backup, a large list) has freed tens of megabytes of working memory
+    // by now; it goes back to the system rather than staying resident until the next one. A few
+    // milliseconds on this pool thread, after the answer has gone.
+    if (std::chrono::steady_clock::now() - start >= kLongCommand) release_free_memory();
   });
   return true;
 }
