@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -50,22 +51,23 @@ class ArrayText {
 class Result {
  public:
   Result() = default;
-  Result(Json value) : value_(std::move(value)) {}
-  Result(ArrayText list) : list_(std::move(list)), is_list_(true) {}
+  Result(Json value) : answer_(std::move(value)) {}
+  Result(ArrayText list) : answer_(std::move(list)) {}
   // Anything a JSON value is made of (nullptr, a number, a text, a record's braces).
   template <class T>
   requires(std::is_constructible_v<Json, T&&> && !std::is_same_v<std::remove_cvref_t<T>, Json> &&
            !std::is_same_v<std::remove_cvref_t<T>, Result>) Result(T&& value)
-      : value_(std::forward<T>(value)) {}
-  Result(std::initializer_list<nlohmann::detail::json_ref<Json>> init) : value_(init) {}
+      : answer_(Json(std::forward<T>(value))) {}
+  Result(std::initializer_list<nlohmann::detail::json_ref<Json>> init) : answer_(Json(init)) {}
 
   // The answer's text; throws the JSON library's error for a value it cannot write.
-  std::string dump() && { return is_list_ ? std::move(list_).take() : value_.dump(); }
+  std::string dump() && {
+    if (auto* list = std::get_if<ArrayText>(&answer_)) return std::move(*list).take();
+    return std::get<Json>(answer_).dump();
+  }
 
  private:
-  Json value_;
-  ArrayText list_;
-  bool is_list_ = false;
+  std::variant<Json, ArrayText> answer_;
 };
 
 }  // namespace varno::cmd
