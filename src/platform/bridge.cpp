@@ -7,6 +7,7 @@
 #include <cctype>
 #include <memory>
 
+#include <asio/post.hpp>
 #include <nlohmann/json.hpp>
 
 #include "core/runtime.h"
@@ -155,12 +156,14 @@ ReplyFn page_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
   return [pending, answered](Reply r) {
     if (answered->exchange(true)) return;
-    run_on_main([pending, text = envelope(r)] {
+    run_on_main([pending, text = envelope(r)]() mutable {
       pending->answer(text);
       delete pending;
-      // By now every copy but this one is freed (the page has its own); a few milliseconds, and only for
-      // answers that take hundreds.
-      if (text.size() >= kLargeAnswer) release_free_memory();
+      // The page has its own copy now, and this is the last of ours. The heap is trimmed on the pool, off
+      // the window's thread, and only after answers that took hundreds of milliseconds to make.
+      const bool large = text.size() >= kLargeAnswer;
+      std::string().swap(text);
+      if (large) asio::post(runtime(), release_free_memory);
     });
   };
 }
