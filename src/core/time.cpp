@@ -1,6 +1,7 @@
 // Clock and calendar helpers (proleptic Gregorian, no time-zone database needed for UTC).
 #include "core/time.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -66,6 +67,39 @@ std::string local_date_text() {
   std::tm tm{};
   localtime_r(&t, &tm);
   return fmt::format("{:04}-{:02}-{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+namespace {
+std::int32_t local_offset(std::int64_t at) {
+  std::time_t t = static_cast<std::time_t>(at);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return static_cast<std::int32_t>(tm.tm_gmtoff);
+}
+}  // namespace
+
+ZoneTable local_zone_table(std::int64_t from, std::int64_t to, std::int64_t step) {
+  tzset();
+  ZoneTable table;
+  table.offset = local_offset(from);
+  std::int32_t current = table.offset;
+  for (std::int64_t at = from; at < to;) {
+    const std::int64_t next = std::min(at + step, to);
+    if (local_offset(next) != current) {
+      // The first second in (at, next] whose offset differs.
+      std::int64_t lo = at, hi = next;
+      while (hi - lo > 1) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        (local_offset(mid) == current ? lo : hi) = mid;
+      }
+      current = local_offset(hi);
+      table.changes.push_back({hi, current});
+      at = hi;
+      continue;
+    }
+    at = next;
+  }
+  return table;
 }
 
 std::optional<std::int64_t> days_from_date(std::string_view s) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varno::timeutil {
 
@@ -16,6 +17,21 @@ std::int64_t unix_now();
 std::string utc_now_text();
 // "YYYY-MM-DD" of the current clock in the local time zone (TZ honoured).
 std::string local_date_text();
+// From `at` (Unix seconds) on, local time is UTC plus `offset` seconds.
+struct ZoneChange {
+  std::int64_t at;
+  std::int32_t offset;
+};
+// The local zone as the system's tzdata gives it (TZ honoured): the offset before the first change, then
+// every change in order.
+struct ZoneTable {
+  std::int32_t offset = 0;
+  std::vector<ZoneChange> changes;
+};
+// The local zone's offsets over [from, to), read with localtime_r. Changes are found by sampling every
+// `step` seconds and narrowing each difference to the second, so two changes closer than `step` that
+// cancel out are not seen (no zone has had such a pair).
+ZoneTable local_zone_table(std::int64_t from, std::int64_t to, std::int64_t step = 43200);
 // "YYYY-MM-DDTHH:MM:SSZ" of given Unix seconds.
 std::string utc_text(std::int64_t unix_seconds);
 

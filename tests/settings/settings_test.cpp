@@ -227,5 +227,45 @@ TEST_F(Settings, StockPolicyRoundTripsThroughTheCommands) {
   EXPECT_EQ(call("get_pos_settings").value, json({{"blockZeroStock", true}}));
 }
 
+// The zone the page shows times in is the system's tzdata through TZ, answered before any login. Almaty moved
+// from UTC+6 to UTC+5 at 2024-03-01 00:00 local time (2024-02-29T18:00:00Z); a zone with summer time has
+// two changes a year; a fixed zone has none.
+TEST_F(Settings, TimeZoneIsTheSystemsOwnForAnyPage) {
+  struct Case {
+    const char* name;
+    const char* tz;
+    json last_change;
+    std::size_t min_changes;
+    std::int64_t initial;
+  };
+  const std::vector<Case> cases = {
+      {"Almaty's change of 2024", "Asia/Almaty", {{"at", 1709229600}, {"offset", 18000}}, 10, 21600},
+      {"Berlin's summer time until 2100", "Europe/Berlin", {{"at", 4096573200}, {"offset", 3600}}, 200, 3600},
+      {"UTC has no change", "UTC", nullptr, 0, 0},
+  };
+  const char* saved = std::getenv("TZ");
+  const std::string saved_tz = saved ? saved : "";
+  login_as(std::nullopt);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("TZ", c.tz, 1);
+    auto a = call("get_time_zone");
+    ASSERT_TRUE(a.ok) << a.value;
+    const auto& changes = a.value["changes"];
+    EXPECT_GE(changes.size(), c.min_changes);
+    if (c.last_change.is_null())
+      EXPECT_TRUE(changes.empty());
+    else
+      EXPECT_EQ(changes.back(), c.last_change);
+    EXPECT_EQ(a.value["offset"], c.initial);
+    for (std::size_t i = 1; i < changes.size(); ++i) EXPECT_LT(changes[i - 1]["at"], changes[i]["at"]);
+  }
+  if (saved)
+    setenv("TZ", saved_tz.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
 }  // namespace
 }  // namespace varno::test

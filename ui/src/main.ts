@@ -8,13 +8,27 @@ import './styles/tokens.css'
 import './styles/global.css'
 import './styles/layout.css'
 import App from './App.vue'
+import { getTimeZone } from './api/timeZone'
 import { i18n } from './i18n'
+import { setSystemZone } from './lib/localTime'
 import { createAppRouter } from './router'
 
 document.addEventListener('contextmenu', (event) => event.preventDefault())
 
-const app = createApp(App)
-app.use(createPinia())
-app.use(createAppRouter())
-app.use(i18n)
-app.mount('#app')
+// Every local time on screen follows the zone the back end reads from the system, so that table comes
+// first; without it times are shown in UTC, never by the web engine's own zone data.
+async function loadSystemZone(): Promise<void> {
+  try {
+    if (!setSystemZone(await getTimeZone())) console.error('[Time] malformed time zone answer; showing UTC')
+  } catch (error) {
+    console.error('[Time] the system time zone could not be read; showing UTC', error)
+  }
+}
+
+void loadSystemZone().then(() => {
+  const app = createApp(App)
+  app.use(createPinia())
+  app.use(createAppRouter())
+  app.use(i18n)
+  app.mount('#app')
+})

@@ -18,6 +18,8 @@ void register_commands(cmd::Registry& registry) {
   registry.add("update_pos_settings", cmd::kAppSession, [](const cmd::Context& ctx, const cmd::Args& a) {
     return handler::update_pos_settings(ctx, a.flag("blockZeroStock"));
   });
+  registry.add("get_time_zone", cmd::kNone,
+               [](const cmd::Context&, const cmd::Args&) { return handler::get_time_zone(); });
 }
 
 }  // namespace varno::settings

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/time.h"
 #include "modules/session/checks.h"
 #include "modules/settings/service.h"
 
@@ -43,6 +44,15 @@ cmd::Result update_pos_settings(const cmd::Context& ctx, bool block) {
   service::update_pos_settings(ctx.pool(), block);
   log::info(kTarget, "[FIX:stock-policy] policy saved", {{"block_zero_stock", block}});
   return nullptr;
+}
+
+cmd::Result get_time_zone() {
+  constexpr std::int64_t kFrom = 0;         // 1970-01-01T00:00:00Z
+  constexpr std::int64_t kTo = 4102444800;  // 2100-01-01T00:00:00Z
+  const timeutil::ZoneTable zone = timeutil::local_zone_table(kFrom, kTo);
+  nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+  for (const auto& c : zone.changes) changes.push_back({{"at", c.at}, {"offset", c.offset}});
+  return nlohmann::ordered_json{{"offset", zone.offset}, {"changes", std::move(changes)}};
 }
 
 }  // namespace varno::settings::handler

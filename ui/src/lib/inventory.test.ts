@@ -14,6 +14,7 @@ import {
   type ProductRow,
   type TimerApi,
 } from './inventory'
+import { inZone } from './zones.fixture'
 
 function product(id: string, extra: Partial<Product> = {}): Product {
   return {
@@ -131,7 +132,7 @@ describe('document times are local', () => {
     ['none', null, 'UTC', 'ru', '—'],
   ]
   it.each(cases)('%s', (_name, text, zone, locale, shown) => {
-    expect(localTime(text, locale, zone)).toBe(shown)
+    expect(inZone(zone, () => localTime(text, locale))).toBe(shown)
   })
 })
 

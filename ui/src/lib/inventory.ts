@@ -2,6 +2,7 @@
 // count and alerts, the fixed-decimal display, local times of documents and the window of rows a long
 // table draws. No Vue here.
 import type { Product, ProductInput, StockLevel } from '../api/types'
+import { formatBackendTime, localFormat } from './localTime'
 
 export type StockStatus = 'empty' | 'low' | 'ok'
 
@@ -83,37 +84,12 @@ export function fixedDecimals(text: string | null | undefined, decimals: number)
 }
 
 // A stored UTC time ("…T…Z" or with a blank for the "T", with or without the zone) in local time of
-// the current language. One format per language and zone for the life of the page.
-const timeFormats = new Map<string, Intl.DateTimeFormat>()
+// the current language and the computer's zone; "—" when there is none.
+const TIME_FORMAT = { year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', hourCycle: 'h23' } as const
 
-function timeFormat(locale: string, timeZone?: string): Intl.DateTimeFormat {
-  const key = `${locale}|${timeZone ?? ''}`
-  let format = timeFormats.get(key)
-  if (!format) {
-    format = new Intl.DateTimeFormat(locale, {
-      year: 'numeric',
-      month: '2-digit',
-      day: '2-digit',
-      hour: '2-digit',
-      minute: '2-digit',
-      hourCycle: 'h23',
-      ...(timeZone ? { timeZone } : {}),
-    })
-    timeFormats.set(key, format)
-  }
-  return format
-}
-
-const UTC_TEXT = /^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?(Z|[+-]00:?00)?$/
-
-export function localTime(text: string | null | undefined, locale: string, timeZone?: string): string {
+export function localTime(text: string | null | undefined, locale: string): string {
   if (!text) return '—'
-  const m = UTC_TEXT.exec(text.trim())
-  if (!m) return text
-  const [, y, mo, d, h, mi, s = '0'] = m
-  const when = new Date(Date.UTC(Number(y), Number(mo) - 1, Number(d), Number(h), Number(mi), Number(s)))
-  if (Number.isNaN(when.getTime())) return text
-  return timeFormat(locale, timeZone).format(when)
+  return formatBackendTime(text, localFormat(locale, TIME_FORMAT))
 }
 
 // The product dialog's values and the arguments they are saved with.

@@ -17,6 +17,8 @@ import {
   lockoutSecondsOf,
   type LoginScreenCalls,
 } from './loginScreen'
+import { fromWallClock } from './localTime'
+import { inZone } from './zones.fixture'
 
 const owner: User = { id: 'U1', name: 'Владелец', role: 'owner', created_at: '2026-01-01T00:00:00Z', needs_pin_setup: true }
 const cashier: User = { id: 'U2', name: 'Айгуль', role: 'cashier', created_at: '2026-01-02T00:00:00Z', needs_pin_setup: false }
@@ -464,9 +466,14 @@ describe('display helpers', () => {
   })
 
   it('formats the date and a 24-hour time joined by a middle dot', () => {
-    const evening = new Date(2026, 2, 5, 21, 7)
+    const evening = fromWallClock(2026, 3, 5, 21, 7)
     expect(formatClock(evening, 'en')).toMatch(/^Mar 5, 2026 · 21:07$/)
-    expect(formatClock(new Date(2026, 2, 5, 9, 5), 'ru')).toMatch(/ · 09:05$/)
+    expect(formatClock(fromWallClock(2026, 3, 5, 9, 5), 'ru')).toMatch(/ · 09:05$/)
+  })
+
+  it('shows the clock by the system zone, not the web engine’s', () => {
+    // 15:11 UTC is 20:11 in Almaty since 2024; the engine's stale data would say 21:11.
+    expect(inZone('Asia/Almaty', () => formatClock(new Date(Date.UTC(2026, 11, 16, 15, 11)), 'ru'))).toMatch(/ · 20:11$/)
   })
 
   it('formats Kazakh as kk-KZ, an unknown language as Russian, and builds each language once', () => {

@@ -4,6 +4,7 @@
 import { errorText, LocalizedError, toLocalizedError } from '../api/invoke'
 import type { LoginInfo, User } from '../api/types'
 import { intlLocale } from '../i18n'
+import { localFormat, type LocalFormat } from './localTime'
 
 export const MAX_PIN_DIGITS = 6
 // The counter is shown against this; the back end locks after every fifth wrong PIN in a row.
@@ -400,10 +401,10 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
 }
 
 // The footer's "date · time": day, short month and year, then a 24-hour hh:mm, in the current language
-// ("kk-KZ" for Kazakh). Formatters are costly to build, so each language keeps its pair.
+// ("kk-KZ" for Kazakh), by the computer's zone. Formatters are costly to build, so each language keeps its pair.
 interface ClockFormats {
-  date: Intl.DateTimeFormat
-  time: Intl.DateTimeFormat
+  date: LocalFormat
+  time: LocalFormat
 }
 const clockFormats = new Map<string, ClockFormats>()
 
@@ -417,8 +418,8 @@ export function clockFormatsFor(code: string): ClockFormats {
   let formats = clockFormats.get(locale)
   if (formats === undefined) {
     formats = {
-      date: new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', year: 'numeric' }),
-      time: new Intl.DateTimeFormat(locale, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }),
+      date: localFormat(locale, { day: 'numeric', month: 'short', year: 'numeric' }),
+      time: localFormat(locale, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }),
     }
     clockFormats.set(locale, formats)
   }

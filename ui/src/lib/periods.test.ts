@@ -1,9 +1,11 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { describe, expect, it } from 'vitest'
+import { fromWallClock, type ZoneTable } from './localTime'
 import { initialPeriod, presetPeriod, type PeriodPreset, type ReportPeriod } from './periods'
+import { ALMATY, UTC, useZone } from './zones.fixture'
 
 // Local wall-clock moments are built in the zone under test, so no case depends on that zone's offset.
 type Wall = [year: number, month: number, day: number, hour: number, minute: number]
-const local = ([y, m, d, h, min]: Wall) => new Date(y, m - 1, d, h, min)
+const local = ([y, m, d, h, min]: Wall) => fromWallClock(y, m, d, h, min)
 
 interface Case {
   name: string
@@ -12,17 +14,9 @@ interface Case {
   presets: Record<PeriodPreset, ReportPeriod>
 }
 
-function inZone(zone: string, cases: Case[]) {
-  describe(`report periods in ${zone}`, () => {
-    let saved: string | undefined
-    beforeAll(() => {
-      saved = process.env.TZ
-      process.env.TZ = zone
-    })
-    afterAll(() => {
-      if (saved === undefined) delete process.env.TZ
-      else process.env.TZ = saved
-    })
+function inZone(name: string, zone: ZoneTable, cases: Case[]) {
+  describe(`report periods in ${name}`, () => {
+    useZone(zone)
 
     it.each(cases)('$name', ({ at, initial, presets }) => {
       const now = local(at)
@@ -35,7 +29,7 @@ function inZone(zone: string, cases: Case[]) {
 }
 
 // Almaty lies east of UTC: until its offset has passed after local midnight, the UTC date is yesterday.
-inZone('Asia/Almaty', [
+inZone('Asia/Almaty', ALMATY, [
   {
     name: 'mid-month afternoon: both calendars agree',
     at: [2026, 3, 14, 15, 0],
@@ -77,6 +71,29 @@ inZone('Asia/Almaty', [
     },
   },
   {
+    // Seven local days before 05:30 at UTC+5 is 05:30 at UTC+6, the previous UTC day; counting back
+    // 7 × 24 hours, or by the web engine's stale UTC+6, gives the 29th.
+    name: 'a week back across the zone change of 2024',
+    at: [2024, 3, 7, 5, 30],
+    initial: { from: '2024-03-01', to: '2024-03-07' },
+    presets: {
+      today: { from: '2024-03-07', to: '2024-03-07' },
+      week: { from: '2024-02-28', to: '2024-03-07' },
+      month: { from: '2024-03-01', to: '2024-03-07' },
+    },
+  },
+  {
+    // At UTC+6 it would already be April.
+    name: 'late on the last day of a month, after the change',
+    at: [2024, 3, 31, 23, 30],
+    initial: { from: '2024-03-01', to: '2024-03-31' },
+    presets: {
+      today: { from: '2024-03-31', to: '2024-03-31' },
+      week: { from: '2024-03-24', to: '2024-03-31' },
+      month: { from: '2024-03-01', to: '2024-03-31' },
+    },
+  },
+  {
     name: 'a week back across the new year',
     at: [2027, 1, 3, 12, 0],
     initial: { from: '2027-01-01', to: '2027-01-03' },
@@ -88,7 +105,7 @@ inZone('Asia/Almaty', [
   },
 ])
 
-inZone('UTC', [
+inZone('UTC', UTC, [
   {
     name: 'just after midnight on the first: local and UTC calendars are one',
     at: [2026, 3, 1, 0, 30],

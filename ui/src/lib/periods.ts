@@ -1,6 +1,8 @@
 // The report period of the reports screen and its presets. Report days are UTC dates (the back end
 // compares them with the UTC creation dates), while a month begins on the first of the local calendar's
-// month. Every function takes the moment it works from, so one reading of the clock gives both ends.
+// month. Every function takes the moment it works from, so one reading of the clock gives both ends. The
+// local calendar is the system zone's (localTime), never the web engine's.
+import { fromWallClock, localParts } from './localTime'
 
 // "YYYY-MM-DD".
 export type PeriodDate = string
@@ -23,7 +25,8 @@ export function utcDate(now: Date): PeriodDate {
 
 // The first day of the moment's month in the local calendar.
 export function localMonthStart(now: Date): PeriodDate {
-  return `${pad(now.getFullYear(), 4)}-${pad(now.getMonth() + 1)}-01`
+  const { year, month } = localParts(now)
+  return `${pad(year, 4)}-${pad(month)}-01`
 }
 
 // The period a visit starts with. East of UTC, just after local midnight on the first of a month, the
@@ -35,9 +38,8 @@ export function initialPeriod(now: Date): ReportPeriod {
 
 // The same local time seven calendar days earlier (a day across a clock change is still one day).
 function weekBefore(now: Date): Date {
-  const earlier = new Date(now.getTime())
-  earlier.setDate(earlier.getDate() - 7)
-  return earlier
+  const p = localParts(now)
+  return fromWallClock(p.year, p.month, p.day - 7, p.hour, p.minute, p.second)
 }
 
 export function presetPeriod(preset: PeriodPreset, now: Date): ReportPeriod {

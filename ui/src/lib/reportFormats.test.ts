@@ -1,19 +1,12 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { describe, expect, it } from 'vitest'
+import { ALMATY, useZone } from './zones.fixture'
 import { formatDateTime, formatMoney, formatPercent, formatQuantity, shiftSpan, shortId } from './reportFormats'
 
 // Intl groups Russian and Kazakh digits with a no-break space.
 const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ')
 
 describe('report display formats', () => {
-  let saved: string | undefined
-  beforeAll(() => {
-    saved = process.env.TZ
-    process.env.TZ = 'Asia/Almaty'
-  })
-  afterAll(() => {
-    if (saved === undefined) delete process.env.TZ
-    else process.env.TZ = saved
-  })
+  useZone(ALMATY)
 
   it.each([
     ['two decimals always, ru', '1234.5', 'ru', '1 234,50 ₸'],

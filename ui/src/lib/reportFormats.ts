@@ -2,6 +2,7 @@
 // tenge sign, quantities with their own decimals (at most three), percentages and times in the formats the
 // screen fixes ("ru-KZ" numbers, "ru" dates). Texts that are not what they should be are shown as they
 // came (percentages as "0%"), never as a made-up figure. The formatters are built once per page.
+import { formatBackendTime, localFormat } from './localTime'
 import { divideDecimal, displayMoney, normalizeDecimal, parseDecimal, type DecimalInput } from './money'
 
 export const TENGE = ' ₸'
@@ -29,24 +30,12 @@ export function formatPercent(value: string): string {
   return Number.isFinite(number) ? `${percentFormat.format(number)}%` : '0%'
 }
 
-let dateTimeFormat: Intl.DateTimeFormat | null = null
+const dateTimeFormat = localFormat('ru', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' })
 
-// A stored time without a zone is UTC: "Z" is added, so the engine does not read it as local time.
-const HAS_ZONE = /(?:Z|[+-]\d{2}:?\d{2})$/i
-
-// "YYYY-MM-DDTHH:MM:SSZ" (or with a blank for "T") as local time; anything unreadable unchanged.
+// "YYYY-MM-DDTHH:MM:SSZ" (or with a blank for "T", with or without the zone: UTC) as local time;
+// anything unreadable unchanged.
 export function formatDateTime(value: string): string {
-  const iso = value.includes('T') ? value : value.replace(' ', 'T')
-  const time = new Date(HAS_ZONE.test(iso) ? iso : `${iso}Z`)
-  if (Number.isNaN(time.getTime())) return value
-  dateTimeFormat ??= new Intl.DateTimeFormat('ru', {
-    day: '2-digit',
-    month: '2-digit',
-    year: '2-digit',
-    hour: '2-digit',
-    minute: '2-digit',
-  })
-  return dateTimeFormat.format(time)
+  return formatBackendTime(value, dateTimeFormat)
 }
 
 // "#" and the last six characters of the id in capitals.

@@ -3,6 +3,7 @@
 import { describe, expect, it } from 'vitest'
 import type { SaleDetail } from '../api/types'
 import { escposCall, readPaperWidth, readUtc, saleChange, saleDateTimeText, saleTimeText } from './saleView'
+import { inZone } from './zones.fixture'
 
 function detail(total: string, payments: [string, string][]): SaleDetail {
   return {
@@ -28,8 +29,8 @@ describe('times', () => {
   ]
   for (const [name, text, time, dateTime] of cases) {
     it(name, () => {
-      expect(saleTimeText(text, 'ru', 'Asia/Almaty')).toBe(time)
-      expect(saleDateTimeText(text, 'ru', 'Asia/Almaty')).toBe(dateTime)
+      expect(inZone('Asia/Almaty', () => saleTimeText(text, 'ru'))).toBe(time)
+      expect(inZone('Asia/Almaty', () => saleDateTimeText(text, 'ru'))).toBe(dateTime)
     })
   }
   it('reads the same instant whichever form it comes in', () => {

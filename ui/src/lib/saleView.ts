@@ -1,6 +1,7 @@
 // How a stored sale is shown: its UTC times as local time, the change it gave, the amount each payment
 // handed over, and the receipt printer's settings from local storage turned into the print call. The
 // back end writes times as UTC, with "T" or a space and with or without the "Z"; all are read as UTC.
+import { formatBackendTime, localFormat, readUtc } from './localTime'
 import { centsToString, toCentsOrZero } from './money'
 import type { SaleDetail, SaleDetailPayment } from '../api/types'
 
@@ -8,39 +9,19 @@ export const PRINTER_PORT_KEY = 'printer_port'
 export const PRINTER_PAPER_WIDTH_KEY = 'printer_paper_width'
 const DEFAULT_PAPER_WIDTH = 80
 
-const ZONE = /(Z|[+-]\d{2}:?\d{2})$/i
+export { readUtc }
 
-export function readUtc(text: string): Date | null {
-  let iso = text.trim()
-  if (!iso.includes('T')) iso = iso.replace(' ', 'T')
-  if (/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/.test(iso) && !ZONE.test(iso)) iso += 'Z'
-  const date = new Date(iso)
-  return Number.isNaN(date.getTime()) ? null : date
-}
-
-const formats = new Map<string, Intl.DateTimeFormat>()
-
-function format(kind: 'time' | 'datetime', locale: string, timeZone: string | undefined): Intl.DateTimeFormat {
-  const key = `${kind}|${locale}|${timeZone ?? ''}`
-  let found = formats.get(key)
-  if (!found) {
-    const time = { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' } as const
-    found = new Intl.DateTimeFormat(locale, kind === 'time' ? { ...time, timeZone } : { ...time, day: '2-digit', month: '2-digit', year: 'numeric', timeZone })
-    formats.set(key, found)
-  }
-  return found
-}
+const TIME = { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' } as const
+const DATE_TIME = { ...TIME, day: '2-digit', month: '2-digit', year: 'numeric' } as const
 
 // The local hour and minute; the raw text when it is no date.
-export function saleTimeText(text: string, locale: string, timeZone?: string): string {
-  const date = readUtc(text)
-  return date ? format('time', locale, timeZone).format(date) : text
+export function saleTimeText(text: string, locale: string): string {
+  return formatBackendTime(text, localFormat(locale, TIME))
 }
 
 // The local date and time; the raw text when it is no date.
-export function saleDateTimeText(text: string, locale: string, timeZone?: string): string {
-  const date = readUtc(text)
-  return date ? format('datetime', locale, timeZone).format(date) : text
+export function saleDateTimeText(text: string, locale: string): string {
+  return formatBackendTime(text, localFormat(locale, DATE_TIME))
 }
 
 // What the customer handed over for a payment: the tendered amount, or the amount where none was stored.

@@ -2,6 +2,7 @@
 // time as local hours and minutes by the Russian conventions, and a closed shift's duration.
 import { describe, expect, it } from 'vitest'
 import { formatOpenedAt, parseBackendTime, shiftDuration } from './shiftTime'
+import { inZone } from './zones.fixture'
 
 describe('shift duration', () => {
   it.each<[string, string | null, string | Date | null, { hours: number; minutes: number } | null]>([
@@ -46,6 +47,6 @@ describe('the opening time', () => {
     ['empty when missing', null, 'UTC', ''],
     ['a text that is no time is shown as it came', 'вчера', 'UTC', 'вчера'],
   ])('%s', (_name, openedAt, timeZone, expected) => {
-    expect(formatOpenedAt(openedAt, timeZone)).toBe(expected)
+    expect(inZone(timeZone, () => formatOpenedAt(openedAt))).toBe(expected)
   })
 })

@@ -1,42 +1,19 @@
 // Reading the back end's shift times and what the shift controls show of them: the opening time as local
 // hours and minutes, and a closed shift's duration in whole hours and minutes.
+import { formatBackendTime, localFormat, readUtc } from './localTime'
 
-// "YYYY-MM-DDTHH:MM[:SS[.fff]]" with an optional zone; a space may stand for the "T".
-const TIMESTAMP = /^(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?)(Z|[+-]\d{2}:?\d{2})?$/i
+// The moment a back-end time text names, or null when it is not one (a text without a zone is UTC).
+export const parseBackendTime = readUtc
 
-// The moment a back-end time text names, or null when it is not one. The back end stores UTC, so a text
-// without a zone is read as UTC, never as local time.
-export function parseBackendTime(text: string | null | undefined): Date | null {
-  if (typeof text !== 'string') return null
-  const match = TIMESTAMP.exec(text.trim())
-  if (!match) return null
-  const [, date, time, zone] = match
-  let offset = zone === undefined ? 'Z' : zone.toUpperCase()
-  if (/^[+-]\d{4}$/.test(offset)) offset = `${offset.slice(0, 3)}:${offset.slice(3)}`
-  const moment = new Date(`${date}T${time}${offset}`)
-  return Number.isNaN(moment.getTime()) ? null : moment
-}
-
-const clockFormatters = new Map<string, Intl.DateTimeFormat>()
-
-// Hours and minutes, two digits each, by the Russian conventions whatever the interface language.
-// `timeZone` is for tests; the screens show the computer's own time zone.
-function clockFormatter(timeZone?: string): Intl.DateTimeFormat {
-  const key = timeZone ?? ''
-  let formatter = clockFormatters.get(key)
-  if (!formatter) {
-    formatter = new Intl.DateTimeFormat('ru-RU', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone })
-    clockFormatters.set(key, formatter)
-  }
-  return formatter
-}
+// Hours and minutes, two digits each, by the Russian conventions whatever the interface language, in the
+// computer's own zone.
+const clock = localFormat('ru-RU', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' })
 
 // The opening time as the shift widget shows it; empty when it is missing. A text that is not a time is
 // shown as it came.
-export function formatOpenedAt(openedAt: string | null | undefined, timeZone?: string): string {
+export function formatOpenedAt(openedAt: string | null | undefined): string {
   if (openedAt === null || openedAt === undefined || openedAt === '') return ''
-  const moment = parseBackendTime(openedAt)
-  return moment ? clockFormatter(timeZone).format(moment) : openedAt
+  return formatBackendTime(openedAt, clock)
 }
 
 export interface ShiftDuration {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { localHourMinute, pinAccepted, shiftDuration } from './usersTab'
+import { inZone } from './zones.fixture'
 
 describe('the PIN rule', () => {
   const cases: [string, string, boolean][] = [
@@ -37,6 +38,6 @@ describe('a shift\'s duration and opening time', () => {
     ['no time', 'soon', 'UTC', ''],
   ]
   it.each(clocks)('clock: %s', (_name, text, zone, shown) => {
-    expect(localHourMinute(text, 'ru', zone)).toBe(shown)
+    expect(inZone(zone, () => localHourMinute(text, 'ru'))).toBe(shown)
   })
 })

@@ -1,0 +1,114 @@
+// Local time in the real window is the system's: with TZ=Asia/Almaty (UTC+5 in the system's tzdata since
+// March 2024, UTC+6 in the web engine's bundled zone data) the login clock, a receipt and the report
+// tables show what the system's own `date` says, not the engine's hour ahead. Node's ICU may be as stale
+// as the engine's, so the expected times come from `date` itself. Screenshots of the login screen and the
+// receipt in ru, kk and en.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { APP, invokeOk, makeDataFolder, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
+
+const SUITE = 'localtime'
+const ZONE = 'Asia/Almaty'
+const PIN = '1234'
+
+// The system's local time of a Unix second (or of now) in `date`'s format, for TZ=Asia/Almaty.
+const systemTime = (format, seconds = null) =>
+  execFileSync('date', [...(seconds === null ? [] : ['-d', `@${seconds}`]), `+${format}`], {
+    env: { ...process.env, TZ: ZONE },
+    encoding: 'utf8',
+  }).trim()
+
+const text = (driver, css) =>
+  driver.executeScript(
+    `const e = document.querySelector(arguments[0]); return e ? e.textContent.replace(/[\\s\\u00a0\\u202f]+/g, ' ').trim() : null`,
+    css,
+  )
+const setLocale = (driver, code) =>
+  driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, code)
+const click = async (driver, css) => (await driver.findElement({ css })).click()
+
+describe('local time follows the system zone', () => {
+  let folder
+  let program
+  let driver
+  let owner
+  let cash
+  let product
+  const savedZone = process.env.TZ
+
+  before(async () => {
+    process.env.TZ = ZONE
+    folder = makeDataFolder()
+    program = await startProgram(folder)
+    driver = program.driver
+    owner = await seededOwner(driver, PIN)
+    const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
+    cash = await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
+    product = await invokeOk(driver, 'create_product', {
+      name: 'Кофе зерновой', barcode: null, unitId: unit.id, categoryId: null, price: '3700', minStock: '0', ageRestricted: false, isActive: true,
+    })
+    await invokeOk(driver, 'receive_goods', { supplierId: null, notes: null, lines: [{ productId: product.id, quantity: '10', costPerUnit: '10' }] })
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+    if (savedZone === undefined) delete process.env.TZ
+    else process.env.TZ = savedZone
+  })
+
+  it('answers the system tzdata’s zone to a page that is not logged in', async () => {
+    const zone = await invokeOk(driver, 'get_time_zone')
+    assert.deepEqual(zone.changes.at(-1), { at: 1709229600, offset: 18000 })
+    // The trap itself, for the record: what the engine's own data says of the same instant.
+    const engine = await driver.executeScript(`return -new Date(Date.UTC(2026, 0, 1)).getTimezoneOffset()`)
+    console.log(`web engine's own offset for ${ZONE}: ${engine} min; system's: ${zone.changes.at(-1).offset / 60} min`)
+  })
+
+  it('shows the login clock in the system’s local time, in every language', async () => {
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(driver, locale)
+      // The clock refreshes every 30 s, so it may show the minute before the one `date` saw first.
+      const earlier = systemTime('%H:%M', Math.floor(Date.now() / 1000) - 31)
+      const clock = await poll(() => text(driver, '[data-role="clock"]'), 10000, 'the login clock')
+      const now = systemTime('%H:%M')
+      const shownTime = clock.split(' · ').at(-1)
+      assert.ok([earlier, now].includes(shownTime) || shownTime >= earlier && shownTime <= now, `${locale}: clock ${clock}, system ${earlier}..${now}`)
+      await screenshot(driver, SUITE, `login-clock-${locale}`)
+    }
+    await setLocale(driver, 'ru')
+  })
+
+  it('shows a sale’s receipt time as the system’s local time', async () => {
+    await invokeOk(driver, 'open_shift', { userId: owner.id })
+    await storeLogin(driver, owner.id, PIN)
+    await driver.executeScript(`${APP}.$router.push('/pos')`)
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen')
+    await driver.executeScript(
+      `const cart = ${APP}.$pinia._s.get('cart'); cart.clearCart();
+       cart.addItem({ productId: arguments[0].id, name: arguments[0].name, quantity: '1', pricePerUnit: arguments[0].price })`,
+      product,
+    )
+    await click(driver, '[data-action="pay"]')
+    await click(driver, `[data-method="${cash.id}"] .method__head`)
+    const amount = await driver.findElement({ css: `[data-method="${cash.id}"] [data-payment="amount"]` })
+    await driver.executeScript(`arguments[0].value = ''; arguments[0].dispatchEvent(new Event('input'))`, amount)
+    await amount.sendKeys('3700')
+    await click(driver, '[data-action="complete"]')
+    const shownDate = await poll(() => text(driver, '[data-receipt="date"]'), 10000, 'the receipt')
+    const shift = await invokeOk(driver, 'get_current_shift', { userId: owner.id })
+    const [sale] = await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })
+    const seconds = Math.floor(Date.parse(sale.createdAt) / 1000)
+    assert.equal(shownDate.split(': ').at(-1), systemTime('%d.%m.%Y, %H:%M', seconds))
+    // The sales screen's clock too.
+    const posClock = await text(driver, '.shift-info__clock')
+    assert.ok([systemTime('%H:%M', seconds), systemTime('%H:%M')].includes(posClock), `sales clock ${posClock}`)
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(driver, locale)
+      await screenshot(driver, SUITE, `receipt-${locale}`)
+    }
+    await setLocale(driver, 'ru')
+    await click(driver, '[data-action="receipt-close"]')
+  })
+})
