@@ -254,6 +254,20 @@ TEST_F(BackupTest, HourlyTaskChecksAtOnceAndEndsWithThePool) {
   EXPECT_FALSE(cap.has("[backup] check_and_auto_backup start"));
 }
 
+// Candidates whose own objects were redefined, each still holding rows that satisfy the new definition.
+constexpr const char* kEveryReferenceCascades =
+    "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, ' (id)', ' (id) ON DELETE CASCADE') "
+    "WHERE type = 'table'";
+constexpr const char* kCheckOnSales =
+    "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = substr(sql, 1, length(sql) - 1) || "
+    "', CHECK (total <> ''-1''))' WHERE type = 'table' AND name = 'sales'";
+constexpr const char* kOwnIndexMadeUnique =
+    "DROP INDEX idx_sale_payments_sale; CREATE UNIQUE INDEX idx_sale_payments_sale ON sale_payments (sale_id)";
+constexpr const char* kWithoutReadIndexes =
+    "DROP INDEX idx_sale_lines_product; DROP INDEX idx_stock_movements_product_quantity; "
+    "DROP INDEX idx_sales_created_report; DROP INDEX idx_sale_lines_sale_report; "
+    "DROP INDEX idx_sale_payments_sale_report";
+
 TEST_F(BackupTest, ARestoreCandidateHoldsOnlyTheProgramsOwnSchemaObjects) {
   struct Case {
     const char* name;
@@ -265,6 +279,15 @@ TEST_F(BackupTest, ARestoreCandidateHoldsOnlyTheProgramsOwnSchemaObjects) {
       {"an extra view", "CREATE VIEW planted AS SELECT id FROM units", false},
       {"an extra table", "CREATE TABLE planted (x TEXT)", false},
       {"an extra index", "CREATE INDEX planted ON units (name)", false},
+      {"every reference cascades", kEveryReferenceCascades, false},
+      {"a CHECK added to sales", kCheckOnSales, false},
+      {"an index of ours made UNIQUE", kOwnIndexMadeUnique, false},
+      {"an index of ours missing", "DROP INDEX idx_sales_shift", false},
+      {"an older file without the read indexes", kWithoutReadIndexes, true},
+      {"scripts once applied with CRLF line ends",
+       "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, char(10), char(13, 10)) "
+       "WHERE sql IS NOT NULL",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,6 +303,27 @@ TEST_F(BackupTest, ARestoreCandidateHoldsOnlyTheProgramsOwnSchemaObjects) {
       EXPECT_EQ(e, AppError::validation("backup.invalid_database"));
     }
   }
+}
+
+TEST_F(BackupTest, ARedefinedCandidateIsRefusedAndNothingIsWritten) {
+  login_as(owner_);
+  const std::string live_units = scalar("SELECT group_concat(id) FROM units");
+  for (const char* script : {kEveryReferenceCascades, kCheckOnSales, kOwnIndexMadeUnique}) {
+    SCOPED_TRACE(script);
+    auto file = folder() + "/candidate.db";
+    fs::remove(file);
+    backup::create_backup(*state_->pool, db_path_, file);
+    db::Connection::open(file, false)->exec_script(script);
+    app_.scripted_dialogs.answers = {fs::path(file)};
+    auto a = call("restore_from_backup");
+    EXPECT_EQ(a.error_type(), "Validation");
+    EXPECT_EQ(a.error_message(), "backup.invalid_database");
+    EXPECT_EQ(app_.restarts, 0);
+    EXPECT_FALSE(fs::exists(db_path_ + ".restore"));
+    for (const auto& name : entries(dir_->path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  }
+  EXPECT_FALSE(state_->pool->is_closed());
+  EXPECT_EQ(scalar("SELECT group_concat(id) FROM units"), live_units);
 }
 
 TEST_F(BackupTest, RestoreIsValidatedScheduledAndInstalledAtTheNextStart) {

@@ -17,8 +17,9 @@ std::shared_ptr<db::Pool> open_database_file(const std::string& path);
 // Validation "backup.invalid_database" (one of the five required tables missing), Database on a failure.
 void check_database_file(db::Pool& pool);
 
-// Check, migrate, flush, in that order; every pool it opens is closed before it answers. Throws the first
-// AppError.
+// Check, migrate, compare every schema object's SQL with what the program's own initialisation makes
+// (Validation "backup.invalid_database" on any difference), flush, in that order; every pool it opens is
+// closed before it answers. Throws the first AppError.
 void validate_database_file(const std::string& path);
 
 // Merges a write-ahead log into the file and switches it to the rollback journal. Throws AppError:
