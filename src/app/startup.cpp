@@ -8,6 +8,7 @@
 #include "core/runtime.h"
 #include "db/error.h"
 #include "db/init.h"
+#include "db/wal_guard.h"
 #include "modules/backup/restore_at_start.h"
 #include "modules/backup/scheduled.h"
 #include "modules/users/service.h"
@@ -19,6 +20,8 @@ constexpr const char* kTarget = "varno_lib";
 }
 
 std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app) {
+  // Before anything opens the file: opening it would replay a log that is not its own.
+  db::claim_write_ahead_log(db_path);
   // Before any pool of ours holds the file, so that it may be copied and replaced.
   try {
     backup::apply_pending_restore(db_path);

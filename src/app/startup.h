@@ -21,8 +21,9 @@ inline constexpr std::string_view kStartupFailureText =
 inline constexpr std::string_view kRestoreFailureTitle = "Varno — восстановление";
 inline constexpr std::string_view kRestoreFailureText = "Восстановление не выполнено. Существующая база сохранена.\n\n";
 
-// Installs or sets aside a pending restore (a failure there only shows a warning and the start goes on),
-// opens and migrates the database, seeds the default owner. Answers the pool; throws AppError.
+// Refuses a write-ahead log that is not the file's own, installs or sets aside a pending restore (a failure
+// there only shows a warning and the start goes on), opens and migrates the database, seeds the default
+// owner. Answers the pool; throws AppError.
 std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app);
 
 // Logs the failure and shows the error dialog; closing it ends the program with exit code 1.

@@ -10,6 +10,7 @@
 #include "cmd/dispatcher.h"
 #include "core/log.h"
 #include "db/init.h"
+#include "db/wal_guard.h"
 #include "modules/users/session/session_state.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   varno::log::set_line_writer([](std::string_view) {});
   auto state = std::make_shared<varno::AppState>();
   state->db_path = argv[1];
+  varno::db::claim_write_ahead_log(argv[1]);  // as the program's start does
   state->pool = varno::db::init_database(argv[1]);
   auto session = std::make_shared<varno::users::SessionState>();
   session->set(std::string(argv[2]));

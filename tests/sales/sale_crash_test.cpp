@@ -1,12 +1,15 @@
 // Crash safety: a child process sells in a loop and is killed with SIGKILL at a random point; after each
-// kill every sale it was answered is in the file whole, and no sale is there in part.
+// kill every sale it was answered is in the file whole, and no sale is there in part; and the program's
+// start after a kill takes the log the crash left for the file's own.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
 
+#include "app/startup.h"
 #include "support/shop_fixture.h"
 
 namespace varno::test {
@@ -40,6 +43,29 @@ class SaleCrashTest : public ShopFixture {
     return {pid, fdopen(fds[0], "r")};
   }
 
+  // Starts the child, reads the ids of `answers` sales, kills it somewhere inside the next ones, and
+  // answers every id it printed.
+  std::vector<std::string> sell_until_killed(const std::vector<std::string>& args, int answers, int delay_us) {
+    std::vector<std::string> answered;
+    Child child = start(args);
+    for (int i = 0; i < answers; ++i) {
+      auto id = read_line(child.out);
+      if (!id || id->rfind("ERR", 0) == 0) {
+        ADD_FAILURE() << (id ? *id : "child ended");
+        break;
+      }
+      answered.push_back(*id);
+    }
+    usleep(delay_us);
+    kill(child.pid, SIGKILL);
+    while (auto id = read_line(child.out)) answered.push_back(*id);
+    std::fclose(child.out);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return answered;
+  }
+
   static std::optional<std::string> read_line(FILE* f) {
     char buf[256];
     if (!std::fgets(buf, sizeof buf, f)) return std::nullopt;
@@ -60,21 +86,11 @@ TEST_F(SaleCrashTest, EveryAnsweredSaleIsWholeAfterAKill) {
 
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
-    Child child = start(args);
     // Let it answer a random number of sales, then kill it somewhere inside the next ones.
-    int wait_for = std::uniform_int_distribution<int>(1, 30)(rng);
-    for (int i = 0; i < wait_for; ++i) {
-      auto id = read_line(child.out);
-      ASSERT_TRUE(id && id->rfind("ERR", 0) != 0) << (id ? *id : "child ended");
-      answered.push_back(*id);
-    }
-    usleep(std::uniform_int_distribution<int>(0, 3000)(rng));
-    kill(child.pid, SIGKILL);
-    while (auto id = read_line(child.out)) answered.push_back(*id);
-    std::fclose(child.out);
-    int status = 0;
-    waitpid(child.pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    auto sold = sell_until_killed(args, std::uniform_int_distribution<int>(1, 30)(rng),
+                                  std::uniform_int_distribution<int>(0, 3000)(rng));
+    ASSERT_FALSE(HasFailure());
+    answered.insert(answered.end(), sold.begin(), sold.end());
 
     for (const auto& id : answered) {
       EXPECT_EQ(count("SELECT COUNT(*) FROM sales WHERE id = '" + id + "'"), 1) << id;
@@ -98,6 +114,39 @@ TEST_F(SaleCrashTest, EveryAnsweredSaleIsWholeAfterAKill) {
   // At most the one sale in flight at each kill may have committed without its answer being read.
   EXPECT_GE(count("sales"), static_cast<std::int64_t>(answered.size()));
   EXPECT_LE(count("sales"), static_cast<std::int64_t>(answered.size()) + 8);
+}
+
+TEST_F(SaleCrashTest, TheStartAfterAKillReplaysTheLogTheCrashLeft) {
+  set_block_zero_stock("false");
+  std::string shift = open_shift_as(cashier_);
+  std::vector<std::string> args = {db_path_, cashier_, shift, cash_, add_product("А", "100"), add_product("Б", "100")};
+  // Only the child and then the program's start hold the file.
+  state_->pool->close_and_wait();
+  std::mt19937 rng(std::random_device{}());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Enough sales for the log to be copied back and begun anew more than once before the kill.
+    auto answered = sell_until_killed(args, std::uniform_int_distribution<int>(150, 300)(rng),
+                                      std::uniform_int_distribution<int>(0, 3000)(rng));
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(std::filesystem::exists(db_path_ + "-wal"));
+    ScriptedApp app;
+    std::shared_ptr<db::Pool> pool;
+    ASSERT_NO_THROW(pool = startup_init(db_path_, app));
+    {
+      auto conn = pool->acquire();
+      for (const auto& id : answered) {
+        auto st = conn->prepare("SELECT COUNT(*) FROM sale_lines WHERE sale_id = ?");
+        st.bind(1, id);
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.int64(0), 2) << id;
+      }
+      auto st = conn->prepare("PRAGMA integrity_check");
+      ASSERT_TRUE(st.step());
+      EXPECT_EQ(st.text(0), "ok");
+    }
+    pool->close_and_wait();
+  }
 }
 
 }  // namespace

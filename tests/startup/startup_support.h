@@ -12,11 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
+#include "app/startup.h"
 #include "db/init.h"
 #include "db/migrations.h"
 #include "db/sqlite.h"
 
 namespace varno::test {
+
+// One start through the setup hook, with $XDG_DATA_HOME at root/xdg/data and $HOME at root/home (so the
+// data folder is root/xdg/data/kz.varno.pos); answers the AppState it registered, its pool still open, or
+// null.
+inline std::shared_ptr<AppState> start_under(const std::filesystem::path& root, cmd::AppHandle& app) {
+  Dispatcher d(command_registry());
+  setup_hook(app, d, DataDirSources{(root / "xdg" / "data").string(), (root / "home").string()});
+  return d.app_state();
+}
 
 // A database at the current schema (or at its first `migrations` migrations) with one user named `name`.
 inline void make_database(const std::string& path, const std::string& name, std::size_t migrations = 0) {

@@ -20,9 +20,7 @@ class SetupHook : public ::testing::Test {
 
   // One start with a fresh dispatcher; answers the AppState it registered (null when none).
   std::shared_ptr<AppState> start(test::ScriptedApp& app) {
-    Dispatcher d(command_registry());
-    setup_hook(app, d, DataDirSources{(tmp_ / "xdg" / "data").string(), (tmp_ / "home").string()});
-    auto state = d.app_state();
+    auto state = test::start_under(tmp_.path(), app);
     if (state) state->pool->close();
     return state;
   }

@@ -16,6 +16,7 @@
 #include "core/time.h"
 #include "core/ulid.h"
 #include "db/init.h"
+#include "db/wal_guard.h"
 #include "modules/users/service.h"
 
 namespace varno::samplefill {
@@ -41,6 +42,9 @@ int run_generator(const GeneratorOptions& o, std::ostream& out, std::ostream& er
                      timeutil::date_from_days(o.to_days))
       << std::flush;
   try {
+    // Like the desktop program, it never replays a log that is not the file's own, and keeps the record
+    // of the log it writes, so that the program still recognises it after a crash.
+    db::claim_write_ahead_log(o.db_path);
     auto pool = db::init_database(o.db_path);
     // The same first-launch step as the desktop program's start-up, so that a new file has an owner who
     // can log in (and set a PIN); the seeded cashiers carry placeholder PIN hashes.

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/error.h"
+#include "db/wal_guard.h"
 #include "db/writeback.h"
 #include "modules/backup/last_backup.h"
 
@@ -30,7 +31,7 @@ bool same_inode(const fs::path& a, const fs::path& b) {
 // The files a hand-made backup must never overwrite: the live database and everything SQLite or this
 // program keeps beside it under its name.
 std::vector<fs::path> protected_files(const std::string& source) {
-  std::vector<fs::path> files = {source, source + ".restore", last_backup_file(source)};
+  std::vector<fs::path> files = {source, source + ".restore", last_backup_file(source), db::wal_record_path(source)};
   for (const char* suffix : kCompanionSuffixes) files.emplace_back(source + suffix);
   return files;
 }

@@ -1,0 +1,31 @@
+// Keeps a write-ahead log from being replayed into a file it does not belong to. Opening a database in WAL
+// mode replays whatever "{db}-wal" holds, with no check that the log was written for this file or is its
+// latest one: another shop's log copied beside it, or an older log of the same file put back, would be
+// played over the data. The program therefore keeps a record of its own log beside the file ("{db}-wal-id":
+// the salts and checkpoint sequence of the log's header, and how many frames of it were synced), written by
+// a thin layer under SQLite at the moments the log changes identity, and compares the log with it before
+// SQLite opens the file.
+//
+// Order of the record's writes, so that a log a crash left is always recognised:
+//   - a new log header: the record names it (durably) before the header is written;
+//   - a commit's sync: the record's frame count rises after the log is on storage (never ahead of it);
+//   - the log deleted or truncated to nothing: the record says so (durably) after the fact.
+// A log whose replay would change nothing (every page it holds equals the file's) is harmless whatever the
+// record says; that covers a crash between a record write and the header it announces.
+#pragma once
+
+#include <string>
+
+namespace varno::db {
+
+// Before the database file is opened by anything of this process (the first call also makes the layer
+// SQLite's default file system; files that nobody claimed pass straight through it): checks the log beside it against
+// the record, then keeps the record for every connection of this process that opens the file. A log that another
+// process holds open at the moment is that process's, and is not read. Throws AppError Internal (a sentence for the
+// start-up dialog) when the log is not the file's own; the file, its log and the record are then left as they were.
+void claim_write_ahead_log(const std::string& db_path);
+
+// The record's file beside a database.
+std::string wal_record_path(const std::string& db_path);
+
+}  // namespace varno::db
