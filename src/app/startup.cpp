@@ -9,6 +9,7 @@
 #include "db/error.h"
 #include "db/init.h"
 #include "db/wal_guard.h"
+#include "modules/backup/emptied.h"
 #include "modules/backup/restore_at_start.h"
 #include "modules/backup/scheduled.h"
 #include "modules/users/service.h"
@@ -29,6 +30,7 @@ std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandl
     app.dialogs().show_message(std::string(kRestoreFailureTitle), std::string(kRestoreFailureText) + e.display(),
                                cmd::MessageKind::Warning, nullptr);
   }
+  backup::refuse_emptied_database(db_path);
   auto pool = db::init_database(db_path);
   try {
     db::run_reported([&] { users::service::seed_default_owner(*pool); }, [](const AppError&) {});

@@ -1,7 +1,7 @@
 // Files in the data folder that are not what they look like, met at start: a write-ahead log that is not
-// the database's own (another shop's, or an older one of the same file put back). It is refused in the
-// start-up failure dialog before anything opens the file, and every file is left as it was; a crash's own
-// log still starts.
+// the database's own (another shop's, or an older one of the same file put back) and an emptied database
+// beside its backups. Each is refused in the start-up failure dialog before anything opens the file, and
+// every file is left as it was; a crash's own log and a truly new folder still start.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -139,6 +139,55 @@ TEST_F(FilesThatLie, ACrashsOwnLogIsReplayedAndAnOlderPartOfItIsNot) {
   stop(state);
   EXPECT_EQ(users(), "21");
   EXPECT_EQ(test::query_text(db(), "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(FilesThatLie, AnEmptiedDatabaseIsNotAFirstLaunch) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // beside an empty varno.db
+    std::string newest;                                      // as the dialog names it; "" for a first launch
+  };
+  const std::string daily = (dir() / "varno_backup_2024-06-01.db").string();
+  const Case cases[] = {
+      {"daily backups",
+       {{"varno_backup_2024-05-31.db", "old"}, {"varno_backup_2024-06-01.db", "new"}},
+       daily + " (2024-06-01)"},
+      {"only the last-backup record",
+       {{"varno_last_backup.txt", "2024-06-02\n/media/usb/hand.db\n"}},
+       "/media/usb/hand.db (2024-06-02)"},
+      {"a daily backup newer than the record",
+       {{"varno_last_backup.txt", "2024-05-30\n/media/usb/hand.db\n"}, {"varno_backup_2024-06-01.db", "new"}},
+       daily + " (2024-06-01)"},
+      {"nothing beside it", {{"varno_backup_2024-06-01.db.01J00000000000000000000000.tmp", ""}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp_ / "xdg");
+    fs::create_directories(dir());
+    test::write_file(db(), "");
+    for (const auto& [name, bytes] : c.files) test::write_file(dir() / name, bytes);
+    if (c.newest.empty()) {
+      test::ScriptedApp app;
+      auto state = start(app);
+      ASSERT_TRUE(state);
+      stop(state);
+      EXPECT_EQ(users(), "1");
+      continue;
+    }
+    EXPECT_EQ(refused_start(),
+              fmt::format("Файл базы {0} пуст, но рядом есть резервные копии: это не первый запуск, и Varno ничего "
+                          "не меняет. Последняя копия: {1}. Чтобы восстановить её, закройте Varno, удалите пустой "
+                          "файл {0} (и {0}-wal, {0}-shm, если они есть) и скопируйте на его место эту копию под "
+                          "именем varno.db.",
+                          db(), c.newest));
+  }
+  // A truly new folder is a first launch.
+  fs::remove_all(tmp_ / "xdg");
+  test::ScriptedApp app;
+  auto state = start(app);
+  ASSERT_TRUE(state);
+  stop(state);
+  EXPECT_TRUE(cap_.has("service::seed_default_owner — first launch detected, seeding owner without PIN"));
 }
 
 }  // namespace
