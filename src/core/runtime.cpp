@@ -1,6 +1,8 @@
 // The process-wide task runtime.
 #include "core/runtime.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -15,6 +17,8 @@ void limit_allocator_arenas() {
   mallopt(M_ARENA_MAX, 2);
 #endif
 }
+
+void ignore_file_size_signal() { signal(SIGXFSZ, SIG_IGN); }
 
 void release_free_memory() {
 #if defined(__GLIBC__)

@@ -14,6 +14,12 @@ namespace varno {
 // before its threads start; a program that starts threads of its own earlier calls it first.
 void limit_allocator_arenas();
 
+// A write past the process's file-size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default action ends the
+// process, so a sale being written would die instead of being refused. Ignored, the write fails with EFBIG
+// and SQLite answers its I/O error like any other failed write. Every program that writes the database
+// calls this first thing in main.
+void ignore_file_size_signal();
+
 // Gives the heap's free pages back to the system. A large answer (a shop's product list, its stock report)
 // passes through several copies on its way to the page; without this the freed copies stayed resident
 // between answers, tens of megabytes each.

@@ -11,6 +11,7 @@
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "db/init.h"
 #include "modules/users/session/session_state.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: varno_cmd DATABASE_FILE < commands.jsonl\n";
     return 2;
   }
+  varno::ignore_file_size_signal();
   varno::log::init_from_env();
   auto state = std::make_shared<varno::AppState>();
   state->db_path = argv[1];
