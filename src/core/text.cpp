@@ -1,6 +1,11 @@
 // The Unicode white-space trim over UTF-8 bytes.
 #include "core/text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
 namespace varno {
 
 namespace {
@@ -33,7 +38,52 @@ std::size_t white_space_before(std::string_view s, std::size_t end) {
   return 0;
 }
 
+// The code points that do not show: White_Space and the categories Zs, Cc and Cf (Unicode 15.1), in order.
+struct Range {
+  char32_t first, last;
+};
+constexpr Range kInvisible[] = {
+    {0x0000, 0x0020},   {0x007F, 0x00A0},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x1680, 0x1680},
+    {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x2064},   {0x2066, 0x206F},
+    {0x3000, 0x3000},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+
+bool is_invisible(char32_t c) {
+  auto it = std::upper_bound(std::begin(kInvisible), std::end(kInvisible), c,
+                             [](char32_t v, const Range& r) { return v < r.first; });
+  return it != std::begin(kInvisible) && c <= std::prev(it)->last;
+}
+
+// The code point that starts at s[i] and its length in bytes; none for a byte that does not start a valid
+// UTF-8 sequence (overlong forms and surrogates included).
+std::optional<std::pair<char32_t, std::size_t>> code_point_at(std::string_view s, std::size_t i) {
+  unsigned char b0 = byte_at(s, i);
+  if (b0 < 0x80) return std::pair<char32_t, std::size_t>{b0, 1};
+  std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+  if (n == 0 || b0 > 0xF4 || s.size() - i < n) return std::nullopt;
+  char32_t c = b0 & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    unsigned char b = byte_at(s, i + k);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  return std::pair<char32_t, std::size_t>{c, n};
+}
+
 }  // namespace
+
+bool has_visible_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto cp = code_point_at(text, i);
+    if (!cp || !is_invisible(cp->first)) return true;
+    i += cp->second;
+  }
+  return false;
+}
 
 std::string trim_white_space(std::string_view text) {
   std::size_t begin = 0, end = text.size();

@@ -13,5 +13,10 @@ namespace varno {
 std::string trim_white_space(std::string_view text);
 // Trimmed text, or none when the input is none or blank.
 std::optional<std::string> trim_to_optional(const std::optional<std::string>& text);
+// True when the UTF-8 text holds a character that shows: anything but the White_Space characters above and
+// the characters of the categories Zs, Cc and Cf (controls and the invisible format characters such as
+// U+200B ZERO WIDTH SPACE, U+00AD SOFT HYPHEN, U+2060 WORD JOINER and U+FEFF). What every name check asks. A
+// byte that is not part of valid UTF-8 counts as shown: it is not one of those characters.
+bool has_visible_character(std::string_view text);
 
 }  // namespace varno

@@ -2,6 +2,8 @@
 // and who may call what.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "catalog_fixture.h"
 #include "core/log.h"
 
@@ -142,6 +144,108 @@ TEST_F(CatalogTest, RefusesInvalidInputWithItsText) {
   EXPECT_EQ(count("products"), products);
   EXPECT_EQ(scalar("SELECT name FROM units WHERE id = '" + ids_["$unit"] + "'"), "шт");
   EXPECT_EQ(scalar("SELECT price FROM products WHERE id = '" + ids_["$product"] + "'"), "150");
+}
+
+// Every name check asks for one character that shows: white space, controls and the invisible format
+// characters alone are refused with the check's own sentence, in a create and an update alike, while a
+// visible character among them is enough.
+TEST_F(CatalogTest, NamesNeedAVisibleCharacter) {
+  const std::string user =
+      ok("create_user", {{"callerId", owner_}, {"name", "Кассир"}, {"role", "cashier"}, {"pin", "1234"}})["id"];
+  struct Command {
+    const char* name;
+    std::function<json(const std::string&)> args;
+    std::string refusal;
+  };
+  const std::vector<Command> commands = {
+      {"create_unit",
+       [](auto n) {
+         return json{{"name", n}};
+       },
+       "Название единицы не может быть пустым"},
+      {"create_category",
+       [](auto n) {
+         return json{{"name", n}};
+       },
+       "Название категории не может быть пустым"},
+      {"create_supplier",
+       [](auto n) {
+         return json{{"name", n}, {"phone", nullptr}};
+       },
+       "Название поставщика не может быть пустым"},
+      {"create_payment_method",
+       [](auto n) {
+         return json{{"name", n}, {"isCash", false}};
+       },
+       "Название способа оплаты не может быть пустым"},
+      {"create_product",
+       [&](auto n) {
+         return product_with({{"name", n}});
+       },
+       "Название товара не может быть пустым"},
+      {"update_unit",
+       [&](auto n) {
+         return json{{"id", ids_["$unit"]}, {"name", n}};
+       },
+       "Название единицы не может быть пустым"},
+      {"create_user",
+       [&](auto n) {
+         return json{{"callerId", owner_}, {"name", n}, {"role", "cashier"}, {"pin", "1"}};
+       },
+       "Имя пользователя не может быть пустым"},
+      {"update_user",
+       [&](auto n) {
+         return json{{"callerId", owner_}, {"id", user}, {"name", n}, {"role", "cashier"}};
+       },
+       "Имя пользователя не может быть пустым"},
+  };
+  struct Name {
+    const char* label;
+    std::string text;
+  };
+  const Name invisible[] = {
+      {"empty", ""},
+      {"spaces", "   "},
+      {"tab", "\t"},
+      {"no-break space", "\u00a0"},
+      {"line and paragraph separators", "\u2028\u2029"},
+      {"zero-width space", "\u200b"},
+      {"format characters", "\u00ad\u200c\u200d\u2060\ufeff\u180e"},
+      {"bidirectional controls", "\u200e\u202a\u2066\u061c"},
+      {"controls", "\x01\x7f\u0085\u009f"},
+      {"tag characters", "\U000e0001\U000e0041"},
+      {"zero-width space among blanks", " \u200b\u3000"},
+  };
+  const Name visible[] = {
+      {"a letter beside a zero-width space", "\u200bЁ"},
+      {"a point", "."},
+      {"an ideograph", "\u5e97"},
+      {"a combining accent", "\u0301"},
+  };
+  const std::int64_t rows = count(
+      "SELECT (SELECT COUNT(*) FROM units) + (SELECT COUNT(*) FROM categories) + "
+      "(SELECT COUNT(*) FROM suppliers) + (SELECT COUNT(*) FROM payment_methods) + "
+      "(SELECT COUNT(*) FROM products) + (SELECT COUNT(*) FROM users)");
+  for (const auto& c : commands) {
+    for (const auto& n : invisible) {
+      SCOPED_TRACE(std::string(c.name) + ": " + n.label);
+      auto a = call(c.name, c.args(n.text));
+      EXPECT_EQ(a.error_type(), "Validation");
+      EXPECT_EQ(a.error_message(), c.refusal);
+    }
+  }
+  EXPECT_EQ(count("SELECT (SELECT COUNT(*) FROM units) + (SELECT COUNT(*) FROM categories) + "
+                  "(SELECT COUNT(*) FROM suppliers) + (SELECT COUNT(*) FROM payment_methods) + "
+                  "(SELECT COUNT(*) FROM products) + (SELECT COUNT(*) FROM users)"),
+            rows);
+  EXPECT_EQ(scalar("SELECT name FROM users WHERE id = '" + user + "'"), "Кассир");
+  for (const auto& c : commands) {
+    for (const auto& n : visible) {
+      SCOPED_TRACE(std::string(c.name) + ": " + n.label);
+      auto a = call(c.name, c.args(n.text + " " + c.name));  // names differ: each is unique in its table
+      EXPECT_TRUE(a.ok) << a.value;
+    }
+  }
 }
 
 struct Accepted {

@@ -1,4 +1,5 @@
-// AppError forms, io_error_at, ULID order, the log filter and line format.
+// AppError forms, io_error_at, ULID order, the log filter and line format, and what counts as a visible
+// character.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/ulid.h"
 
 namespace varno {
@@ -99,6 +101,46 @@ TEST(LogTest, LineHoldsSpansTargetMessageFieldsAndEscapesControls) {
   EXPECT_NE(l.find("Z  INFO sale{shift_id=S1}: varno_lib::modules::sales::service: done\\nforged sale_id=A\\r\\nB n=3"),
             std::string::npos)
       << l;
+}
+
+// Code points on either side of every kind of invisible character, and bytes that are not UTF-8.
+TEST(TextTest, VisibleCharacter) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"NUL and the C0 controls", std::string("\0\x1f", 2), false},
+      {"space", " ", false},
+      {"the first printable ASCII", "!", true},
+      {"DEL and the C1 controls", "\x7f\u0080\u009f", false},
+      {"no-break space", "\u00a0", false},
+      {"the first Latin-1 letter after it", "\u00a1", true},
+      {"soft hyphen", "\u00ad", false},
+      {"Arabic number sign", "\u0600", false},
+      {"Mongolian vowel separator", "\u180e", false},
+      {"zero-width space to right-to-left mark", "\u200b\u200c\u200d\u200e\u200f", false},
+      {"hyphen after them", "\u2010", true},
+      {"line separator to narrow no-break space", "\u2028\u202a\u202e\u202f", false},
+      {"word joiner and the invisible operators", "\u205f\u2060\u2064", false},
+      {"U+2065 is unassigned, so it shows", "\u2065", true},
+      {"bidirectional isolates", "\u2066\u206f", false},
+      {"ideographic space", "\u3000", false},
+      {"byte order mark", "\ufeff", false},
+      {"interlinear annotation marks", "\ufff9\ufffb", false},
+      {"replacement character", "\ufffd", true},
+      {"Egyptian format controls", "\U00013430\U0001343f", false},
+      {"musical formatting", "\U0001d173\U0001d17a", false},
+      {"language tag and tag characters", "\U000e0001\U000e0020\U000e007f", false},
+      {"a letter among them", " \u200bА\u2060 ", true},
+      {"a lone continuation byte", "\x80", true},
+      {"a truncated sequence", "\xe2\x80", true},
+      {"an overlong space", "\xc0\xa0", true},
+      {"an encoded surrogate", "\xed\xa0\x80", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_visible_character(c.text), c.visible) << c.name;
 }
 
 }  // namespace

@@ -40,11 +40,13 @@ TEST_F(Users, CreateRenameChangeRoleChangePinDelete) {
   EXPECT_NE(raw.find(R"({"id":")" + id + R"(","name":"Айгерим","role":"cashier","created_at":")"), std::string::npos)
       << raw;
 
-  a = call("update_user", {{"callerId", owner_}, {"id", id}, {"name", ""}, {"role", "owner"}});
+  // A name is stored as sent, blanks around it included.
+  a = call("update_user", {{"callerId", owner_}, {"id", id}, {"name", " Айгерим Б. "}, {"role", "owner"}});
   ASSERT_TRUE(a.ok) << a.value;
-  EXPECT_EQ(a.value["name"], "");
+  EXPECT_EQ(a.value["name"], " Айгерим Б. ");
   EXPECT_EQ(a.value["role"], "owner");
-  EXPECT_EQ(call("update_user", {{"callerId", owner_}, {"id", id}, {"name", ""}, {"role", "owner"}}).value, a.value);
+  EXPECT_EQ(call("update_user", {{"callerId", owner_}, {"id", id}, {"name", " Айгерим Б. "}, {"role", "owner"}}).value,
+            a.value);
 
   // A locked-out user gets a new PIN without the old one and may log in at once.
   sql("UPDATE users SET pin_failed_count = 7, pin_locked_until = 99999999999 WHERE id = '" + id + "'");

@@ -23,11 +23,12 @@ constexpr std::string_view kPaymentMethodEmpty = "Название способ�
 constexpr std::string_view kProductEmpty = "Название товара не может быть пустым";
 constexpr std::string_view kProductRefs = "Указанная единица измерения или категория не найдена";
 
-// The trimmed name, or a WARN "service::<command> — empty name" and Validation(sentence).
+// The trimmed name, or a WARN "service::<command> — empty name" and Validation(sentence) when nothing of it
+// shows (blank, or only invisible format characters such as a zero-width space).
 std::string require_name(std::string_view command, const std::string& raw, std::string_view sentence,
                          const log::Fields& warn_fields = {}) {
   std::string name = trim_white_space(raw);
-  if (name.empty()) {
+  if (!has_visible_character(name)) {
     log::warn(kTarget, fmt::format("service::{} — empty name", command), warn_fields);
     throw AppError::validation(std::string(sentence));
   }

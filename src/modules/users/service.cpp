@@ -8,6 +8,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/ulid.h"
 #include "modules/settings/service.h"
 #include "modules/users/pin.h"
@@ -23,6 +24,14 @@ AppError user_not_found(const std::string& id) { return AppError::not_found(fmt:
 
 void require_valid_role(const std::string& role) {
   if (role != "owner" && role != "cashier") throw AppError::validation(fmt::format("invalid role: {}", role));
+}
+
+// A name is stored as it is sent, but something of it must show: not empty, not only blanks, tabs, no-break
+// or zero-width spaces.
+void require_visible_name(std::string_view command, const std::string& id, const std::string& name) {
+  if (has_visible_character(name)) return;
+  log::warn(kTarget, fmt::format("service::{} — empty name", command), {{"user_id", id}});
+  throw AppError::validation("Имя пользователя не может быть пустым");
 }
 
 void require_valid_new_pin(const std::string& pin) {
@@ -131,6 +140,7 @@ LoginInfo login_info(db::Pool& pool) {
 User create_user(db::Pool& pool, const std::string& name, const std::string& role, const std::string& pin) {
   std::string id = new_ulid();
   log::debug(kTarget, "service::create_user", {{"user_id", id}, {"name", name}, {"role", role}});
+  require_visible_name("create_user", id, name);
   require_valid_role(role);
   require_valid_new_pin(pin);
   queries::create_user(pool, id, name, role, hash_pin(id, pin));
@@ -142,6 +152,7 @@ User create_user(db::Pool& pool, const std::string& name, const std::string& rol
 
 User update_user(db::Pool& pool, const std::string& id, const std::string& name, const std::string& role) {
   log::debug(kTarget, "service::update_user", {{"user_id", id}});
+  require_visible_name("update_user", id, name);
   require_valid_role(role);
   if (role != "owner") require_not_last_owner(pool, id, "Нельзя снять роль владельца с последнего владельца");
   queries::update_user(pool, name, role, id);
