@@ -1,7 +1,12 @@
 // Login through the real dispatcher: the lockout ladder driven by an injected clock, the legacy hash
 // upgrade, first PIN set-up, logout, and the session's serialisation.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <future>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -214,6 +219,68 @@ TEST_F(Login, ConcurrentWrongPinsAreAllCounted) {
   for (int i = 0; i < 4; ++i) calls.push_back(std::async(std::launch::async, [&] { return auth(cashier_, "0000"); }));
   for (auto& f : calls) EXPECT_EQ(f.get().error_message(), kWrongPin);
   EXPECT_EQ(col("pin_failed_count", cashier_), "4");
+}
+
+// Logins in other processes share no mutex with this one: the database's write lock alone keeps their
+// counts. Thirty-two processes of ten wrong PINs each, started at once on one file, get exactly five PINs
+// compared (the fifth starts the lockout; the clock stands still), and the row holds what they were told.
+TEST_F(Login, WrongPinsFromManyProcessesAreCountedOnce) {
+  constexpr int kProcesses = 32, kAttempts = 10;
+  struct Child {
+    pid_t pid;
+    int go;
+    FILE* out;
+  };
+  std::vector<Child> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    std::vector<std::string> argv_text = {VARNO_USERS_LOGIN_CHILD,   db_path_,           cashier_, "0000",
+                                          std::to_string(kAttempts), std::to_string(kT0)};
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    children.push_back({pid, in[1], fdopen(out[0], "r")});
+  }
+  auto next_line = [](FILE* f) {
+    char buf[512];
+    std::string s = std::fgets(buf, sizeof buf, f) ? buf : "";
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  };
+  for (auto& c : children) ASSERT_EQ(next_line(c.out), "ready");
+  // The first attempts all start while another connection holds the write lock, so that whatever they
+  // read before it is let go, they read at the same moment.
+  auto writer = db::Connection::open(db_path_, false);
+  writer->exec_script("BEGIN IMMEDIATE;");
+  for (auto& c : children) {
+    EXPECT_EQ(write(c.go, "g", 1), 1);
+    close(c.go);
+  }
+  for (auto& c : children) ASSERT_EQ(next_line(c.out), "started");
+  writer->exec_script("ROLLBACK;");
+  std::map<std::string, int> answers;
+  for (auto& c : children) {
+    for (std::string line = next_line(c.out); !line.empty(); line = next_line(c.out)) ++answers[line];
+    std::fclose(c.out);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(answers, (std::map<std::string, int>{{"locked", kProcesses * kAttempts - 5}, {"wrong", 5}}));
+  EXPECT_EQ(col("pin_failed_count", cashier_), "5");
+  EXPECT_EQ(col("pin_locked_until", cashier_), std::to_string(kT0 + 30));
 }
 
 // A check copies the id and lets go of the session lock before its query: while its user lookup waits on a

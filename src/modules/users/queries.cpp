@@ -1,5 +1,5 @@
 // The users statements. Each writes one DEBUG event (ids and roles only: never a name or a hash) and runs
-// one statement on its own pooled connection.
+// one statement, on its own pooled connection or, for the login's counting, on the caller's transaction.
 #include "modules/users/queries.h"
 
 #include <fmt/format.h>
@@ -36,13 +36,16 @@ std::vector<User> get_all_users(db::Pool& pool) {
   return out;
 }
 
-std::optional<std::string> find_pin_hash(db::Pool& pool, const std::string& id) {
+std::optional<std::string> find_pin_hash(db::Connection& conn, const std::string& id) {
   log::debug(kTarget, "queries::find_pin_hash", {{"user_id", id}});
-  auto conn = pool.acquire();
-  auto st = conn->prepare("SELECT pin_hash FROM users WHERE id = ?");
+  auto st = conn.prepare("SELECT pin_hash FROM users WHERE id = ?");
   st.bind(1, id);
   if (!st.step()) return std::nullopt;
   return st.text(0);
+}
+
+std::optional<std::string> find_pin_hash(db::Pool& pool, const std::string& id) {
+  return find_pin_hash(*pool.acquire(), id);
 }
 
 void create_user(db::Pool& pool, const std::string& id, const std::string& name, const std::string& role,
@@ -70,25 +73,25 @@ void change_pin(db::Pool& pool, const std::string& pin_hash, const std::string& 
   if (conn->execute("UPDATE users SET pin_hash = ? WHERE id = ?", pin_hash, id) == 0) throw user_not_found(id);
 }
 
-PinLockout get_pin_lockout(db::Pool& pool, const std::string& id) {
+PinLockout get_pin_lockout(db::Connection& conn, const std::string& id) {
   log::debug(kTarget, "queries::get_pin_lockout", {{"user_id", id}});
-  auto conn = pool.acquire();
-  auto st = conn->prepare("SELECT pin_failed_count, pin_locked_until FROM users WHERE id = ?");
+  auto st = conn.prepare("SELECT pin_failed_count, pin_locked_until FROM users WHERE id = ?");
   st.bind(1, id);
   if (!st.step()) return {};
   return PinLockout{st.int64(0), st.opt_int64(1)};
 }
 
-void set_pin_lockout(db::Pool& pool, const std::string& id, std::int64_t count, std::optional<std::int64_t> until) {
+PinLockout get_pin_lockout(db::Pool& pool, const std::string& id) { return get_pin_lockout(*pool.acquire(), id); }
+
+void set_pin_lockout(db::Connection& conn, const std::string& id, std::int64_t count,
+                     std::optional<std::int64_t> until) {
   log::debug(kTarget, "queries::set_pin_lockout", {{"user_id", id}, {"count", count}});
-  auto conn = pool.acquire();
-  conn->execute("UPDATE users SET pin_failed_count = ?, pin_locked_until = ? WHERE id = ?", count, until, id);
+  conn.execute("UPDATE users SET pin_failed_count = ?, pin_locked_until = ? WHERE id = ?", count, until, id);
 }
 
-void clear_pin_lockout(db::Pool& pool, const std::string& id) {
+void clear_pin_lockout(db::Connection& conn, const std::string& id) {
   log::debug(kTarget, "queries::clear_pin_lockout", {{"user_id", id}});
-  auto conn = pool.acquire();
-  conn->execute("UPDATE users SET pin_failed_count = 0, pin_locked_until = NULL WHERE id = ?", id);
+  conn.execute("UPDATE users SET pin_failed_count = 0, pin_locked_until = NULL WHERE id = ?", id);
 }
 
 std::int64_t count_users(db::Pool& pool) {

@@ -1,5 +1,5 @@
-// The users service. No transactions: each step is one statement; login's read-then-write of the counters
-// is serialised by the session's login mutex, which the caller holds.
+// The users service. Each step is one statement, except login's read-then-write of the counters, which is
+// one immediate transaction (the session's login mutex serialises logins only within this process).
 #include "modules/users/service.h"
 
 #include <algorithm>
@@ -44,23 +44,20 @@ void require_not_last_owner(db::Pool& pool, const std::string& id, const char* s
   if (user && user->role == "owner" && queries::count_owners(pool) <= 1) throw AppError::validation(sentence);
 }
 
-}  // namespace
-
-std::int64_t lockout_secs_after(std::int64_t failures) {
-  if (failures <= 0 || failures % kAttemptsPerLockout != 0) return 0;
-  std::int64_t exponent = std::min<std::int64_t>(failures / kAttemptsPerLockout - 1, 4);
-  return std::min<std::int64_t>(30 << exponent, 300);
-}
-
-User authenticate(db::Pool& pool, const std::string& user_id, const std::string& pin) {
-  log::debug(kTarget, "service::authenticate — verifying PIN", {{"user_id", user_id}});
-  auto stored = queries::find_pin_hash(pool, user_id);
+// Everything that decides a login, in one immediate transaction: the write lock is taken before the hash
+// and the counter are read and held until the new count is committed, so a login in another process (or on
+// another connection) waits and then sees this one's count. However many try at once, at most five wrong
+// PINs are compared before a lockout, and no count is lost. Answers whether the hash wants its upgrade.
+bool verify_and_count(db::Pool& pool, const std::string& user_id, const std::string& pin) {
+  auto conn = pool.acquire();
+  db::Transaction tx(conn, db::Transaction::Mode::Immediate);
+  auto stored = queries::find_pin_hash(*conn, user_id);
   if (!stored) throw user_not_found(user_id);
   if (stored->empty()) {
     log::warn(kTarget, "service::authenticate — PIN not set, setup required", {{"user_id", user_id}});
     throw AppError::validation("PIN_SETUP_REQUIRED");
   }
-  auto lockout = queries::get_pin_lockout(pool, user_id);
+  auto lockout = queries::get_pin_lockout(*conn, user_id);
   if (lockout.locked_until) {
     std::int64_t remaining = *lockout.locked_until - unix_now_secs();
     if (remaining > 0) {
@@ -78,12 +75,27 @@ User authenticate(db::Pool& pool, const std::string& user_id, const std::string&
       log::warn(kTarget, "[FIX:security] PIN threshold reached — lockout started",
                 {{"user_id", user_id}, {"total_failures", failures}, {"lockout_secs", secs}});
     }
-    queries::set_pin_lockout(pool, user_id, failures, until);
+    queries::set_pin_lockout(*conn, user_id, failures, until);
+    tx.commit();
     log::warn(kTarget, "[FIX:security] wrong PIN attempt", {{"user_id", user_id}, {"total_failures", failures}});
     throw AppError::validation("Неверный PIN-код");
   }
-  queries::clear_pin_lockout(pool, user_id);
-  if (check.needs_upgrade) {
+  queries::clear_pin_lockout(*conn, user_id);
+  tx.commit();
+  return check.needs_upgrade;
+}
+
+}  // namespace
+
+std::int64_t lockout_secs_after(std::int64_t failures) {
+  if (failures <= 0 || failures % kAttemptsPerLockout != 0) return 0;
+  std::int64_t exponent = std::min<std::int64_t>(failures / kAttemptsPerLockout - 1, 4);
+  return std::min<std::int64_t>(30 << exponent, 300);
+}
+
+User authenticate(db::Pool& pool, const std::string& user_id, const std::string& pin) {
+  log::debug(kTarget, "service::authenticate — verifying PIN", {{"user_id", user_id}});
+  if (verify_and_count(pool, user_id, pin)) {
     log::info(kTarget, "[FIX:security] upgrading legacy PIN hash to salted format", {{"user_id", user_id}});
     try {
       db::run_reported(
@@ -177,7 +189,7 @@ void change_pin(db::Pool& pool, const std::string& id, const std::string& new_pi
   }
   require_valid_new_pin(new_pin);
   queries::change_pin(pool, hash_pin(id, new_pin), id);
-  queries::clear_pin_lockout(pool, id);
+  queries::clear_pin_lockout(*pool.acquire(), id);
   log::info(kTarget, "service::change_pin — PIN updated", {{"user_id", id}});
 }
 
