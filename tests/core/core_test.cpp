@@ -1,11 +1,12 @@
-// AppError forms, io_error_at, ULID order, the log filter and line format, and what counts as a visible
-// character.
+// AppError forms, io_error_at, ULID order, the log filter and line format, what counts as a visible
+// character, and the documents' bounds against the worst sums they allow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
 #include "core/app_error.h"
+#include "core/document_bounds.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/ulid.h"
@@ -101,6 +102,37 @@ TEST(LogTest, LineHoldsSpansTargetMessageFieldsAndEscapesControls) {
   EXPECT_NE(l.find("Z  INFO sale{shift_id=S1}: varno_lib::modules::sales::service: done\\nforged sale_id=A\\r\\nB n=3"),
             std::string::npos)
       << l;
+}
+
+// The worst sums that documents within their bounds can give a shop of 10^8 documents of each kind stay
+// inside the decimal range, money exact in cents: raising a bound past what these allow fails here.
+TEST(DocumentBoundsTest, WorstSumsOfAHundredMillionDocumentsStayInRange) {
+  const Decimal documents = Decimal::from_int(100'000'000), cent = *Decimal::parse("0.01");
+  auto times = [](const Decimal& a, const Decimal& b) { return a.checked_mul(b); };
+  // Every sale at the bound, and a last cent on top, still exact.
+  auto all_sales = times(documents, bounds::max_sale_total());
+  ASSERT_TRUE(all_sales);
+  auto plus_cent = all_sales->checked_add(cent);
+  ASSERT_TRUE(plus_cent);
+  EXPECT_EQ(plus_cent->to_string(), "2000000000000000000000000.01");
+  // The report's comparison percent: twice that difference against a previous period of one cent.
+  auto diff = all_sales->checked_add(*all_sales);
+  ASSERT_TRUE(diff);
+  auto ratio = diff->checked_div(cent);
+  ASSERT_TRUE(ratio);
+  EXPECT_TRUE(times(*ratio, Decimal::from_int(100)));
+  // A stock of every receipt and return at the largest cost, and a receipt's weighted average on top of it.
+  auto stock = times(times(documents, bounds::max_quantity()).value(), Decimal::from_int(2));
+  ASSERT_TRUE(stock);
+  auto value = times(*stock, bounds::max_unit_cost());
+  ASSERT_TRUE(value);
+  auto received = times(bounds::max_quantity(), bounds::max_unit_cost());
+  ASSERT_TRUE(received);
+  auto blended = value->checked_add(*received);
+  ASSERT_TRUE(blended);
+  auto average = blended->checked_div(stock->checked_add(bounds::max_quantity()).value());
+  ASSERT_TRUE(average);
+  EXPECT_EQ(*average, bounds::max_unit_cost());
 }
 
 // Code points on either side of every kind of invisible character, and bytes that are not UTF-8.

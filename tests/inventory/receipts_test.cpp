@@ -14,6 +14,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kMax = "79228162514264337593543950335";  // 2^96 - 1
+constexpr const char* kTooLarge = "Количество или стоимость слишком велики";
 
 class Receipts : public InventoryFixture {
  protected:
@@ -46,8 +47,22 @@ TEST_F(Receipts, WeightedAverageCost) {
       {"half goes to the even digit (up)", {"1"}, "0.0003", {{"1", "0"}}, {"0.0002"}, "0.0002"},
       {"stock below zero takes the entered cost", {"-3"}, "50", {{"2", "70"}}, {"70"}, "70"},
       {"one product twice in one receipt", {}, "0", {{"2", "10"}, {"2", "20"}}, {"10", "15"}, "15"},
-      {"overflow is refused", {"1"}, "1", {{kMax, "1"}}, {}, "1", "Количество или стоимость слишком велики"},
-      {"the largest quantity on zero stock", {}, "0", {{kMax, "1"}}, {"1"}, "1"},
+      {"overflow is refused", {"1"}, "1", {{kMax, "1"}}, {}, "1", kTooLarge},
+      // One product's quantity in one receipt and a cost per unit are bounded, so that no stock sum or
+      // stock value over the shop's documents leaves the decimal range.
+      {"the largest quantity on zero stock", {}, "0", {{"1000000000", "1"}}, {"1"}, "1"},
+      {"a quantity just above the bound", {}, "0", {{"1000000000.0001", "1"}}, {}, "0", kTooLarge},
+      {"one product's lines up to the bound", {}, "0", {{"600000000", "1"}, {"400000000", "3"}}, {"1", "1.8"}, "1.8"},
+      {"one product's lines just above it", {}, "0", {{"600000000", "1"}, {"400000000.0001", "3"}}, {}, "0", kTooLarge},
+      {"a cost just below the bound", {}, "0", {{"1", "9999999999.9999"}}, {"9999999999.9999"}, "9999999999.9999"},
+      {"a cost at the bound", {}, "0", {{"1", "10000000000"}}, {"10000000000"}, "10000000000"},
+      {"a cost just above the bound", {}, "0", {{"1", "10000000000.0001"}}, {}, "0", kTooLarge},
+      {"the largest stock at the largest cost blends in range",
+       {"200000000000000000"},
+       "10000000000",
+       {{"1000000000", "10000000000"}},
+       {"10000000000"},
+       "10000000000"},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/app_error.h"
+#include "core/document_bounds.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/error.h"
@@ -65,12 +66,15 @@ struct ValidReceiptLine {
   Decimal cost;
 };
 
-// A product's stock and average cost as a receipt's lines are applied to it.
+// A product's stock and average cost as a receipt's lines are applied to it, and what the receipt brings of it.
 struct ProductRunning {
   std::string product_id;
   Decimal stock;
   Decimal avg;
+  Decimal received;
 };
+
+AppError too_large() { return AppError::validation("Количество или стоимость слишком велики"); }
 
 struct Average {
   Decimal raw;
@@ -82,7 +86,6 @@ struct Average {
 Average weighted_average(const Decimal& stock, const Decimal& avg, const Decimal& q, const Decimal& c) {
   Decimal raw = c;
   if (stock > Decimal()) {
-    auto too_large = [] { return AppError::validation("Количество или стоимость слишком велики"); };
     auto old_value = stock.checked_mul(avg);
     if (!old_value) throw too_large();
     auto new_value = q.checked_mul(c);
@@ -113,6 +116,7 @@ GoodsReceiptDetail receive_goods(db::Pool& pool, const std::optional<std::string
       Decimal cost = parse_or(line.cost_per_unit, "Некорректная цена поступления: ");
       require_positive_quantity(quantity, "receive_goods", line.product_id);
       if (cost < Decimal()) throw AppError::validation("Цена поступления не может быть отрицательной");
+      if (cost > bounds::max_unit_cost()) throw too_large();
       valid.push_back({line.product_id, quantity, cost});
     }
 
@@ -134,9 +138,14 @@ GoodsReceiptDetail receive_goods(db::Pool& pool, const std::optional<std::string
       if (fresh) {
         queries::ensure_product_active(*conn, line.product_id);
         running.push_back({line.product_id, queries::get_current_stock(*conn, line.product_id),
-                           queries::get_product_avg_cost(*conn, line.product_id)});
+                           queries::get_product_avg_cost(*conn, line.product_id), Decimal()});
       }
       ProductRunning& product = running[it->second];
+      // One product's quantity in one receipt is bounded (core/document_bounds.h), like its cost, so no stock
+      // sum, stock value or average over the shop's documents can leave the decimal range.
+      auto received = product.received.checked_add(line.quantity);
+      if (!received || *received > bounds::max_quantity()) throw too_large();
+      product.received = *received;
       Average avg = weighted_average(product.stock, product.avg, line.quantity, line.cost);
       log::debug(kTarget,
                  fmt::format("[inventory::service] avg_cost recalc product={} old={} new={} (raw={})", line.product_id,

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/app_error.h"
+#include "core/document_bounds.h"
 #include "core/log.h"
 #include "modules/inventory/queries.h"
 #include "modules/sales/sales_queries.h"
@@ -31,6 +32,13 @@ struct Requested {
     auto sum = items[it->second].second.checked_add(quantity);
     if (!sum) throw AppError::validation("Количество слишком велико");
     items[it->second].second = *sum;
+  }
+
+  // One product's quantity in one sale is bounded (core/document_bounds.h), so no stock or report sum
+  // over the shop's sales can leave the decimal range.
+  void require_within_bound() const {
+    for (const auto& item : items)
+      if (item.second > bounds::max_quantity()) throw AppError::validation("Количество слишком велико");
   }
 
  private:
@@ -100,6 +108,8 @@ ValidPayment check_payment(db::Connection& conn, const CreateSalePayment& p) {
     log::warn(kTarget, "[FIX:sale-validation] invalid payment amount");
     throw AppError::validation("Некорректная сумма оплаты");
   }
+  // The amount itself is bounded by the sale's total, which the payments must add up to.
+  if (*tendered > bounds::max_sale_total()) throw AppError::validation("Сумма слишком велика");
   return {p.payment_method_id, *amount, *tendered};
 }
 
@@ -130,6 +140,8 @@ ValidCart check_lines(const std::vector<CreateSaleLine>& lines) {
   std::vector<Decimal> totals;
   for (const auto& l : cart.lines) totals.push_back(l.line_total);
   cart.total = service::sum_amounts(totals).normalize();
+  // The bound of one sale (core/document_bounds.h) keeps every sum of many sales inside the decimal range.
+  if (cart.total > bounds::max_sale_total()) throw AppError::validation("Сумма слишком велика");
   return cart;
 }
 
@@ -143,6 +155,7 @@ std::vector<ValidPayment> check_in_transaction(db::Connection& conn, const std::
 
   Requested requested;
   for (const auto& l : cart.lines) requested.add(l.product_id, l.quantity);
+  requested.require_within_bound();
   for (const auto& item : requested.items) inventory::queries::ensure_product_active(conn, item.first);
   check_stock(conn, requested, allow_negative_stock, balance);
 
