@@ -66,7 +66,7 @@ void Checkpointer::run() {
       if (!conn) conn = Connection::open(path_, /*create_if_missing=*/false, setup_);
       {
         // A log held back by a long reader is copied in one go: hundreds of megabytes of dirty pages.
-        WritebackPacer pacer(path_);
+        WritebackPacer pacer(path_, WritebackPacer::Descriptor::Shared);
         rc = sqlite3_wal_checkpoint_v2(conn->raw(), "main", SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
       }
       if (rc != SQLITE_OK && rc != SQLITE_BUSY)

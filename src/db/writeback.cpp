@@ -5,14 +5,26 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 
 namespace varno::db {
 
 namespace {
 constexpr auto kPoll = std::chrono::milliseconds(10);
-}
 
-WritebackPacer::WritebackPacer(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
+// The one descriptor of each open database file that pacers share; never closed (see the header).
+int shared_descriptor(const std::string& path) {
+  static std::mutex mu;
+  static std::map<std::string, int> descriptors;
+  std::lock_guard lk(mu);
+  auto& fd = descriptors.try_emplace(path, -1).first->second;
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+}  // namespace
+
+WritebackPacer::WritebackPacer(std::string path, Descriptor descriptor)
+    : path_(std::move(path)), descriptor_(descriptor), thread_([this] { run(); }) {}
 
 WritebackPacer::~WritebackPacer() {
   {
@@ -28,14 +40,15 @@ void WritebackPacer::run() {
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, kPoll, [this] { return stop_; })) {
     // The file may not exist yet: VACUUM INTO creates its target once it begins.
-    if (fd < 0) fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      fd = descriptor_ == Descriptor::Shared ? shared_descriptor(path_) : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     lock.unlock();
     // Best effort: a failure only leaves more for the writer's own sync, which reports its own errors.
     (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     lock.lock();
   }
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0 && descriptor_ == Descriptor::Own) ::close(fd);
 }
 
 }  // namespace varno::db

@@ -17,7 +17,12 @@ namespace varno::db {
 
 class WritebackPacer {
  public:
-  explicit WritebackPacer(std::string path);
+  // Closing any descriptor of a file drops every POSIX lock the process holds on it, SQLite's included: a
+  // database file that connections of this process keep open is paced through one descriptor per file,
+  // kept for the life of the process (Shared); a file no connection of ours holds once the pacer ends (a
+  // snapshot's target) through a descriptor of the pacer's own (Own).
+  enum class Descriptor { Own, Shared };
+  WritebackPacer(std::string path, Descriptor descriptor);
   ~WritebackPacer();
   WritebackPacer(const WritebackPacer&) = delete;
   WritebackPacer& operator=(const WritebackPacer&) = delete;
@@ -26,6 +31,7 @@ class WritebackPacer {
   void run();
 
   const std::string path_;
+  const Descriptor descriptor_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;

@@ -1,7 +1,11 @@
 // The write-ahead log's checkpoint on the pool's own thread: commits of pooled connections ask for it and
 // go on; a reader that holds an old state keeps its part of the log until it ends, after which the log is
-// copied back without another commit; closing the pool leaves no connection of it open.
+// copied back without another commit; closing the pool leaves no connection of it open; and a checkpoint
+// leaves the pool's locks on the file in place, so another process never takes the file for its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "db/init.h"
 #include "support/fixture.h"
@@ -89,6 +93,42 @@ TEST(CheckpointTest, ClosingThePoolClosesTheCheckpointsConnection) {
   auto st = alone->prepare("PRAGMA journal_mode = DELETE");
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.text(0), "delete");
+}
+
+// Whether another process sees a lock of ours on SQLite's shared-lock bytes of the file (which every
+// connection in write-ahead logging holds while it is open): asked from a forked child, since a process
+// never sees its own locks.
+bool another_process_sees_our_shared_lock(const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000 + 2;  // SQLite's PENDING_BYTE + 2: the shared range
+    probe.l_len = 510;
+    _exit(fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(CheckpointTest, ACheckpointKeepsThePoolsLocksOnTheFile) {
+  TempDir dir;
+  const std::string path = (dir / "x.db").string();
+  auto pool = pool_in_wal(path, {});  // a checkpoint at 1000 pages, as the program's
+  // A connection that has read holds its shared lock from then on.
+  auto reader = pool->acquire();
+  reader->exec_script("SELECT COUNT(*) FROM filler");
+  ASSERT_TRUE(another_process_sees_our_shared_lock(path));
+  // A log long enough for its copy to be paced (which begins after a few milliseconds).
+  write_pages(*pool, 6000);
+  EXPECT_GE(pool->wait_for_checkpoint(kPatience).runs, 1u);
+  // Had the checkpoint closed a descriptor of the file, the lock would be gone, and another window closing
+  // would take the file as its last user and delete the log under this one.
+  EXPECT_TRUE(another_process_sees_our_shared_lock(path));
+  pool->close();
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std
   std::string tmp = target + "." + new_ulid() + ".tmp";
   try {
     {
-      db::WritebackPacer pacer(tmp);
+      db::WritebackPacer pacer(tmp, db::WritebackPacer::Descriptor::Own);
       vacuum_into(pool, tmp);
     }
     auto size = fs::file_size(tmp, ec);
