@@ -1,8 +1,10 @@
 // Times create_sale of a 5-line cart through the real dispatcher on a database that already holds many
 // sales, beside the same rows written by a bare loop of prepared inserts in one transaction per sale on
 // the same file, and prints the median and 99th percentile of both and their ratio.
-// Usage: create_sale_bench [db file to create] [existing sales] [timed sales]   (defaults: a temp file,
-// 250000, 1000). The file is filled by plain SQL first, so the figures do not depend on samplefill.
+// Usage: create_sale_bench [db file to create] [existing sales] [timed sales] [unclaimed]   (defaults: a temp
+// file, 250000, 1000). The file is filled by plain SQL first, so the figures do not depend on samplefill. As
+// the program does, it claims the file's write-ahead log (keeping its record beside the file); "unclaimed"
+// leaves that out, to show what the record costs a sale.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
+#include "db/wal_guard.h"
 #include "modules/users/session/session_state.h"
 
 namespace {
@@ -146,12 +149,15 @@ int main(int argc, char** argv) {
   fs::path path = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "varno-create-sale-bench.db";
   const int existing = argc > 2 ? std::atoi(argv[2]) : 250000;
   const int timed = argc > 3 ? std::max(10, std::atoi(argv[3])) : 1000;
+  const bool claimed = !(argc > 4 && std::string(argv[4]) == "unclaimed");
   if (argc > 1 && fs::exists(path)) {
     std::fprintf(stderr, "%s exists; give the path of a new file\n", path.c_str());
     return 2;
   }
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm", "-wal-id"}) fs::remove(path.string() + suffix);
   varno::log::set_filter("error");
+  if (claimed) varno::db::claim_write_ahead_log(path.string());
+  std::printf("write-ahead log %s\n", claimed ? "claimed, as the program does" : "unclaimed");
 
   auto state = std::make_shared<varno::AppState>();
   state->db_path = path.string();
@@ -184,6 +190,6 @@ int main(int argc, char** argv) {
     std::printf("  ratio: median %.2fx, p99 %.2fx (goal: within 2x)\n", cm / bm, c99 / b99);
   }
   state->pool->close();
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm", "-wal-id"}) fs::remove(path.string() + suffix);
   return 0;
 }

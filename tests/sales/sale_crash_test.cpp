@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
+
+#include <fmt/format.h>
 
 #include "app/startup.h"
 #include "support/shop_fixture.h"
@@ -43,9 +46,10 @@ class SaleCrashTest : public ShopFixture {
     return {pid, fdopen(fds[0], "r")};
   }
 
-  // Starts the child, reads the ids of `answers` sales, kills it somewhere inside the next ones, and
-  // answers every id it printed.
-  std::vector<std::string> sell_until_killed(const std::vector<std::string>& args, int answers, int delay_us) {
+  // Starts the child, reads the ids of `answers` sales, runs `meanwhile` while it goes on selling, kills it
+  // somewhere inside the next sales, and answers every id it printed.
+  std::vector<std::string> sell_until_killed(const std::vector<std::string>& args, int answers, int delay_us,
+                                             const std::function<void()>& meanwhile = {}) {
     std::vector<std::string> answered;
     Child child = start(args);
     for (int i = 0; i < answers; ++i) {
@@ -56,6 +60,7 @@ class SaleCrashTest : public ShopFixture {
       }
       answered.push_back(*id);
     }
+    if (meanwhile) meanwhile();
     usleep(delay_us);
     kill(child.pid, SIGKILL);
     while (auto id = read_line(child.out)) answered.push_back(*id);
@@ -120,14 +125,26 @@ TEST_F(SaleCrashTest, TheStartAfterAKillReplaysTheLogTheCrashLeft) {
   set_block_zero_stock("false");
   std::string shift = open_shift_as(cashier_);
   std::vector<std::string> args = {db_path_, cashier_, shift, cash_, add_product("А", "100"), add_product("Б", "100")};
-  // Only the child and then the program's start hold the file.
+  // Only the children and the program's starts hold the file.
   state_->pool->close_and_wait();
   std::mt19937 rng(std::random_device{}());
-  for (int round = 0; round < 3; ++round) {
+  int units = 0;
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
+    // From the second round on, a second window starts on the same folder while the first sells, writes
+    // beside it and closes again before the first is killed.
+    auto second_window = [&] {
+      ScriptedApp app;
+      std::shared_ptr<db::Pool> pool;
+      ASSERT_NO_THROW(pool = startup_init(db_path_, app));
+      for (int i = 0; i < 20; ++i, ++units)
+        pool->acquire()->execute("INSERT INTO units (id, name) VALUES (?, ?)", new_ulid(), fmt::format("ед {}", units));
+      pool->close_and_wait();
+    };
     // Enough sales for the log to be copied back and begun anew more than once before the kill.
     auto answered = sell_until_killed(args, std::uniform_int_distribution<int>(150, 300)(rng),
-                                      std::uniform_int_distribution<int>(0, 3000)(rng));
+                                      std::uniform_int_distribution<int>(0, 3000)(rng),
+                                      round == 0 ? std::function<void()>{} : second_window);
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(std::filesystem::exists(db_path_ + "-wal"));
     ScriptedApp app;
@@ -141,9 +158,11 @@ TEST_F(SaleCrashTest, TheStartAfterAKillReplaysTheLogTheCrashLeft) {
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.int64(0), 2) << id;
       }
-      auto st = conn->prepare("PRAGMA integrity_check");
+      auto st = conn->prepare(
+          "SELECT (SELECT COUNT(*) FROM units WHERE name LIKE 'ед %') || ' ' || "
+          "(SELECT integrity_check FROM pragma_integrity_check)");
       ASSERT_TRUE(st.step());
-      EXPECT_EQ(st.text(0), "ok");
+      EXPECT_EQ(st.text(0), fmt::format("{} ok", units));
     }
     pool->close_and_wait();
   }
