@@ -2,8 +2,10 @@
 #include "app/data_dir.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -81,7 +83,10 @@ DataDirChoice DataDirChoice::make(const DataDirSources& sources, std::string_vie
 
 void create_data_dir(const fs::path& dir) {
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  // The parents are the user's (~/.local/share) and get the usual mode; the folder itself holds the
+  // database and its copies, so only its owner may enter it.
+  if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
+  if (!ec && ::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) ec = {errno, std::generic_category()};
   // create_directories answers success for an existing path of any kind; only a folder will do.
   if (!ec && !fs::is_directory(dir, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
   if (ec) throw AppError::internal(fmt::format("Cannot create data directory {}: {}", dir.string(), os_error_text(ec)));

@@ -9,6 +9,7 @@
 #include "db/error.h"
 #include "db/init.h"
 #include "db/wal_guard.h"
+#include "modules/backup/data_files.h"
 #include "modules/backup/emptied.h"
 #include "modules/backup/restore_at_start.h"
 #include "modules/backup/scheduled.h"
@@ -23,6 +24,10 @@ constexpr const char* kTarget = "varno_lib";
 std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app) {
   // Before anything opens the file: opening it would replay a log that is not its own.
   db::claim_write_ahead_log(db_path);
+  // A folder or database of an older build (or a looser umask) may be readable by every account, and a
+  // killed backup leaves a temporary copy of the database's size; both are put right before anything runs.
+  backup::make_data_files_private(db_path);
+  backup::remove_snapshot_leftovers(db_path);
   // Before any pool of ours holds the file, so that it may be copied and replaced.
   try {
     backup::apply_pending_restore(db_path);

@@ -21,9 +21,10 @@ inline constexpr std::string_view kStartupFailureText =
 inline constexpr std::string_view kRestoreFailureTitle = "Varno — восстановление";
 inline constexpr std::string_view kRestoreFailureText = "Восстановление не выполнено. Существующая база сохранена.\n\n";
 
-// Refuses a write-ahead log that is not the file's own, installs or sets aside a pending restore (a failure
-// there only shows a warning and the start goes on), refuses an emptied file with backups beside it, opens
-// and migrates the database, seeds the default owner. Answers the pool; throws AppError.
+// Refuses a write-ahead log that is not the file's own, makes the data folder's own files private and
+// removes the snapshots a killed run left, installs or sets aside a pending restore (a failure there only
+// shows a warning and the start goes on), refuses an emptied file with backups beside it, opens and
+// migrates the database, seeds the default owner. Answers the pool; throws AppError.
 std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app);
 
 // Logs the failure and shows the error dialog; closing it ends the program with exit code 1.

@@ -37,6 +37,13 @@ std::string ulid_text(std::uint64_t ms, std::uint16_t hi, std::uint64_t lo) {
   return out;
 }
 
+bool is_ulid_text(std::string_view text) {
+  if (text.size() != 26 || text[0] < '0' || text[0] > '7') return false;
+  for (char c : text)
+    if (std::string_view(kAlphabet).find(c) == std::string_view::npos) return false;
+  return true;
+}
+
 std::string new_ulid() {
   auto& g = gen();
   std::uint64_t ms = static_cast<std::uint64_t>(

@@ -2,10 +2,12 @@
 #include "db/sqlite.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/private_file.h"
 #include "db/decimal_functions.h"
 
 namespace varno::db {
@@ -45,6 +47,15 @@ Connection::~Connection() {
 std::unique_ptr<Connection> Connection::open(const std::string& path, bool create_if_missing, std::string_view setup) {
   if (path.find('\0') != std::string::npos) throw DbError::other("database path contains a NUL byte");
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create_if_missing ? SQLITE_OPEN_CREATE : 0);
+  // SQLite would create the file 0644 under the usual umask, and gives its journal, log and shared-memory
+  // files the mode of the main file: made 0600 here first, all of them stay private. An empty file is a
+  // new database to SQLite; an existing one is left as it is (EEXIST), and any other failure is SQLite's
+  // to report when it opens the path itself.
+  if (create_if_missing && !path.empty() && path != ":memory:") {
+    std::error_code ec;
+    int fd = create_private_file(literal_path(path), ec);
+    if (fd >= 0) ::close(fd);
+  }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(literal_path(path).c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {

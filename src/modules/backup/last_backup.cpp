@@ -7,6 +7,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/private_file.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "modules/backup/snapshot.h"
@@ -66,13 +67,8 @@ void save_last_backup_info(const std::string& db_path, const std::string& date, 
   log::info(kServiceTarget, "[backup] save_last_backup_info start",
             {{"meta_path", meta}, {"date", date}, {"backup_path", backup_path}});
   create_parent_folder(meta, "Failed to create backup metadata directory");
-  std::ofstream out(meta, std::ios::binary | std::ios::trunc);
-  if (out) out << date << '\n' << backup_path << '\n';
-  out.close();
-  if (!out) {
-    std::error_code err(errno ? errno : EIO, std::system_category());
-    throw io_error_at("Failed to write backup metadata", meta, err);
-  }
+  if (auto ec = write_private_file(meta, date + '\n' + backup_path + '\n'))
+    throw io_error_at("Failed to write backup metadata", meta, ec);
   log::info(kServiceTarget, "[backup] save_last_backup_info complete", {{"meta_path", meta}});
 }
 

@@ -6,7 +6,7 @@
 #include "core/app_error.h"
 #include "core/log.h"
 #include "core/time.h"
-#include "core/ulid.h"
+#include "modules/backup/data_files.h"
 #include "modules/backup/snapshot.h"
 #include "modules/backup/validate.h"
 
@@ -78,8 +78,8 @@ void restore_backup(const std::string& db_path, const std::string& source) {
     throw AppError::not_found("backup file " + source);
   }
   create_parent_folder(pending, "Failed to create restore directory");
-  std::string tmp = db_path + ".restore." + new_ulid() + ".tmp";
   try {
+    TemporarySnapshot tmp(db_path + ".restore");
     {
       auto candidate = open_database_file(source);
       struct Closer {
@@ -87,15 +87,15 @@ void restore_backup(const std::string& db_path, const std::string& source) {
         ~Closer() { p.close_and_wait(); }
       } closer{*candidate};
       check_database_file(*candidate);
-      vacuum_into(*candidate, tmp);
+      vacuum_into(*candidate, tmp.path());
     }
-    validate_database_file(tmp);
-    fs::rename(tmp, pending, ec);
+    validate_database_file(tmp.path());
+    fs::rename(tmp.path(), pending, ec);
     if (ec) throw io_error_at("Install pending restore", pending, ec);
+    tmp.installed();
   } catch (const AppError& e) {
     log::error(kServiceTarget, "[FIX:backup] restore validation failed, live database untouched",
                {{"error", e.display()}});
-    remove_database_file(tmp);
     throw;
   }
   log::warn(kServiceTarget, "[FIX:backup] validated restore scheduled for next start", {{"restore_path", pending}});

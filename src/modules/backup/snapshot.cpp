@@ -10,10 +10,10 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
-#include "core/ulid.h"
 #include "db/error.h"
 #include "db/wal_guard.h"
 #include "db/writeback.h"
+#include "modules/backup/data_files.h"
 #include "modules/backup/last_backup.h"
 
 namespace varno::backup {
@@ -100,22 +100,25 @@ std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std
   create_parent_folder(target, "Failed to create backup directory");
   if (targets_protected_file(source, target)) throw AppError::validation("backup.same_database");
 
-  std::string tmp = target + "." + new_ulid() + ".tmp";
   try {
+    TemporarySnapshot tmp(target);
     {
-      db::WritebackPacer pacer(tmp, db::WritebackPacer::Descriptor::Own);
-      vacuum_into(pool, tmp);
+      db::WritebackPacer pacer(tmp.path(), db::WritebackPacer::Descriptor::Own);
+      vacuum_into(pool, tmp.path());
     }
-    auto size = fs::file_size(tmp, ec);
-    if (ec) throw io_error_at("Read snapshot", tmp, ec);
-    flush_file(tmp);
-    fs::rename(tmp, target, ec);
+    auto size = fs::file_size(tmp.path(), ec);
+    if (ec) throw io_error_at("Read snapshot", tmp.path(), ec);
+    flush_file(tmp.path());
+    fs::rename(tmp.path(), target, ec);
     if (ec) throw io_error_at("Install snapshot", target, ec);
+    tmp.installed();
     log::info(kServiceTarget, "[FIX:backup] consistent snapshot complete", {{"bytes", size}, {"dest", target}});
+    // Under the backup lock no snapshot of ours is running: whatever else of the kind lies in the data
+    // folder was left by a killed run, or is another process's, which holds its lock.
+    remove_snapshot_leftovers(source);
     return size;
   } catch (const AppError& e) {
     log::error(kServiceTarget, "[FIX:backup] snapshot failed", {{"error", e.display()}, {"dest", target}});
-    remove_database_file(tmp);
     throw;
   }
 }

@@ -1,0 +1,176 @@
+// Temporary snapshots and the privacy of the data folder's own files.
+#include "modules/backup/data_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "core/app_error.h"
+#include "core/log.h"
+#include "core/private_file.h"
+#include "core/ulid.h"
+#include "modules/backup/last_backup.h"
+#include "modules/backup/snapshot.h"
+
+namespace varno::backup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name pattern: literal text with the placeholders {db} (the database file's name), {ulid} (26
+// characters of a ULID) and {date} (YYYY-MM-DD in digits).
+struct NamePattern {
+  std::string_view text;
+  bool with_companions;  // may be followed by "-journal", "-wal" or "-shm"
+};
+
+constexpr NamePattern kSnapshotLeftovers[] = {
+    {"varno_backup_{date}.db.{ulid}.tmp", true},
+    {"{db}.restore.{ulid}.tmp", true},
+};
+
+constexpr NamePattern kPrivateFiles[] = {
+    {"{db}", true},
+    {"{db}.restore", true},
+    {"{db}.restore.failed.{ulid}", true},
+    {"{db}.pre_restore.{ulid}.db", false},
+    {"varno_backup_{date}.db", false},
+    {"varno_last_backup.txt", false},
+};
+
+bool is_date_text(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (i != 4 && i != 7 && !std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+  return true;
+}
+
+// Whether `name` is exactly `pattern` with its placeholders filled.
+bool matches(std::string_view name, std::string_view pattern, std::string_view db_name) {
+  while (!pattern.empty()) {
+    std::string_view field;
+    std::size_t width = 0;
+    bool ok = true;
+    if (pattern.substr(0, 4) == "{db}") {
+      field = "{db}", width = db_name.size();
+      ok = name.substr(0, width) == db_name;
+    } else if (pattern.substr(0, 6) == "{ulid}") {
+      field = "{ulid}", width = 26;
+      ok = is_ulid_text(name.substr(0, width));
+    } else if (pattern.substr(0, 6) == "{date}") {
+      field = "{date}", width = 10;
+      ok = is_date_text(name.substr(0, width));
+    } else {
+      field = pattern.substr(0, 1), width = 1;
+      ok = !name.empty() && name[0] == pattern[0];
+    }
+    if (!ok || name.size() < width) return false;
+    name.remove_prefix(width);
+    pattern.remove_prefix(field.size());
+  }
+  return name.empty();
+}
+
+// The name without one companion suffix, or nullopt when it has none.
+std::optional<std::string_view> companion_of(std::string_view name) {
+  for (std::string_view suffix : kCompanionSuffixes)
+    if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix)
+      return name.substr(0, name.size() - suffix.size());
+  return std::nullopt;
+}
+
+bool matches_any(std::string_view name, std::span<const NamePattern> patterns, std::string_view db_name) {
+  auto base = companion_of(name);
+  for (const auto& p : patterns) {
+    if (matches(name, p.text, db_name)) return true;
+    if (p.with_companions && base && matches(*base, p.text, db_name)) return true;
+  }
+  return false;
+}
+
+// The regular files of a folder (never following a link), by name; a folder that cannot be read gives
+// what was read of it.
+template <typename Fn>
+void for_each_file(const fs::path& folder, Fn&& fn) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->symlink_status(ec).type() == fs::file_type::regular) fn(it->path());
+}
+
+// Removes a leftover and its companions unless another holder keeps the leftover's lock. A companion whose
+// leftover is gone is removed alone: the snapshot it belonged to has ended.
+void remove_leftover(const fs::path& path) {
+  // Only a companion has a suffix behind ".tmp".
+  const std::string name = path.filename().string();
+  auto base = companion_of(name);
+  fs::path main = base ? path.parent_path() / std::string(*base) : path;
+  int fd = ::open(main.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return;  // a snapshot in progress
+  }
+  std::error_code ec;
+  if (fs::remove(path, ec))
+    log::info(kServiceTarget, "[FIX:backup] removed a snapshot left by an interrupted run", {{"path", path.string()}});
+  else if (ec)
+    log::warn(kServiceTarget, "[FIX:backup] could not remove an interrupted snapshot",
+              {{"path", path.string()}, {"error", os_error_text(ec)}});
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+TemporarySnapshot::TemporarySnapshot(const std::string& base) {
+  // A clean-up elsewhere may take the new file in the instant between its creation and our lock; then it is
+  // gone (no links left) and another name is made.
+  for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+    path_ = base + "." + new_ulid() + ".tmp";
+    std::error_code ec;
+    fd_ = create_private_file(path_, ec);
+    if (fd_ < 0) throw io_error_at("Create snapshot", path_, ec);
+    struct stat st {};
+    if (::flock(fd_, LOCK_SH | LOCK_NB) != 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  if (fd_ < 0) throw io_error_at("Create snapshot", path_, std::make_error_code(std::errc::device_or_resource_busy));
+}
+
+TemporarySnapshot::~TemporarySnapshot() {
+  if (!installed_) remove_database_file(path_);
+  ::close(fd_);
+}
+
+bool is_snapshot_leftover(std::string_view name, std::string_view db_name) {
+  return matches_any(name, kSnapshotLeftovers, db_name);
+}
+
+void remove_snapshot_leftovers(const std::string& db_path) {
+  std::string db_name = fs::path(db_path).filename().string();
+  for_each_file(database_folder(db_path), [&](const fs::path& p) {
+    if (is_snapshot_leftover(p.filename().string(), db_name)) remove_leftover(p);
+  });
+}
+
+void make_data_files_private(const std::string& db_path) {
+  std::string db_name = fs::path(db_path).filename().string();
+  auto tighten = [](const fs::path& p) {
+    if (auto ec = make_private(p))
+      log::warn(kServiceTarget, "[FIX:backup] could not make a data file private",
+                {{"path", p.string()}, {"error", os_error_text(ec)}});
+  };
+  tighten(database_folder(db_path));
+  for_each_file(database_folder(db_path), [&](const fs::path& p) {
+    if (matches_any(p.filename().string(), kPrivateFiles, db_name)) tighten(p);
+  });
+}
+
+}  // namespace varno::backup

@@ -1,0 +1,48 @@
+// The program's own files in the data folder, by their exact names: the temporary snapshots that a killed
+// backup or restore leaves behind (removed), and the files that hold PIN hashes (kept private). Files of
+// any other name are never touched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varno::backup {
+
+// A snapshot's temporary file from its creation (empty, mode 0600, so VACUUM INTO fills it and SQLite gives
+// its journal the same mode) until it is renamed into place or removed. It holds a shared lock on the file
+// meanwhile, so that another process's clean-up leaves it alone. Destroyed before installed(), it removes
+// the file and whatever SQLite left beside it.
+class TemporarySnapshot {
+ public:
+  // "{base}.{ULID}.tmp" with a new ULID. Throws io_error_at("Create snapshot", path).
+  explicit TemporarySnapshot(const std::string& base);
+  ~TemporarySnapshot();
+  TemporarySnapshot(const TemporarySnapshot&) = delete;
+  TemporarySnapshot& operator=(const TemporarySnapshot&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The file now lives under its final name; nothing is removed.
+  void installed() { installed_ = true; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool installed_ = false;
+};
+
+// Whether `name`, a file name in the folder of the database file named `db_name`, is a temporary snapshot
+// of this program or a file SQLite kept beside one: "varno_backup_YYYY-MM-DD.db.{ULID}.tmp" and
+// "{db_name}.restore.{ULID}.tmp", each also with "-journal", "-wal" or "-shm" behind it.
+bool is_snapshot_leftover(std::string_view name, std::string_view db_name);
+
+// Removes the temporary snapshots that lie in the database's folder, except those a running snapshot (of
+// this or another process) holds. Logs each removal; never throws.
+void remove_snapshot_leftovers(const std::string& db_path);
+
+// Takes group and other access from the database's folder and from the program's own files in it (the
+// database with its journal, log and shared memory, the pending, set-aside and replaced restores, the daily
+// backups and the last-backup record), which an older build or a looser umask left readable. Logs what it
+// changed and what it could not; never throws.
+void make_data_files_private(const std::string& db_path);
+
+}  // namespace varno::backup
