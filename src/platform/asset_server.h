@@ -14,6 +14,14 @@ namespace varno::platform {
 
 using AssetLookup = std::function<const Asset*(std::string_view path)>;
 
+// The Content-Security-Policy every answer carries: scripts, styles, fonts, images and connections only
+// from the program's own scheme, so no inline script, no eval, nothing from the network or another scheme;
+// no plugins, frames, forms or base address. Styles that Vue and Chart.js set through the CSSOM are not
+// style attributes and need no 'unsafe-inline'.
+inline constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; script-src varno:; style-src varno:; font-src varno:; img-src varno:; "
+    "connect-src varno:; object-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'";
+
 struct ServedFile {
   std::string path;          // the table entry that answered ("/index.html" for every fallback)
   std::string content_type;  // "text/html", "text/javascript", …
