@@ -3,6 +3,9 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
+#include "app/ru_catalog.h"
 #include "core/app_info.h"
 #include "core/log.h"
 #include "core/runtime.h"
@@ -21,6 +24,22 @@ namespace {
 constexpr const char* kTarget = "varno_lib";
 }
 
+std::string restore_failure_reason(const AppError& error) {
+  // Parsed once; the catalog is the page's own file, so a broken one fails its build long before this.
+  static const nlohmann::json catalog = nlohmann::json::parse(kRussianCatalog, nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json* node = &catalog;
+  std::string_view rest = error.message();
+  for (;;) {
+    std::size_t dot = rest.find('.');
+    auto it = node->find(std::string(rest.substr(0, dot)));  // end() on anything but an object
+    if (it == node->end()) return error.display();
+    node = &*it;
+    if (dot == std::string_view::npos) break;
+    rest.remove_prefix(dot + 1);
+  }
+  return node->is_string() ? node->get<std::string>() : error.display();
+}
+
 std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app) {
   // Before anything opens the file: opening it would replay a log that is not its own.
   db::claim_write_ahead_log(db_path);
@@ -32,8 +51,9 @@ std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandl
   try {
     backup::apply_pending_restore(db_path);
   } catch (const AppError& e) {
-    app.dialogs().show_message(std::string(kRestoreFailureTitle), std::string(kRestoreFailureText) + e.display(),
-                               cmd::MessageKind::Warning, nullptr);
+    app.dialogs().show_message(std::string(kRestoreFailureTitle),
+                               std::string(kRestoreFailureText) + restore_failure_reason(e), cmd::MessageKind::Warning,
+                               nullptr);
   }
   backup::refuse_emptied_database(db_path);
   auto pool = db::init_database(db_path);

@@ -21,6 +21,11 @@ inline constexpr std::string_view kStartupFailureText =
 inline constexpr std::string_view kRestoreFailureTitle = "Varno — восстановление";
 inline constexpr std::string_view kRestoreFailureText = "Восстановление не выполнено. Существующая база сохранена.\n\n";
 
+// The reason a failed restore's warning box gives: for an error whose message is a key of the page's
+// catalogs ("backup.database_busy"), the page's Russian text of it, the language of the box's own words;
+// for any other error its display form.
+std::string restore_failure_reason(const AppError& error);
+
 // Refuses a write-ahead log that is not the file's own, makes the data folder's own files private and
 // removes the snapshots a killed run left, installs or sets aside a pending restore (a failure there only
 // shows a warning and the start goes on), refuses an emptied file with backups beside it, opens and

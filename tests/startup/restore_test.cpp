@@ -2,6 +2,7 @@
 // the start goes on with the old file untouched; and the stale-journal refusal.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 
 #include "app/startup.h"
@@ -57,8 +58,15 @@ class PendingRestore : public ::testing::Test {
     EXPECT_EQ(*ev[0].field("failed"), (dir_ / failed[0]).string());
     ASSERT_EQ(app_.scripted_dialogs.shown.size(), 1u);
     EXPECT_EQ(app_.scripted_dialogs.shown[0].title, "Varno — восстановление");
-    EXPECT_EQ(app_.scripted_dialogs.shown[0].text,
-              "Восстановление не выполнено. Существующая база сохранена.\n\n" + display);
+    // The box gives a catalog key's text as the page does (in Russian, as the box's own words are).
+    const std::map<std::string, std::string> page_texts = {
+        {"Validation error: backup.integrity_failed", "Резервная копия повреждена. Выберите другой файл."},
+        {"Validation error: backup.invalid_database", "Файл не является совместимой базой Varno."},
+        {"Validation error: backup.database_busy", "База данных занята. Повторите попытку."},
+    };
+    auto text = page_texts.find(display);
+    EXPECT_EQ(app_.scripted_dialogs.shown[0].text, "Восстановление не выполнено. Существующая база сохранена.\n\n" +
+                                                       (text == page_texts.end() ? display : text->second));
     EXPECT_EQ(app_.scripted_dialogs.shown[0].kind, platform::MessageKind::Warning);
     EXPECT_FALSE(app_.exit_code);
   }
@@ -295,6 +303,27 @@ TEST_F(PendingRestore, AStaleJournalOfAMissingDatabaseRefusesTheInstall) {
     EXPECT_FALSE(fs::exists(live + ".restore"));
     EXPECT_EQ(names_with_prefix(dir.path(), "varno.db.restore.failed.").size(), 1u);
   }
+}
+
+TEST(RestoreFailureReason, AKeyOfThePagesCatalogIsItsRussianTextAnythingElseItsDisplayForm) {
+  struct Case {
+    const char* name;
+    AppError error;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a backup key", AppError::validation("backup.database_busy"), "База данных занята. Повторите попытку."},
+      {"a key of another group", AppError::unauthorized("errors.access_denied"),
+       "Недостаточно прав. Войдите под нужным пользователем."},
+      {"a group, not a text", AppError::validation("backup"), "Validation error: backup"},
+      {"more after a text", AppError::validation("backup.database_busy.now"),
+       "Validation error: backup.database_busy.now"},
+      {"no such key", AppError::validation("backup.no_such_key"), "Validation error: backup.no_such_key"},
+      {"an engine text", AppError::database("error returned from database: (code: 26) file is not a database"),
+       "Database error: error returned from database: (code: 26) file is not a database"},
+      {"empty", AppError::internal(""), "Internal error: "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(restore_failure_reason(c.error), c.shown) << c.name;
 }
 
 }  // namespace

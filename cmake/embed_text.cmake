@@ -1,5 +1,5 @@
 # Writes a C++ header that holds a text file as one string constant, for scripts that the program carries
-# inside itself (the desktop bridge). The text goes in as a raw string literal, so it must not hold the
+# inside itself (the desktop bridge, the Russian message catalog). The text goes in as a raw string literal, so it must not hold the
 # literal's closing sequence.
 #   cmake -DINPUT=<file> -DOUTPUT=<header> -DNAME=<constant> -DNAMESPACE=<namespace> -P embed_text.cmake
 file(READ ${INPUT} text)
