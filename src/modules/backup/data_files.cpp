@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -128,25 +129,31 @@ void remove_leftover(const fs::path& path) {
 }  // namespace
 
 TemporarySnapshot::TemporarySnapshot(const std::string& base) {
-  // A clean-up elsewhere may take the new file in the instant between its creation and our lock; then it is
-  // gone (no links left) and another name is made.
-  for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
     path_ = base + "." + new_ulid() + ".tmp";
     std::error_code ec;
     fd_ = create_private_file(path_, ec);
-    if (fd_ < 0) throw io_error_at("Create snapshot", path_, ec);
-    struct stat st {};
-    if (::flock(fd_, LOCK_SH | LOCK_NB) != 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
-      ::close(fd_);
-      fd_ = -1;
+    // A folder where nothing can be created: SQLite, trying the same, answers why in its own words.
+    if (fd_ < 0 && ec != std::errc::file_exists) return;
+    if (fd_ < 0) continue;
+    if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
+      // A file system without these locks still gets a private snapshot; only the clean-up's guard is lost.
+      if (errno != EWOULDBLOCK) return;
+    } else {
+      // A clean-up elsewhere may have taken the new file in the instant before the lock: then it is gone
+      // (no links left) and another name is made.
+      struct stat st {};
+      if (::fstat(fd_, &st) == 0 && st.st_nlink > 0) return;
     }
+    ::close(fd_);
+    fd_ = -1;
   }
-  if (fd_ < 0) throw io_error_at("Create snapshot", path_, std::make_error_code(std::errc::device_or_resource_busy));
+  throw io_error_at("Create snapshot", path_, std::make_error_code(std::errc::device_or_resource_busy));
 }
 
 TemporarySnapshot::~TemporarySnapshot() {
   if (!installed_) remove_database_file(path_);
-  ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool is_snapshot_leftover(std::string_view name, std::string_view db_name) {

@@ -14,7 +14,9 @@ namespace varno::backup {
 // the file and whatever SQLite left beside it.
 class TemporarySnapshot {
  public:
-  // "{base}.{ULID}.tmp" with a new ULID. Throws io_error_at("Create snapshot", path).
+  // "{base}.{ULID}.tmp" with a new ULID. Where the file cannot be created, nothing is held and SQLite, which
+  // then tries the same, answers why. Throws io_error_at("Create snapshot", path) only when no new name
+  // could be had.
   explicit TemporarySnapshot(const std::string& base);
   ~TemporarySnapshot();
   TemporarySnapshot(const TemporarySnapshot&) = delete;
