@@ -1,6 +1,7 @@
 // The stock kept in memory against the journal itself: random receipts, write-offs, sales, cancellations and
 // returns through the dispatcher, some of them refused or rolled back part-way, and after each one the
-// stock list and every sale's stock check agree with the exact sum of the journal's rows.
+// stock list and every sale's stock check agree with the exact sum of the journal's rows, and the product
+// list's sale-line counts (kept in memory the same way) with a count of the lines themselves.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -34,6 +35,22 @@ class StockBalanceTest : public test::ShopFixture {
     return out;
   }
   Decimal journal_stock(const std::string& id) { return *Decimal::parse(journal()[id]); }
+  std::map<std::string, std::int64_t> lines_counted() {
+    std::map<std::string, std::int64_t> out;
+    auto conn = state_->pool->acquire();
+    auto st = conn->prepare(
+        "SELECT p.id, COUNT(l.id) FROM products p LEFT JOIN sale_lines l ON l.product_id = p.id "
+        "GROUP BY p.id");
+    while (st.step()) out[st.text(0)] = st.int64(1);
+    return out;
+  }
+  std::map<std::string, std::int64_t> lines_listed() {
+    auto a = call("get_products");
+    EXPECT_TRUE(a.ok) << a.value.dump();
+    std::map<std::string, std::int64_t> out;
+    for (const auto& p : a.value) out[p["id"]] = p["sales_count"];
+    return out;
+  }
 
   std::vector<std::string> products_;
 };
@@ -56,6 +73,7 @@ TEST_F(StockBalanceTest, EqualsTheJournalAfterEveryDocumentCommittedOrNot) {
   int committed = 0, refused = 0;
 
   EXPECT_EQ(listed(), journal()) << "first read builds the balance";
+  EXPECT_EQ(lines_listed(), lines_counted());
   for (int step = 0; step < 160; ++step) {
     SCOPED_TRACE(step);
     const std::string& p = products_[pick(products_.size())];
@@ -114,6 +132,7 @@ TEST_F(StockBalanceTest, EqualsTheJournalAfterEveryDocumentCommittedOrNot) {
     }
     (a.ok ? committed : refused)++;
     EXPECT_EQ(listed(), journal());
+    EXPECT_EQ(lines_listed(), lines_counted());
   }
   EXPECT_GT(committed, 40);
   EXPECT_GT(refused, 10) << "refused and rolled-back documents are part of the run";

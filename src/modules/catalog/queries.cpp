@@ -6,6 +6,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "modules/catalog/sale_line_counts.h"
 
 namespace varno::catalog::queries {
 
@@ -45,25 +46,20 @@ void delete_row(db::Pool& pool, std::string_view entity, std::string_view id_fie
   write_row(pool, entity, id, sql, id);
 }
 
-// The sale-line count per product in one grouped pass: sale_lines has no index on product_id, so a
-// per-product subquery would scan the whole table once for every product.
+// Every product; its sale-line count comes from the counts kept in memory (SaleLineCounts), not from the
+// statement: even through the index on sale_lines (product_id), counting them all is a pass over every line.
 constexpr std::string_view kAllProducts =
     "SELECT p.id, p.name, p.barcode,\n"
     "p.unit_id, u.name AS unit_name,\n"
     "p.category_id, c.name AS category_name,\n"
     "p.avg_cost, p.price, p.min_stock, p.age_restricted, p.is_active, p.created_at,\n"
-    "COALESCE(sl.sales_count, 0) AS sales_count\n"
+    "0 AS sales_count\n"
     "FROM products p\n"
     "JOIN units u ON u.id = p.unit_id\n"
     "LEFT JOIN categories c ON c.id = p.category_id\n"
-    "LEFT JOIN (\n"
-    "SELECT product_id, COUNT(*) AS sales_count\n"
-    "FROM sale_lines\n"
-    "GROUP BY product_id\n"
-    ") sl ON sl.product_id = p.id\n"
     "ORDER BY p.name";
 
-// One product: counting its own lines is one scan, which is fine for a single row.
+// One product: its own lines are one stretch of the index on sale_lines (product_id).
 constexpr std::string_view kProductById =
     "SELECT p.id, p.name, p.barcode,\n"
     "p.unit_id, u.name AS unit_name,\n"
@@ -126,9 +122,18 @@ std::vector<PaymentMethod> get_all_payment_methods(db::Pool& pool) {
 
 void get_all_products(db::Pool& pool, const std::function<void(const Product&)>& each) {
   log::debug(kTarget, "queries::get_all_products");
+  auto counts = SaleLineCounts::of(pool);
   auto conn = pool.acquire();
+  // One read transaction: the counts are brought up to the state of the file that the list is read from.
+  db::Transaction tx(conn, db::Transaction::Mode::Deferred);
+  counts->catch_up(*conn);
   auto st = conn->prepare(kAllProducts);
-  while (st.step()) each(Product::from_row(st));
+  while (st.step()) {
+    Product p = Product::from_row(st);
+    p.sales_count = counts->total(p.id);
+    each(p);
+  }
+  tx.commit();
 }
 
 std::string_view all_products_sql() { return kAllProducts; }

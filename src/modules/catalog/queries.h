@@ -27,7 +27,7 @@ std::vector<Unit> get_all_units(db::Pool& pool);
 std::vector<Category> get_all_categories(db::Pool& pool);
 std::vector<Supplier> get_all_suppliers(db::Pool& pool);
 std::vector<PaymentMethod> get_all_payment_methods(db::Pool& pool);
-// Every product with its sale-line count, counted in one grouped pass over sale_lines; each is handed to
+// Every product with its sale-line count (kept in memory, brought up to the file first); each is handed to
 // `each` as it is read, so a large catalog is never held whole.
 void get_all_products(db::Pool& pool, const std::function<void(const Product&)>& each);
 // The statement get_all_products runs, for the benchmark that times it beside the sqlite3 shell.

@@ -67,10 +67,10 @@ CreateSaleResult record_sale(db::Pool& pool, const std::string& shift_id, const 
   auto balance = inventory::StockBalance::of(pool);
   auto conn = pool.acquire();
   // Before the write lock: the stock check inside then reads only the rows written since (the first sale of
-  // a run reads the whole journal here once). A journal row that cannot be read leaves the check to sum
-  // the sold products' own rows, as it would without the balance.
+  // a run reads the whole journal here once). A journal row that cannot be read, or a balance that another
+  // thread is still building, leaves the check to sum the sold products' own rows, as it would without it.
   try {
-    balance->catch_up(*conn);
+    balance->catch_up_unless_building(*conn);
   } catch (const std::exception& e) {
     log::debug(kTarget, fmt::format("[sales::service] stock balance not brought up to date: {}", e.what()));
   }
