@@ -1,6 +1,11 @@
-// The setup hook, the start-up block and the start-up failure dialog.
+// The setup hook, the start-up block, the background build of the totals kept in memory and the start-up
+// failure dialog.
 #include "app/startup.h"
 
+#include <fmt/format.h>
+#include <asio/post.hpp>
+
+#include <chrono>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -16,12 +21,38 @@
 #include "modules/backup/emptied.h"
 #include "modules/backup/restore_at_start.h"
 #include "modules/backup/scheduled.h"
+#include "modules/catalog/sale_line_counts.h"
+#include "modules/inventory/stock_balance.h"
 #include "modules/users/service.h"
 
 namespace varno {
 
 namespace {
+
 constexpr const char* kTarget = "varno_lib";
+
+// Builds one of the totals kept in memory on a thread of the runtime, on a connection of its own. A failure
+// is only logged: the first command that needs the totals builds them itself and answers the error.
+template <class Tally>
+void build_in_background(std::shared_ptr<db::Pool> pool, const char* what) {
+  asio::post(runtime(), [pool = std::move(pool), what] {
+    try {
+      auto started = std::chrono::steady_clock::now();
+      auto conn = pool->acquire();
+      Tally::of(*pool)->catch_up(*conn);
+      auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      log::debug(kTarget, fmt::format("{} built in {:.0f} ms", what, ms));
+    } catch (const std::exception& e) {
+      log::debug(kTarget, fmt::format("{} not built at start: {}", what, e.what()));
+    }
+  });
+}
+
+}  // namespace
+
+void build_kept_totals(const std::shared_ptr<db::Pool>& pool) {
+  build_in_background<inventory::StockBalance>(pool, "stock balance");
+  build_in_background<catalog::SaleLineCounts>(pool, "sale-line counts");
 }
 
 std::string restore_failure_reason(const AppError& error) {
@@ -106,6 +137,9 @@ bool setup_hook(cmd::AppHandle& app, Dispatcher& dispatcher, const DataDirChoice
   state->pool = std::move(pool);
   // The daily backup check runs once now and then every hour, under the same lock as the commands.
   backup::start_scheduled_auto_backup(state->db_path, state->pool, state->backup_lock);
+  // Ready before anyone can have logged in, so that the first stock list and catalog after a PIN answer
+  // from memory instead of reading millions of rows.
+  build_kept_totals(state->pool);
   dispatcher.manage_app_state(std::move(state));
   return true;
 }

@@ -32,6 +32,10 @@ std::string restore_failure_reason(const AppError& error);
 // migrates the database, seeds the default owner. Answers the pool; throws AppError.
 std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app);
 
+// Starts building, on threads of the runtime, what the commands keep in memory of the file (the stock
+// balance, the sale-line counts), and answers at once. A command that needs one meanwhile waits for its build.
+void build_kept_totals(const std::shared_ptr<db::Pool>& pool);
+
 // Logs the failure and shows the error dialog; closing it ends the program with exit code 1.
 void report_startup_failure(cmd::AppHandle& app, const AppError& error);
 
