@@ -79,7 +79,7 @@ std::vector<T> spread(const std::vector<T>& all, std::size_t count) {
 
 int run(const std::string& source, int runs, int writes) {
   TempCopy copy(source);
-  Shop shop(copy.path(), "delete");
+  Shop shop(copy.path(), "wal");
   auto& pool = shop.pool();
 
   Sample sample = sample_of(pool);
@@ -105,7 +105,7 @@ int run(const std::string& source, int runs, int writes) {
     busy_count = st.int64(0);
   }
 
-  std::printf("database: %s (copy of %s), journal mode delete\n", copy.path().c_str(), source.c_str());
+  std::printf("database: %s (copy of %s), journal mode wal\n", copy.path().c_str(), source.c_str());
   std::printf("%lld sales, %lld sale lines, %lld products, %lld stock movements; sales %s..%s; month %s..%s\n",
               sample.sales, sample.lines, sample.products, sample.movements, all.from.c_str(), all.to.c_str(),
               month.from.c_str(), month.to.c_str());

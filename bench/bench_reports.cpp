@@ -3,8 +3,9 @@
 // caught from the connection as the command ran them, with the SQL layer's time of each), with the peak
 // resident size of the process, beside the statements the reports ran before their sums moved into SQL
 // (tests/reports/old_statements.h), with the same values bound, run by the sqlite3 shell on the same copy;
-// then how long create_sale takes while the longest report runs, beside create_sale alone. It reads the
-// reports' SQL; it does not change it.
+// then how long create_sale takes while the longest report runs, beside create_sale alone. Everything runs
+// in write-ahead logging, as the program keeps its file; --journal delete|both adds the overlap in the
+// rollback journal on a copy of its own, for comparison. It reads the reports' SQL; it does not change it.
 // Usage: bench_reports <db file> [--runs N] [--sales M] [--overlaps K] [--journal delete|wal|both|none]
 //                      [--sqlite3 PATH]
 //   (defaults: 3 timed runs after the first call, 200 sales alone, 2 reports overlapped by sales, both
@@ -617,13 +618,13 @@ int run(const Options& o) {
   double longest_ms = -1;
   {
     TempCopy copy(o.db_file);
-    Shop shop(copy.path(), "delete");
+    Shop shop(copy.path(), "wal");
     Sample sample = sample_of(shop.pool());
     const Range& all = sample.all;
     std::string day = busy_day_near_end(shop.pool(), all);
     std::vector<std::pair<std::string, Range>> ranges = {
         {"day", {day, day}}, {"month", last_full_month(all)}, {"year", last_year(all)}, {"all", all}};
-    std::printf("copy %s (%llu bytes), journal mode delete; the shell opens the same copy with -readonly\n",
+    std::printf("copy %s (%llu bytes), journal mode wal; the shell opens the same copy with -readonly\n",
                 copy.path().c_str(), static_cast<unsigned long long>(fs::file_size(copy.path())));
     std::printf("%lld sales, %lld sale lines, %lld products, %lld stock movements\n", sample.sales, sample.lines,
                 sample.products, sample.movements);
@@ -652,15 +653,15 @@ int run(const Options& o) {
     print_proof(results);
     std::printf("load average after the table %s\n", load_average().c_str());
 
-    if (o.journal == "delete" || o.journal == "both")
-      concurrent_sales(shop, o, capture, *longest, "delete", longest_ms);
+    if (o.journal == "wal" || o.journal == "both") concurrent_sales(shop, o, capture, *longest, "wal", longest_ms);
   }
-  if (o.journal == "wal" || o.journal == "both") {
+  // For comparison only: the program keeps its file in write-ahead logging.
+  if (o.journal == "delete" || o.journal == "both") {
     TempCopy copy(o.db_file);
-    Shop shop(copy.path(), "wal");
+    Shop shop(copy.path(), "delete");
     shop.call(longest->command, longest->args);  // the first call, not counted
     Stats alone = time_runs(o.runs, [&] { shop.call(longest->command, longest->args); });
-    concurrent_sales(shop, o, capture, *longest, "wal", alone.median);
+    concurrent_sales(shop, o, capture, *longest, "delete", alone.median);
   }
   std::printf("\nload average at the end %s\n", load_average().c_str());
   return 0;

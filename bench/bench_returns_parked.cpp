@@ -238,7 +238,7 @@ int run(const fs::path& dir, int runs, int parked) {
     catalog = seed_catalog(*pool);
     pool->close_and_wait();
   }
-  Shop shop(path, "delete");
+  Shop shop(path, "wal");
   auto& pool = shop.pool();
   SaleMaker maker(shop);  // opens the owner's shift
   const std::string shift = maker.shift_id();

@@ -3,9 +3,10 @@
 // dispatcher, alone, while the longest of the big reports runs and while create_backup takes a snapshot.
 // Each sale is cut into the statements it ran (traced on every connection from its first step to its end)
 // and the write-ahead log checkpoints that ran on its thread; the rest of its time (pool, locks, C++) is
-// what is left. Beside each sale, on the same thread, a bare transaction of 12 inserts with the same
-// connection settings is timed: the floor of an fsynced commit in the same conditions. The sqlite3 shell
-// times the same 12 inserts on the same file at the end.
+// what is left. Beside each sale, on the same thread, its floor is timed: the same 12 rows a 5-line sale
+// writes (header, lines, stock movements, payment) inserted into the same tables, with their indexes, in one
+// BEGIN IMMEDIATE ... COMMIT on a connection of the same pool, without the command's reads and checks. The
+// sqlite3 shell writes the same rows on the same file at the end, in the same journal mode.
 // Usage: bench_sale_wait <db file> [--sales N] [--overlaps K] [--sqlite3 PATH]
 //   (defaults: 100 sales alone, 2 reports and 2 snapshots overlapped by sales, /usr/bin/sqlite3)
 #include <sqlite3.h>
@@ -31,6 +32,8 @@
 
 #include "bench_support.h"
 #include "core/log.h"
+#include "core/time.h"
+#include "core/ulid.h"
 #include "db/sqlite.h"
 #include "modules/backup/snapshot.h"
 #include "shell_quote.h"
@@ -57,7 +60,7 @@ std::string kind_of(std::string_view sql);
 struct Recorded {
   std::thread::id thread;
   Event event;
-  int wal_frames = 0;
+  int log_pages = 0;
 };
 
 class Recorder {
@@ -80,9 +83,9 @@ class Recorder {
     std::lock_guard lk(mu_);
     events_.push_back({std::this_thread::get_id(), {"checkpoint in the commit", start, now}, frames});
   }
-  void commit_seen(int frames) {
+  void commit_seen(int pages) {
     std::lock_guard lk(mu_);
-    events_.push_back({std::this_thread::get_id(), {"wal size", Clock::now(), Clock::now()}, frames});
+    events_.push_back({std::this_thread::get_id(), {"log pages", Clock::now(), Clock::now()}, pages});
   }
   // The events of the thread that ran `marker` between `from` and `to`, in that window.
   std::vector<Recorded> of_call(const std::string& marker, Clock::time_point from, Clock::time_point to) {
@@ -120,7 +123,7 @@ std::string kind_of(std::string_view sql) {
       {"ROLLBACK", "ROLLBACK"},
       {"FROM stock_movements WHERE rowid >", "stock balance rows"},
       {"FROM users", "session check"},
-      {"INSERT INTO bench_floor", "floor insert"},
+      {"INSERT INTO sales (id, shift_id, total, created_at)", "floor insert"},
       {"INSERT INTO sales ", "sale header insert"},
       {"INSERT", "inserts"},
   };
@@ -149,6 +152,16 @@ int on_trace(unsigned type, void*, void* p, void*) {
   // A trigger's statements report their start too; the first start of a statement counts.
   if (type == SQLITE_TRACE_STMT) g_recorder.started(stmt);
   if (type == SQLITE_TRACE_PROFILE) g_recorder.ended(stmt);
+  // The pages a transaction wrote to the log: the connection's count of pages written, from its BEGIN to
+  // the end of its COMMIT.
+  const char* sql = sqlite3_sql(stmt);
+  if (sql && (std::strncmp(sql, "BEGIN", 5) == 0 || std::strncmp(sql, "COMMIT", 6) == 0)) {
+    int pages = 0, highest = 0;
+    bool end = type == SQLITE_TRACE_PROFILE && sql[0] == 'C';
+    if (type == SQLITE_TRACE_STMT || end)
+      sqlite3_db_status(sqlite3_db_handle(stmt), SQLITE_DBSTATUS_CACHE_WRITE, &pages, &highest, 1);
+    if (end) g_recorder.commit_seen(pages);
+  }
   return 0;
 }
 
@@ -156,7 +169,6 @@ int on_trace(unsigned type, void*, void* p, void*) {
 // timed. A connection whose owner sets a hook of its own afterwards replaces this one, as it would replace
 // SQLite's.
 int on_wal_commit(void*, sqlite3* db, const char* name, int frames) {
-  g_recorder.commit_seen(frames);
   if (frames < 1000) return SQLITE_OK;
   auto start = Clock::now();
   sqlite3_wal_checkpoint(db, name);
@@ -176,7 +188,7 @@ struct Timed {
   bool ok = true;
   std::string error;
   std::vector<Event> events;
-  int wal_frames = 0;
+  int log_pages = 0;
   double ms() const { return std::chrono::duration<double, std::milli>(end - start).count(); }
   bool overlaps(Clock::time_point from, Clock::time_point to) const { return start < to && end > from; }
   // Milliseconds spent in events of this kind.
@@ -207,7 +219,7 @@ Timed probed(const std::string& marker, F&& body) {
   }
   t.end = Clock::now();
   for (auto& r : g_recorder.of_call(marker, t.start, t.end)) {
-    t.wal_frames = std::max(t.wal_frames, r.wal_frames);
+    t.log_pages = std::max(t.log_pages, r.log_pages);
     t.events.push_back(std::move(r.event));
   }
   std::sort(t.events.begin(), t.events.end(), [](const Event& a, const Event& b) { return a.start < b.start; });
@@ -216,12 +228,55 @@ Timed probed(const std::string& marker, F&& body) {
 
 // ---- The sales and the floor ----
 
+// The rows a sale writes, as statements with their values: the floor runs them bound, the shell as text.
+struct Row {
+  const char* sql;
+  std::vector<std::string> values;
+};
+
+// The 12 rows of a sale made from `args` (SaleMaker's), with fresh ids. The header names its time itself, so
+// its statement is not the command's and the floor's rows are told apart from a sale's.
+std::vector<Row> rows_of(const json& args) {
+  std::string sale = varno::new_ulid(), total = args["payments"][0]["amount"];
+  std::vector<Row> rows;
+  rows.push_back({"INSERT INTO sales (id, shift_id, total, created_at) VALUES (?, ?, ?, ?)",
+                  {sale, args["shiftId"], total, varno::timeutil::utc_now_text()}});
+  for (const auto& l : args["lines"])
+    rows.push_back(
+        {"INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) "
+         "VALUES (?, ?, ?, ?, ?, ?)",
+         {varno::new_ulid(), sale, l["productId"], l["quantity"], l["pricePerUnit"], l["pricePerUnit"]}});
+  for (const auto& l : args["lines"])
+    rows.push_back(
+        {"INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) "
+         "VALUES (?, ?, ?, ?, ?, ?)",
+         {varno::new_ulid(), l["productId"], "-1", "0", "sale", sale}});
+  rows.push_back(
+      {"INSERT INTO sale_payments (id, sale_id, payment_method_id, amount, amount_tendered) "
+       "VALUES (?, ?, ?, ?, ?)",
+       {varno::new_ulid(), sale, args["payments"][0]["paymentMethodId"], total, total}});
+  return rows;
+}
+
+// The statement with its values written in, as SQL text literals.
+std::string as_text(const Row& row) {
+  std::string out;
+  std::size_t next = 0;
+  for (const char* c = row.sql; *c; ++c) {
+    if (*c != '?') {
+      out += *c;
+      continue;
+    }
+    out += '\'';
+    for (char ch : row.values.at(next++)) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+    out += '\'';
+  }
+  return out + ";";
+}
+
 class Seller {
  public:
-  Seller(Shop& shop) : shop_(shop), maker_(shop) {
-    auto conn = shop.pool().acquire();
-    conn->exec_script("CREATE TABLE IF NOT EXISTS bench_floor (id INTEGER PRIMARY KEY, v TEXT NOT NULL)");
-  }
+  Seller(Shop& shop) : shop_(shop), maker_(shop) {}
   Timed sale() {
     json args = maker_.next(5);
     return probed("sale header insert", [&] {
@@ -229,16 +284,22 @@ class Seller {
       if (!r.ok) throw std::runtime_error(r.json);
     });
   }
-  // 12 rows (a 5-line sale's header, lines, movements and payment) in one BEGIN IMMEDIATE ... COMMIT.
+  // A sale's 12 rows in one BEGIN IMMEDIATE ... COMMIT.
   Timed floor() {
+    auto rows = rows_of(maker_.next(5));
     return probed("floor insert", [&] {
       auto conn = shop_.pool().acquire();
       varno::db::Transaction tx(conn, varno::db::Transaction::Mode::Immediate);
-      for (int i = 0; i < 12; ++i)
-        conn->execute("INSERT INTO bench_floor (v) VALUES (?)", std::string("01HZZZZZZZZZZZZZZZZZZZZZZZ"));
+      for (const auto& row : rows) {
+        auto st = conn->prepare(row.sql);
+        for (std::size_t i = 0; i < row.values.size(); ++i) st.bind(static_cast<int>(i + 1), row.values[i]);
+        st.exec();
+      }
       tx.commit();
     });
   }
+  // The next sale's rows, for the shell.
+  std::vector<Row> rows() { return rows_of(maker_.next(5)); }
 
  private:
   Shop& shop_;
@@ -304,7 +365,7 @@ void print_slowest(const std::vector<Pair>& pairs, std::size_t count) {
   std::printf("  the slowest sales, ms by phase (statements from first step to end; \"rest\": pool, locks, C++):\n");
   std::printf("    %8s", "total");
   for (const char* ph : kPhases) std::printf(" %10.10s", ph);
-  std::printf(" %8s %9s %9s\n", "rest", "floor ms", "wal pages");
+  std::printf(" %8s %9s %10s %10s\n", "rest", "floor ms", "log pages", "floor's");
   for (const auto* p : by_time) {
     const Timed& t = p->sale;
     double accounted = 0;
@@ -314,7 +375,7 @@ void print_slowest(const std::vector<Pair>& pairs, std::size_t count) {
       accounted += v;
       std::printf(" %10.1f", v);
     }
-    std::printf(" %8.1f %9.1f %9d\n", t.ms() - accounted, p->floor.ms(), t.wal_frames);
+    std::printf(" %8.1f %9.1f %10d %10d\n", t.ms() - accounted, p->floor.ms(), t.log_pages, p->floor.log_pages);
   }
 }
 
@@ -324,7 +385,7 @@ void print_timeline(const Timed& t) {
   Clock::time_point last = t.start;
   int shown = 0;
   for (const auto& e : t.events) {
-    if (e.what == "wal size") continue;
+    if (e.what == "log pages") continue;
     double gap = std::chrono::duration<double, std::milli>(e.start - last).count();
     if (gap > 2) std::printf(" [gap %.1f]", gap);
     if (e.ms() > 2 || ++shown <= 3)
@@ -355,7 +416,7 @@ void print_block(const std::string& title, const std::vector<Pair>& pairs) {
     commit_only.push_back(c);
   }
   print_stats("  its COMMIT with any checkpoint in it", commit_only);
-  print_stats("floor: 12 inserts, BEGIN IMMEDIATE..COMMIT", floors);
+  print_stats("floor: the sale's 12 rows, BEGIN IMMEDIATE..COMMIT", floors);
   std::printf("  pairs with a checkpoint inside a commit: %zu of %zu\n", checkpoints, pairs.size());
   print_slowest(pairs, 5);
   auto slowest = std::max_element(pairs.begin(), pairs.end(),
@@ -364,26 +425,38 @@ void print_block(const std::string& title, const std::vector<Pair>& pairs) {
   std::fflush(stdout);
 }
 
-// The sqlite3 shell's time for the same 12 inserts in one transaction on the same file (synchronous FULL,
-// as the program's connections), the sum of its .timer real times, median of `runs`.
-double shell_floor_ms(const std::string& sqlite3, const std::string& db, int runs) {
-  std::string script = "PRAGMA synchronous = FULL;\n.timer on\nBEGIN IMMEDIATE;\n";
-  for (int i = 0; i < 12; ++i) script += "INSERT INTO bench_floor (v) VALUES ('01HZZZZZZZZZZZZZZZZZZZZZZZ');\n";
-  script += "COMMIT;\n";
-  std::vector<double> ms;
-  for (int r = 0; r < runs; ++r) {
+// The sqlite3 shell's time for a sale's 12 rows in one transaction on the same file, in its journal mode,
+// with synchronous FULL as the program's connections: `runs` transactions in one shell, timed as a whole,
+// less the same shell opening the file and running nothing, divided by `runs`. (The shell's .timer shows
+// whole milliseconds, too coarse for one transaction.)
+double shell_floor_ms(const std::string& sqlite3, const std::string& db, Seller& seller, int runs) {
+  auto shell_ms = [&](const std::string& script) {
+    std::string path = db + ".floor.sql";
+    {
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      if (!f) return -1.0;
+      std::fputs(script.c_str(), f);
+      std::fclose(f);
+    }
     std::string cmd =
-        fmt::format("printf '%s' {} | {} {} 2>&1", shell_quote(script), shell_quote(sqlite3), shell_quote(db));
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char line[512];
-    double sum = 0;
-    while (std::fgets(line, sizeof line, p))
-      if (const char* at = std::strstr(line, "real ")) sum += std::atof(at + 5) * 1000;
-    pclose(p);
-    ms.push_back(sum);
+        fmt::format("{} {} < {} > /dev/null 2>&1", shell_quote(sqlite3), shell_quote(db), shell_quote(path));
+    auto t0 = Clock::now();
+    int rc = std::system(cmd.c_str());
+    double ms = ms_since(t0);
+    fs::remove(path);
+    return rc == 0 ? ms : -1.0;
+  };
+  std::string head = "PRAGMA synchronous = FULL;\nPRAGMA foreign_keys = ON;\n", script = head;
+  for (int r = 0; r < runs; ++r) {
+    script += "BEGIN IMMEDIATE;\n";
+    for (const auto& row : seller.rows()) script += as_text(row) + "\n";
+    script += "COMMIT;\n";
   }
-  return stats_of(ms).median;
+  std::vector<double> bare;
+  for (int i = 0; i < 5; ++i) bare.push_back(shell_ms(head + "SELECT 1;\n"));
+  double whole = shell_ms(script);
+  if (whole < 0) return -1;
+  return (whole - stats_of(bare).median) / runs;
 }
 
 struct Options {
@@ -427,6 +500,13 @@ int run(const Options& o) {
   for (int i = 0; i < o.sales; ++i) alone.push_back({seller.sale(), seller.floor()});
   print_block("alone", alone);
 
+  auto wal_mb = [&] {
+    std::error_code ec;
+    auto n = fs::file_size(copy.path() + "-wal", ec);
+    return ec ? 0.0 : static_cast<double>(n) / 1e6;
+  };
+  std::printf("  write-ahead log after the sales alone: %.1f MB\n", wal_mb());
+
   std::vector<Pair> in_report, in_snapshot;
   std::vector<std::string> report_ms, snapshot_ms;
   for (int k = 0; k < o.overlaps; ++k) {
@@ -436,15 +516,10 @@ int run(const Options& o) {
     report_ms.push_back(fmt::format("{:.0f}", std::chrono::duration<double, std::milli>(to - from).count()));
     in_report.insert(in_report.end(), got.begin(), got.end());
   }
-  auto wal_mb = [&] {
-    std::error_code ec;
-    auto n = fs::file_size(copy.path() + "-wal", ec);
-    return ec ? 0.0 : static_cast<double>(n) / 1e6;
-  };
-  std::printf("  write-ahead log after the sales alone: %.1f MB\n", wal_mb());
   print_block(fmt::format("while {} (whole range) runs and {} s after: {:.0f} ms alone, {} ms with sales", longest,
                           kAfter.count(), longest_ms, fmt::join(report_ms, ", ")),
               in_report);
+  std::printf("  write-ahead log after the reports: %.1f MB\n", wal_mb());
 
   for (int k = 0; k < o.overlaps; ++k) {
     Clock::time_point from, to;
@@ -455,15 +530,16 @@ int run(const Options& o) {
     snapshot_ms.push_back(fmt::format("{:.0f}", std::chrono::duration<double, std::milli>(to - from).count()));
     in_snapshot.insert(in_snapshot.end(), got.begin(), got.end());
   }
-  std::printf("  write-ahead log after the reports: %.1f MB\n", wal_mb());
   print_block(fmt::format("while create_backup takes a snapshot and {} s after: {} ms each", kAfter.count(),
                           fmt::join(snapshot_ms, ", ")),
               in_snapshot);
   std::printf("  write-ahead log after the snapshots: %.1f MB\n", wal_mb());
 
   shop.pool().close_and_wait();
-  std::printf("\nsqlite3 shell, the same 12 inserts in one transaction, synchronous FULL, same file: median %.2f ms\n",
-              shell_floor_ms(o.sqlite3, copy.path(), 21));
+  std::printf(
+      "\nsqlite3 shell, a sale's 12 rows in one transaction, synchronous FULL, same file, journal mode wal: "
+      "%.2f ms a transaction (mean of 50)\n",
+      shell_floor_ms(o.sqlite3, copy.path(), seller, 50));
   return 0;
 }
 

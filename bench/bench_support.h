@@ -39,7 +39,7 @@ class TempCopy {
 };
 
 // The database opened as the program opens it (migrations, pool), put in the given journal mode
-// ("delete" is what the program keeps its own file in; samplefill leaves its files in "wal"), and a
+// ("wal" is what the program keeps its own file in; "delete", the rollback journal, is there to compare), and a
 // dispatcher over the full command table with the owner logged in.
 class Shop {
  public:

@@ -1,7 +1,9 @@
-// Times get_products on a large catalog: the command through the real dispatcher, its statement alone,
-// a bare "SELECT product_id, COUNT(*) FROM sale_lines GROUP BY product_id" on the same file, and (with
-// --per-product) the same list counted by one subquery per product. Prints the figures, and the
-// process's peak resident size while the dispatcher's calls ran.
+// Times get_products on a large catalog: the command through the real dispatcher (its first call, which
+// counts every sale line once, and the calls after it, which count only the lines written since), its
+// statement alone, the list as it was counted before in one grouped statement (whose answer must be the
+// command's, byte for byte), a bare "SELECT product_id, COUNT(*) FROM sale_lines GROUP BY product_id" on
+// the same file, and (with --per-product) the same list counted by one subquery per product. Prints the
+// figures, and the process's peak resident size while the dispatcher's calls ran.
 // Usage: get_products_bench [--products N] [--lines M] [--runs R] [--per-product [K]] [--db FILE]
 //   --per-product K times the per-product count over the first K products only and scales it to all of
 //   them (its cost grows with products x sale lines; on a large file the full run takes many minutes).
@@ -52,6 +54,16 @@ constexpr const char* kPerProduct =
     "COALESCE((SELECT COUNT(*) FROM sale_lines WHERE product_id = p.id), 0) AS sales_count "
     "FROM products p JOIN units u ON u.id = p.unit_id LEFT JOIN categories c ON c.id = p.category_id "
     "WHERE p.rowid <= ?1 ORDER BY p.name";
+
+// The list counted in one grouped pass over sale_lines, as the command's statement did before its counts
+// were kept in memory.
+constexpr const char* kGrouped =
+    "SELECT p.id, p.name, p.barcode, p.unit_id, u.name AS unit_name, p.category_id, c.name AS category_name, "
+    "p.avg_cost, p.price, p.min_stock, p.age_restricted, p.is_active, p.created_at, "
+    "COALESCE(sl.sales_count, 0) AS sales_count "
+    "FROM products p JOIN units u ON u.id = p.unit_id LEFT JOIN categories c ON c.id = p.category_id "
+    "LEFT JOIN (SELECT product_id, COUNT(*) AS sales_count FROM sale_lines GROUP BY product_id) sl "
+    "ON sl.product_id = p.id ORDER BY p.name";
 
 template <class... A>
 std::int64_t step_all(varno::db::Pool& pool, const char* sql, const A&... binds) {
@@ -159,6 +171,18 @@ int main(int argc, char** argv) {
     const char* kBare = "SELECT product_id, COUNT(*) FROM sale_lines GROUP BY product_id";
     step_all(pool, kBare);  // warm the page cache
     Stats bare = time_runs(runs, [&] { step_all(pool, kBare); });
+    Stats grouped = time_runs(runs, [&] { step_all(pool, kGrouped); });
+    auto first_at = Clock::now();
+    varno::Reply first = dispatcher.call("get_products");
+    const double first_ms = std::chrono::duration<double, std::milli>(Clock::now() - first_at).count();
+    std::string reference;
+    {
+      std::vector<varno::catalog::Product> old_records;
+      auto conn = pool.acquire();
+      auto st = conn->prepare(kGrouped);
+      while (st.step()) old_records.push_back(varno::catalog::Product::from_row(st));
+      reference = varno::cmd::array_text(old_records).take();
+    }
     std::size_t rows = 0;
     Stats query = time_runs(runs, [&] {
       rows = 0;
@@ -202,11 +226,17 @@ int main(int argc, char** argv) {
         "CPU ms of this thread, median of %d: bare GROUP BY %.1f; the list's statement stepped %.1f; "
         "stepped and decoded %.1f; records written as JSON text %.1f (%zu bytes)\n",
         runs, cpu_bare.median, cpu_step.median, cpu_decode.median, cpu_text.median, bytes);
-    std::printf("bare GROUP BY over sale_lines:     min %9.1f ms, median %9.1f ms\n", bare.min, bare.median);
-    std::printf("get_all_products (grouped count):  min %9.1f ms, median %9.1f ms, %zu rows\n", query.min, query.median,
-                rows);
-    std::printf("get_products through dispatcher:   min %9.1f ms, median %9.1f ms\n", command.min, command.median);
-    std::printf("ratio get_products / bare GROUP BY (median): %.2fx (goal: within 2x)\n", command.median / bare.median);
+    std::printf("bare GROUP BY over sale_lines:        min %9.1f ms, median %9.1f ms\n", bare.min, bare.median);
+    std::printf("the list counted by one grouped pass: min %9.1f ms, median %9.1f ms (statement stepped)\n",
+                grouped.min, grouped.median);
+    std::printf("get_all_products (counts in memory):  min %9.1f ms, median %9.1f ms, %zu rows\n", query.min,
+                query.median, rows);
+    std::printf(
+        "get_products through dispatcher:      first call %.1f ms (counts every line once); "
+        "then min %9.1f ms, median %9.1f ms\n",
+        first_ms, command.min, command.median);
+    std::printf("its answer equal byte for byte to the grouped statement's: %s (%zu bytes)\n",
+                first.ok && first.json == reference ? "yes" : "NO", reference.size());
     std::printf("resident before the dispatcher's calls %lld MB, peak during them %lld MB\n", resident, peak);
     if (per_product != 0) {
       const std::int64_t limit = per_product < 0 ? std::numeric_limits<std::int64_t>::max() : per_product;

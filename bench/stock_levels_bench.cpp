@@ -1,5 +1,8 @@
-// Times get_stock_levels through the real dispatcher on an existing database (one made by samplefill)
-// beside the same two statements run by the sqlite3 shell on that file, and prints both and their ratio.
+// Times get_stock_levels through the real dispatcher on an existing database (one made by samplefill),
+// each beside the same work done by the sqlite3 shell on that file (its time less a bare start of the
+// shell): the first call, which reads the whole stock journal into the balance, beside the product list's
+// statement and a read of the whole journal; the later calls, which read only the movements written since,
+// beside the product list's statement and a read of the journal's rows above its last one.
 // Usage: stock_levels_bench <db file> [runs]   (make the file first, e.g. samplefill --sales 250000 ...)
 #include <algorithm>
 #include <chrono>
@@ -71,7 +74,9 @@ int main(int argc, char** argv) {
   }
 
   bool ok = true;
-  varno::Reply last = dispatcher.call("get_stock_levels");  // warms the page and statement caches
+  auto first_at = Clock::now();
+  varno::Reply last = dispatcher.call("get_stock_levels");  // builds the balance
+  const double first_ms = varno::bench::ms_since(first_at);
   Stats command = time_runs(runs, [&] {
     last = dispatcher.call("get_stock_levels");
     ok = ok && last.ok;
@@ -82,22 +87,36 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::string sql =
+  const std::string list_sql =
       "SELECT p.id AS product_id, p.name AS product_name, p.barcode, u.name AS unit_name, '0' AS current_stock, "
-      "p.avg_cost FROM products p JOIN units u ON u.id = p.unit_id WHERE p.is_active = 1 ORDER BY p.name; "
-      "SELECT product_id, quantity FROM stock_movements;";
-  const std::string shell = fmt::format("sqlite3 {} {} > /dev/null", shell_quote(path), shell_quote(sql));
-  if (std::system(shell.c_str()) != 0) {
+      "p.avg_cost FROM products p JOIN units u ON u.id = p.unit_id WHERE p.is_active = 1 ORDER BY p.name; ";
+  auto shell = [&](const std::string& sql) {
+    return fmt::format("sqlite3 {} {} > /dev/null", shell_quote(path), shell_quote(sql));
+  };
+  const std::string whole = shell(list_sql + "SELECT rowid, product_id, quantity FROM stock_movements;");
+  const std::string since = shell(list_sql +
+                                  "SELECT rowid, product_id, quantity FROM stock_movements "
+                                  "WHERE rowid > (SELECT MAX(rowid) FROM stock_movements);");
+  const std::string start = shell("SELECT 1;");
+  if (std::system(whole.c_str()) != 0) {
     std::fprintf(stderr, "the sqlite3 shell failed\n");
     return 1;
   }
-  Stats bare = time_runs(runs, [&] { (void)std::system(shell.c_str()); });
+  Stats bare_start = time_runs(runs, [&] { (void)std::system(start.c_str()); });
+  Stats bare_whole = time_runs(runs, [&] { (void)std::system(whole.c_str()); });
+  Stats bare_since = time_runs(runs, [&] { (void)std::system(since.c_str()); });
+  const double whole_ms = bare_whole.median - bare_start.median, since_ms = bare_since.median - bare_start.median;
 
   std::printf("database: %s (%lld products, %lld movements)\n", path.c_str(), static_cast<long long>(products),
               static_cast<long long>(movements));
-  std::printf("get_stock_levels (dispatcher): min %.1f ms, median %.1f ms, %zu rows, %d runs\n", command.min,
-              command.median, rows, runs);
-  std::printf("sqlite3 shell, same SQL:       min %.1f ms, median %.1f ms\n", bare.min, bare.median);
-  std::printf("ratio (median): %.2fx (goal: within 1.5x)\n", command.median / bare.median);
+  std::printf("first get_stock_levels (dispatcher, builds the balance): %.1f ms, %zu rows\n", first_ms, rows);
+  std::printf(
+      "  sqlite3 shell, the list and the whole journal:         %.1f ms (median of %d, less a bare start "
+      "of %.1f ms)\n",
+      whole_ms, runs, bare_start.median);
+  std::printf("later get_stock_levels (dispatcher): min %.1f ms, median %.1f ms, %d runs\n", command.min,
+              command.median, runs);
+  std::printf("  sqlite3 shell, the list and the rows written since:    %.1f ms\n", since_ms);
+  std::printf("ratio (median, later calls): %.2fx (goal: within 1.5x)\n", command.median / since_ms);
   return 0;
 }
