@@ -1,0 +1,248 @@
+// The first sale of the morning, made while the start-up backup takes its snapshot: on a private copy of a
+// database file (write-ahead logging, as the program keeps its own), create_backup starts as the daily
+// backup does at start-up, and one 5-line cash sale, then one login, goes through the real dispatcher at a
+// chosen moment after it began; each moment gets a snapshot of its own. Beside each wait is its floor: the
+// same sale and login with no snapshot running, timed in the same run. Before each snapshot, and before
+// each sale of the floor, the log is emptied, as the program finds it at start. With --cold the file's pages are
+// dropped from the page cache before each snapshot, as after a reboot. At the end a snapshot taken with no
+// sale beside it is compared byte for byte with a plain VACUUM INTO of the same state. With --dirty a copy
+// of the file is made, not flushed, just before each snapshot (what a harness that copies the file before
+// it starts the program leaves in the page cache).
+// Usage: bench_first_sale <db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty]
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench_support.h"
+#include "core/log.h"
+#include "modules/backup/snapshot.h"
+#include "modules/users/pin.h"
+
+namespace {
+
+using namespace varno::bench;
+namespace fs = std::filesystem;
+
+// ---- How long each COMMIT took, on any connection ----
+
+std::mutex g_mu;
+std::vector<std::pair<Clock::time_point, double>> g_commits;  // start, ms
+thread_local Clock::time_point t_commit_start;
+
+int on_trace(unsigned type, void*, void* p, void*) {
+  auto* stmt = static_cast<sqlite3_stmt*>(p);
+  const char* sql = sqlite3_sql(stmt);
+  if (!sql || std::strncmp(sql, "COMMIT", 6) != 0) return 0;
+  if (type == SQLITE_TRACE_STMT) t_commit_start = Clock::now();
+  if (type == SQLITE_TRACE_PROFILE) {
+    std::lock_guard lk(g_mu);
+    g_commits.emplace_back(t_commit_start, ms_since(t_commit_start));
+  }
+  return 0;
+}
+
+int install_probe(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, on_trace, nullptr);
+  return SQLITE_OK;
+}
+
+// The longest COMMIT that began inside [from, to].
+double commit_ms(Clock::time_point from, Clock::time_point to) {
+  std::lock_guard lk(g_mu);
+  double ms = 0;
+  for (const auto& [start, took] : g_commits)
+    if (start >= from && start <= to) ms = std::max(ms, took);
+  return ms;
+}
+
+// ---- The calls ----
+
+struct Call {
+  double ms = 0, commit = 0;
+  bool ok = true;
+};
+
+Call timed(Shop& shop, const char* name, const nlohmann::json& args) {
+  auto start = Clock::now();
+  varno::Reply r = shop.dispatcher().call(name, args);
+  auto end = Clock::now();
+  return {std::chrono::duration<double, std::milli>(end - start).count(), commit_ms(start, end), r.ok};
+}
+
+std::string load_average() {
+  std::ifstream f("/proc/loadavg");
+  std::string a, b, c;
+  f >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+// Writes the file's dirty pages and drops its cached ones, so the next reads come from the disk.
+void drop_from_cache(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fdatasync(fd);
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+bool same_bytes(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::vector<char> ba(1 << 20), bb(1 << 20);
+  while (fa && fb) {
+    fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+    fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+    if (fa.gcount() != fb.gcount() || std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(fa.gcount())) != 0)
+      return false;
+  }
+  return fa.eof() && fb.eof();
+}
+
+struct Options {
+  std::string db_file;
+  std::vector<double> at = {0.2, 1, 2, 3, 4, 5, 6};
+  int floor = 20;
+  bool cold = false, dirty = false;
+};
+
+int run(const Options& o) {
+  sqlite3_auto_extension(reinterpret_cast<void (*)()>(install_probe));
+  std::printf("load average at the start: %s\n", load_average().c_str());
+  TempCopy copy(o.db_file);
+  Shop shop(copy.path(), "wal");
+  Sample sample = sample_of(shop.pool());
+  std::printf("bench_first_sale: copy of %s (%llu bytes), journal mode wal%s\n", o.db_file.c_str(),
+              static_cast<unsigned long long>(fs::file_size(copy.path())),
+              o.cold ? ", the file dropped from the page cache before each snapshot" : "");
+  std::printf("%lld sales, %lld sale lines, %lld products, %lld stock movements\n", sample.sales, sample.lines,
+              sample.products, sample.movements);
+  {
+    auto conn = shop.pool().acquire();
+    conn->execute("UPDATE users SET pin_hash = ? WHERE id = ?", varno::users::hash_pin(shop.owner(), "1234"),
+                  shop.owner());
+  }
+  SaleMaker maker(shop);
+  const nlohmann::json login = {{"userId", shop.owner()}, {"pin", "1234"}};
+  auto sale = [&] { return timed(shop, "create_sale", maker.next(5)); };
+
+  // At start the log is empty (the last connection of the previous run copied it back and removed it), so
+  // the first commit grows the log file: a change the file system's journal must commit.
+  auto empty_log = [&] {
+    auto conn = shop.pool().acquire();
+    auto st = conn->prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+    while (st.step()) {
+    }
+  };
+  for (int i = 0; i < 5; ++i) sale(), timed(shop, "authenticate", login);  // the balance is built here
+  std::vector<double> floor_sale, floor_commit, floor_login;
+  for (int i = 0; i < o.floor; ++i) {
+    empty_log();
+    Call s = sale();
+    floor_sale.push_back(s.ms);
+    floor_commit.push_back(s.commit);
+    floor_login.push_back(timed(shop, "authenticate", login).ms);
+  }
+  Stats fs_ = stats_of(floor_sale), fc = stats_of(floor_commit), fl = stats_of(floor_login);
+
+  std::printf("\n%8s %10s %10s %10s %12s %12s %12s %12s\n", "at s", "sale ms", "commit ms", "login ms", "floor sale",
+              "floor commit", "floor login", "snapshot ms");
+  std::printf("%8s %10s %10s %10s %12s %12s %12s %12s\n", "", "", "", "", "median/max", "median/max", "median/max", "");
+  double worst_sale = 0, worst_login = 0;
+  for (std::size_t k = 0; k < o.at.size(); ++k) {
+    // Let the checkpoint copy back what the last round's sale wrote, as a fresh start finds the file.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    empty_log();
+    if (o.cold) drop_from_cache(copy.path());
+    if (o.dirty) {
+      // What a test harness leaves when it copies the file just before it starts the program.
+      fs::remove(copy.dir() / "dirty.db");
+      fs::copy_file(o.db_file, copy.dir() / "dirty.db");
+    }
+    std::string target = (copy.dir() / fmt::format("backup-{}.db", k)).string();
+    auto started = Clock::now();
+    auto snapshot = std::async(std::launch::async, [&] {
+      varno::backup::create_backup(shop.pool(), shop.path(), target);
+      return ms_since(started);
+    });
+    std::this_thread::sleep_until(started +
+                                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.at[k])));
+    bool running = snapshot.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    Call s = sale();
+    Call l = timed(shop, "authenticate", login);
+    double snap_ms = snapshot.get();
+    fs::remove(target);
+    if (running) worst_sale = std::max(worst_sale, s.ms), worst_login = std::max(worst_login, l.ms);
+    std::printf("%8.1f %10.1f %10.1f %10.1f %5.1f/%6.1f %5.1f/%6.1f %5.1f/%6.1f %12.0f%s%s\n", o.at[k], s.ms, s.commit,
+                l.ms, fs_.median, fs_.max, fc.median, fc.max, fl.median, fl.max, snap_ms,
+                running ? "" : "  (snapshot over before the sale)", s.ok && l.ok ? "" : "  FAILED");
+  }
+  std::printf("longest sale during a snapshot: %.1f ms, longest login: %.1f ms\n", worst_sale, worst_login);
+
+  // The file a snapshot writes, against SQLite's own copy of the same state.
+  std::string ours = (copy.dir() / "ours.db").string(), plain = (copy.dir() / "plain.db").string();
+  varno::backup::create_backup(shop.pool(), shop.path(), ours);
+  {
+    auto conn = shop.pool().acquire();
+    auto st = conn->prepare("VACUUM main INTO ?");
+    st.bind(1, plain);
+    st.exec();
+  }
+  std::printf("snapshot byte for byte equal to a plain VACUUM INTO of the same state: %s\n",
+              same_bytes(ours, plain) ? "yes" : "NO");
+  fs::remove(ours);
+  fs::remove(plain);
+  std::printf("load average at the end: %s\n", load_average().c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  bool usage = false;
+  for (int i = 1; i < argc && !usage; ++i) {
+    auto opt = [&](const char* name) { return std::strcmp(argv[i], name) == 0 && i + 1 < argc; };
+    if (opt("--at")) {
+      o.at.clear();
+      std::stringstream list(argv[++i]);
+      for (std::string item; std::getline(list, item, ',');) o.at.push_back(std::atof(item.c_str()));
+    } else if (opt("--floor")) {
+      o.floor = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--cold") == 0) {
+      o.cold = true;
+    } else if (std::strcmp(argv[i], "--dirty") == 0) {
+      o.dirty = true;
+    } else if (argv[i][0] != '-' && o.db_file.empty()) {
+      o.db_file = argv[i];
+    } else {
+      usage = true;
+    }
+  }
+  if (usage || o.db_file.empty() || o.at.empty()) {
+    std::fprintf(stderr, "usage: %s <db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty]\n", argv[0]);
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  varno::log::set_filter("error");
+  try {
+    return run(o);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_first_sale: %s\n", e.what());
+    return 1;
+  }
+}
