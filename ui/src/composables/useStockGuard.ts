@@ -6,7 +6,9 @@ import { useI18n } from 'vue-i18n'
 import { inventoryApi } from '../api/inventory'
 import { settingsApi } from '../api/print'
 import type { Product, StockLevel } from '../api/types'
+import { intlLocale } from '../i18n'
 import { compareDecimal } from '../lib/money'
+import { displayQuantity } from '../lib/quantity'
 import { LatestRequest } from '../lib/latestRequest'
 import {
   availableStock,
@@ -21,7 +23,9 @@ import type { CartLine } from '../stores/cart'
 import type { PosNotices } from './usePosNotices'
 
 export function useStockGuard(notices: PosNotices) {
-  const { t } = useI18n()
+  const { t, locale } = useI18n()
+  // Quantities in the messages as the screen shows them (0,5 in ru).
+  const qty = (value: string | null) => displayQuantity(value ?? '0', intlLocale(locale.value))
   // Until the setting answers otherwise the guard is on.
   const blocking = ref(true)
   const stockLevels = shallowRef<StockLevel[]>([])
@@ -53,10 +57,6 @@ export function useStockGuard(notices: PosNotices) {
     }
   }
 
-  function stockText(value: string | null): string {
-    return value ?? '0'
-  }
-
   // Whether one more unit of the product may go into a cart that holds `inCart` of it; a refusal is shown.
   function refuseAdd(product: Product, inCart: string): boolean {
     if (!blocking.value) return false
@@ -64,7 +64,7 @@ export function useStockGuard(notices: PosNotices) {
     const check = checkAddAllowed(available, inCart)
     if (!check.blocked) return false
     const key = check.reason === 'out_of_stock' ? 'pos.errors.out_of_stock' : 'pos.errors.insufficient_stock'
-    notices.showError(t(key, { name: product.name, available: stockText(available), inCart }))
+    notices.showError(t(key, { name: product.name, available: qty(available), inCart: qty(inCart) }))
     console.warn(`[FIX:stock-guard] add blocked product_id=${product.id} available=${available} inCart=${inCart}`)
     return true
   }
@@ -75,7 +75,7 @@ export function useStockGuard(notices: PosNotices) {
     const available = availableStock(stockMap.value, line.productId)
     if (!checkQuantityAllowed(available, next).blocked) return false
     notices.showError(
-      t('pos.errors.insufficient_stock', { name: line.name, available: stockText(available), inCart: line.quantity }),
+      t('pos.errors.insufficient_stock', { name: line.name, available: qty(available), inCart: qty(line.quantity) }),
     )
     console.warn(`[FIX:stock-guard] changeQty blocked product_id=${line.productId} newQty=${next} available=${available}`)
     return true
@@ -84,7 +84,7 @@ export function useStockGuard(notices: PosNotices) {
   // The banner's message for a line the stock no longer covers (at checkout or when a parked cart returns).
   function showConflict(key: string, conflict: StockConflict, inCart: string): void {
     notices.showError(
-      t(key, { name: conflict.name, available: conflict.available, requested: conflict.requested, inCart }),
+      t(key, { name: conflict.name, available: qty(conflict.available), requested: qty(conflict.requested), inCart: qty(inCart) }),
     )
   }
 

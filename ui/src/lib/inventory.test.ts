@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import type { Product } from '../api/types'
 import {
+  emptyProductForm,
   filterProducts,
   fixedDecimals,
   localTime,
@@ -119,6 +120,17 @@ describe('product rows', () => {
         avg_cost: '0',
       }),
     ).toEqual({ name: 'X', barcode: null, unitId: '', categoryId: null, price: '0', minStock: '0', ageRestricted: true, isActive: false })
+  })
+
+  // [case, typed price, typed minimum stock, price sent, minimum sent]
+  const amounts: [string, string, string, string, string][] = [
+    ['a decimal comma goes as a point', '2500,50', '0,5', '2500.5', '0.5'],
+    ['a decimal point as it is', '1500.75', '2.125', '1500.75', '2.125'],
+    ['unreadable text goes as typed for the command to refuse', '12a', '1,2,3', '12a', '1,2,3'],
+  ]
+  it.each(amounts)('amounts: %s', (_name, price, minStock, sentPrice, sentMin) => {
+    const sent = productInput({ ...emptyProductForm(), name: 'X', price, min_stock: minStock })
+    expect([sent.price, sent.minStock]).toEqual([sentPrice, sentMin])
   })
 })
 

@@ -3,6 +3,7 @@
 // table draws. No Vue here.
 import type { Product, ProductInput, StockLevel } from '../api/types'
 import { formatBackendTime, localFormat } from './localTime'
+import { readTypedDecimal } from './quantity'
 
 export type StockStatus = 'empty' | 'low' | 'ok'
 
@@ -136,6 +137,13 @@ export function productFormOf(p: Product): ProductFormValues {
   }
 }
 
+// An amount field as the command takes it: "0" when empty, a typed number with a point whichever
+// separator was typed, and anything else as typed, for the command to refuse.
+function typedAmount(text: string): string {
+  const read = readTypedDecimal(text)
+  return read.kind === 'empty' ? '0' : read.kind === 'number' ? read.value : text
+}
+
 // The screen checks nothing: the commands do. Empty optionals go as null, empty amounts as "0".
 export function productInput(v: ProductFormValues): ProductInput {
   return {
@@ -143,8 +151,8 @@ export function productInput(v: ProductFormValues): ProductInput {
     barcode: v.barcode === '' ? null : v.barcode,
     unitId: v.unit_id,
     categoryId: v.category_id === '' ? null : v.category_id,
-    price: v.price === '' ? '0' : v.price,
-    minStock: v.min_stock === '' ? '0' : v.min_stock,
+    price: typedAmount(v.price),
+    minStock: typedAmount(v.min_stock),
     ageRestricted: v.age_restricted,
     isActive: v.is_active,
   }

@@ -157,6 +157,12 @@ function localeFormat(locale: string): LocaleFormat | null {
   return format
 }
 
+// The separator the locale writes between whole and fraction digits ("," in ru and kk, "." in en); "."
+// for a tag the engine cannot read.
+export function decimalSeparator(locale: string): string {
+  return localeFormat(locale)?.decimal ?? '.'
+}
+
 export function displayMoney(value: DecimalInput, locale = 'ru', minFraction = 0): string {
   try {
     const format = localeFormat(locale)

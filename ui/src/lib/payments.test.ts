@@ -103,6 +103,8 @@ describe('buildSalePayments', () => {
     ['an entry for a method no longer active', '10', { gone: '10' }, 'errors.inactive'],
     ['a negative entry blocks with the payment message', '10', { cash: '20', card: '-5' }, 'errors.payment'],
     ['an entry that is no number blocks with the payment message', '10', { cash: '20', card: '1 000' }, 'errors.payment'],
+    ['an exponent is no amount anyone types and blocks too', '10', { cash: '1e3' }, 'errors.payment'],
+    ['a decimal comma is sent with a point', '10.5', { cash: '10,5' }, [{ paymentMethodId: 'cash', amount: '10.5', amountTendered: '10.5' }]],
   ]
   for (const [name, total, amounts, want] of cases) {
     it(name, () => {

@@ -3,7 +3,8 @@
 // create_sale. All amounts are whole cents on BigInt; what the screen shows as paid and as change is
 // computed from the same cents that the payments carry, so the screen, the stored sale and the receipt
 // agree.
-import { centsToString, compareDecimal, parseDecimal, toCents, toCentsOrZero } from './money'
+import { centsToString, compareDecimal, toCents } from './money'
+import { readTypedDecimal, typedNumber } from './quantity'
 import type { CreateSalePayment, PaymentMethod } from '../api/types'
 import type { StockConflict } from './stockGuard'
 
@@ -43,15 +44,22 @@ export function formatAmountText(cents: bigint): string {
   return centsToString(cents < 0n ? 0n : cents, true)
 }
 
+// What a payment field counts: its amount in cents, either decimal separator; 0 while it is empty or
+// cannot be read (and then completion is refused, see `unreadable`).
+function fieldCents(text: string): bigint {
+  const value = typedNumber(text)
+  return value === null ? 0n : toCents(value)
+}
+
 export function sumAmounts(amounts: Amounts): bigint {
   let cents = 0n
-  for (const text of Object.values(amounts)) cents += toCentsOrZero(text)
+  for (const text of Object.values(amounts)) cents += fieldCents(text)
   return cents
 }
 
 export function remainingExcluding(total: string, amounts: Amounts, methodId: string | null): bigint {
   let cents = toCents(total)
-  for (const [id, text] of Object.entries(amounts)) if (id !== methodId) cents -= toCentsOrZero(text)
+  for (const [id, text] of Object.entries(amounts)) if (id !== methodId) cents -= fieldCents(text)
   return cents < 0n ? 0n : cents
 }
 
@@ -93,12 +101,8 @@ export type BuiltPayments = { ok: true; payments: CreateSalePayment[] } | { ok: 
 
 // An entered text that is not empty but no amount of money, or below zero: it cannot be taken as paid.
 function unreadable(text: string): boolean {
-  if (text.trim() === '') return false
-  try {
-    return parseDecimal(text).coefficient < 0n
-  } catch {
-    return true
-  }
+  const read = readTypedDecimal(text)
+  return read.kind === 'unreadable' || (read.kind === 'number' && read.value.startsWith('-'))
 }
 
 // Non-cash payments first and never above what is left to pay; cash takes the rest, and what it hands
@@ -114,7 +118,7 @@ export function buildSalePayments(total: string, amounts: Amounts, methods: read
   const payments: CreateSalePayment[] = []
   for (const { entry } of ordered) {
     const [id, text] = entry
-    const a = toCentsOrZero(text)
+    const a = fieldCents(text)
     if (a <= 0n) continue
     const method = byId.get(id)
     if (!method) return { ok: false, key: 'errors.inactive' }

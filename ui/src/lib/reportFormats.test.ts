@@ -23,15 +23,19 @@ describe('report display formats', () => {
   it.each([
     ['a whole number has no decimals', '3', '3'],
     ['stored with places but whole', '3.000', '3'],
-    ['its own decimals', '12.5', '12.5'],
-    ['at most three decimals', '0.1234', '0.123'],
-    ['rounded half away from zero', '0.0005', '0.001'],
-    ['negative (oversold)', '-2.25', '-2.25'],
-    ['exact beyond binary floating point', '1.0005', '1.001'],
-    ['a tiny negative rounds to an unsigned zero', '-0.0001', '0'],
+    ['its own decimals, with the decimal comma of ru', '12.5', '12,5'],
+    ['never rounded', '0.1234', '0,1234'],
+    ['not even half a thousandth', '0.0005', '0,0005'],
+    ['negative (oversold)', '-2.25', '-2,25'],
+    ['exact beyond binary floating point', '1.0005', '1,0005'],
+    ['a tiny negative keeps its sign and digits', '-0.0001', '-0,0001'],
     ['not a number unchanged', 'n/a', 'n/a'],
   ])('quantity: %s', (_, value, shown) => {
-    expect(formatQuantity(value)).toBe(shown)
+    expect(formatQuantity(value, 'ru')).toBe(shown)
+  })
+
+  it('writes a quantity with the separator of each language', () => {
+    expect(['ru', 'kk', 'en'].map((locale) => formatQuantity('3.875', locale))).toEqual(['3,875', '3,875', '3.875'])
   })
 
   it.each([

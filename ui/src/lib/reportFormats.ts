@@ -1,9 +1,10 @@
 // How the reports screen writes its figures: money in the interface language with two decimals and the
-// tenge sign, quantities with their own decimals (at most three), percentages and times in the formats the
+// tenge sign, quantities with their own decimals, percentages and times in the formats the
 // screen fixes ("ru-KZ" numbers, "ru" dates). Texts that are not what they should be are shown as they
 // came (percentages as "0%"), never as a made-up figure. The formatters are built once per page.
 import { formatBackendTime, localFormat } from './localTime'
-import { divideDecimal, displayMoney, normalizeDecimal, parseDecimal, type DecimalInput } from './money'
+import { displayMoney, type DecimalInput } from './money'
+import { displayQuantity } from './quantity'
 
 export const TENGE = ' ₸'
 
@@ -11,15 +12,10 @@ export function formatMoney(value: DecimalInput, locale: string): string {
   return displayMoney(value, locale, 2) + TENGE
 }
 
-// A whole number without decimals; otherwise rounded to three places with trailing zeros dropped
-// (12.5 → "12.5", 0.1234 → "0.123"). Exact: the text is never turned into a binary number.
-export function formatQuantity(value: string): string {
-  try {
-    parseDecimal(value)
-    return normalizeDecimal(divideDecimal(value, '1', 3))
-  } catch {
-    return value
-  }
+// A whole number without decimals; otherwise its own decimals with trailing zeros dropped, in the
+// language's writing (12.5 → "12,5" in ru).
+export function formatQuantity(value: string, locale: string): string {
+  return displayQuantity(value, locale)
 }
 
 let percentFormat: Intl.NumberFormat | null = null

@@ -87,17 +87,25 @@ describe('a write-off', () => {
     ['no product', [{ productId: '', quantity: '1' }], 'inventory.errors.selectProduct'],
     ['empty quantity', [{ productId: 'P', quantity: '' }], 'inventory.errors.invalidQty'],
     ['a number from the numeric field', [{ productId: 'P', quantity: 0.5 }], null],
+    ['a decimal comma', [{ productId: 'P', quantity: '2,5' }], null],
+    ['an exponent is not a quantity anyone types', [{ productId: 'P', quantity: '1e3' }], 'inventory.errors.invalidQty'],
   ]
   it.each(cases)('check: %s', (_name, lines, key) => {
     expect(writeOffProblem(lines)).toBe(key)
   })
 
   it('goes with decimal texts and a trimmed reason or null', () => {
-    expect(writeOffDoc(' broken ', [{ productId: 'P', quantity: 2.5 }, { productId: 'Q', quantity: '2.50' }])).toEqual({
+    const lines = [
+      { productId: 'P', quantity: 2.5 },
+      { productId: 'Q', quantity: '2.50' },
+      { productId: 'R', quantity: ' 0,125 ' },
+    ]
+    expect(writeOffDoc(' broken ', lines)).toEqual({
       reason: 'broken',
       lines: [
         { productId: 'P', quantity: '2.5' },
         { productId: 'Q', quantity: '2.5' },
+        { productId: 'R', quantity: '0.125' },
       ],
     })
     expect(writeOffDoc('', []).reason).toBeNull()

@@ -2,7 +2,8 @@
 // document is sent (first failing line wins) and the documents as the commands take them. Exact decimal
 // arithmetic on texts throughout; no Vue here.
 import type { ReceiveGoodsDoc, WriteOffDoc } from '../api/types'
-import { compareDecimal, divideDecimal, multiplyMoney, normalizeDecimal, sumMoney } from './money'
+import { compareDecimal, divideDecimal, multiplyMoney, sumMoney } from './money'
+import { typedNumber } from './quantity'
 
 export interface ReceiptLine {
   productId: string
@@ -13,7 +14,6 @@ export interface ReceiptLine {
 
 export interface WriteOffFormLine {
   productId: string
-  // The numeric field may hand a number.
   quantity: string | number
 }
 
@@ -23,19 +23,22 @@ export function emptyReceiptLine(): ReceiptLine {
   return { productId: '', quantity: '', costPerUnit: '', total: '' }
 }
 
-// True when the text is a decimal number for which `test(sign)` holds; false for anything unreadable.
-function signIs(text: string, test: (sign: number) => boolean): boolean {
-  try {
-    return test(compareDecimal(text, '0'))
-  } catch {
-    return false
-  }
+// True when the field holds a number (either decimal separator) for which `test(sign)` holds; false
+// for an empty or unreadable field.
+function signIs(text: string | number, test: (sign: number) => boolean): boolean {
+  const value = typedNumber(text)
+  return value !== null && test(compareDecimal(value, '0'))
+}
+
+// Only for fields that passed their checks.
+function typed(text: string | number): string {
+  return typedNumber(text) ?? ''
 }
 
 function totalFrom(line: ReceiptLine): string {
   if (!signIs(line.quantity, (s) => s > 0) || !signIs(line.costPerUnit, (s) => s >= 0)) return ''
   try {
-    return multiplyMoney(line.costPerUnit, line.quantity)
+    return multiplyMoney(typed(line.costPerUnit), typed(line.quantity))
   } catch {
     return ''
   }
@@ -44,7 +47,7 @@ function totalFrom(line: ReceiptLine): string {
 function costFrom(line: ReceiptLine): string {
   if (!signIs(line.quantity, (s) => s > 0) || !signIs(line.total, (s) => s >= 0)) return ''
   try {
-    return divideDecimal(line.total, line.quantity, 4)
+    return divideDecimal(typed(line.total), typed(line.quantity), 4)
   } catch {
     return ''
   }
@@ -62,7 +65,7 @@ export function recalcLine(line: ReceiptLine, field: ReceiptField): ReceiptLine 
 }
 
 function quantityFails(quantity: string | number): boolean {
-  return !signIs(String(quantity), (s) => s > 0)
+  return !signIs(quantity, (s) => s > 0)
 }
 
 // The message key of the first failing check, or null when the lines may be sent.
@@ -98,8 +101,8 @@ export function receiptDoc(supplierId: string | null, notes: string, lines: read
     notes: trimmedOrNull(notes),
     lines: lines.map((l) => ({
       productId: l.productId,
-      quantity: normalizeDecimal(l.quantity),
-      costPerUnit: normalizeDecimal(l.costPerUnit),
+      quantity: typed(l.quantity),
+      costPerUnit: typed(l.costPerUnit),
     })),
   }
 }
@@ -107,7 +110,7 @@ export function receiptDoc(supplierId: string | null, notes: string, lines: read
 export function writeOffDoc(reason: string, lines: readonly WriteOffFormLine[]): WriteOffDoc {
   return {
     reason: trimmedOrNull(reason),
-    lines: lines.map((l) => ({ productId: l.productId, quantity: normalizeDecimal(l.quantity) })),
+    lines: lines.map((l) => ({ productId: l.productId, quantity: typed(l.quantity) })),
   }
 }
 

@@ -1,0 +1,62 @@
+// Quantities shown with their own decimals in each language, and typed with either separator.
+import { describe, expect, it } from 'vitest'
+import { displayQuantity, readTypedDecimal, typedNumber, type QuantityDigits, type TypedDecimal } from './quantity'
+
+describe('displayQuantity', () => {
+  it.each<[string, string | null, string, QuantityDigits, string]>([
+    ['a weighed line keeps its three decimals in ru', '0.125', 'ru', 0, '0,125'],
+    ['the same line in kk', '0.125', 'kk', 0, '0,125'],
+    ['the same line in en', '0.125', 'en', 0, '0.125'],
+    ['a whole number has no separator', '2', 'ru', 0, '2'],
+    ['trailing zeros are dropped by default', '1.500', 'ru', 0, '1,5'],
+    ['padded to a minimum of two', '1.5', 'ru', 2, '1,50'],
+    ['a minimum never cuts the own digits', '0.125', 'ru', 2, '0,125'],
+    ['a minimum of three for a whole stock', '12', 'kk', 3, '12,000'],
+    ['more decimals than money or stock keep', '0.0005', 'ru', 3, '0,0005'],
+    ['no grouping of thousands', '12500.25', 'ru', 0, '12500,25'],
+    ['a negative stock', '-3.875', 'ru', 0, '-3,875'],
+    ['a zero has no sign', '-0.000', 'ru', 0, '0'],
+    ['stored digits stay as stored', '1.500', 'ru', 'stored', '1,500'],
+    ['stored whole number', '7', 'en', 'stored', '7'],
+    ['a stored text in another form is normalised', '1e3', 'ru', 'stored', '1000'],
+    ['an unreadable text is shown as it came', 'abc', 'ru', 0, 'abc'],
+    ['null is nothing', null, 'ru', 0, ''],
+  ])('%s', (_name, value, locale, digits, shown) => {
+    expect(displayQuantity(value, locale, digits)).toBe(shown)
+  })
+
+  it('takes a number from the cart as its exact text', () => {
+    expect(displayQuantity(2.57, 'ru')).toBe('2,57')
+  })
+})
+
+describe('readTypedDecimal', () => {
+  const number = (value: string): TypedDecimal => ({ kind: 'number', value })
+  it.each<[string, string | null, TypedDecimal]>([
+    ['a decimal comma', '2,5', number('2.5')],
+    ['a decimal point', '2.5', number('2.5')],
+    ['blanks around', ' 1,25 ', number('1.25')],
+    ['trailing zeros and a bare separator', '3,500', number('3.5')],
+    ['a separator with nothing after it', '5,', number('5')],
+    ['a separator with nothing before it', ',5', number('0.5')],
+    ['a negative number is read, so a check can say why it is refused', '-1,5', number('-1.5')],
+    ['an empty field', '', { kind: 'empty' }],
+    ['blanks only', '   ', { kind: 'empty' }],
+    ['null', null, { kind: 'empty' }],
+    ['letters', 'abc', { kind: 'unreadable' }],
+    ['two separators', '1,234.5', { kind: 'unreadable' }],
+    ['two commas', '1,2,3', { kind: 'unreadable' }],
+    ['a lone separator', ',', { kind: 'unreadable' }],
+    ['an exponent', '1e3', { kind: 'unreadable' }],
+    ['digits with a space between groups', '1 000', { kind: 'unreadable' }],
+    ['beyond the decimal limits', `0.${'1'.repeat(150)}`, { kind: 'unreadable' }],
+  ])('%s', (_name, text, read) => {
+    expect(readTypedDecimal(text)).toEqual(read)
+  })
+
+  it('typedNumber gives the value or null', () => {
+    expect(typedNumber('0,125')).toBe('0.125')
+    expect(typedNumber('x')).toBeNull()
+    expect(typedNumber('')).toBeNull()
+  })
+})
