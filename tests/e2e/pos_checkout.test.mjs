@@ -290,6 +290,58 @@ describe('checkout, receipt, parked carts and returns', () => {
     await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
   })
 
+  // 0.125 kg at 2 400 a kilo: every place that shows the line keeps its three decimals, written with the
+  // language's separator, beside money written the same way.
+  it('shows a weighed line as 0,125 kg in the cart, the receipt, the sale detail and the return dialog in every language', async () => {
+    const kg = await invokeOk(driver, 'create_unit', { name: 'кг' })
+    const cheese = await invokeOk(driver, 'create_product', {
+      name: 'Сыр весовой', barcode: null, unitId: kg.id, categoryId: null, price: '2400', minStock: '0', ageRestricted: false, isActive: true,
+    })
+    await invokeOk(driver, 'receive_goods', { supplierId: null, notes: null, lines: [{ productId: cheese.id, quantity: '3.875', costPerUnit: '1000' }] })
+    await driver.executeScript(`return ${APP}.$pinia._s.get('cart').clearCart()`)
+    // The sales screen reads the catalog and the stock when it is entered.
+    await driver.executeScript(`${APP}.$router.push('/reports')`)
+    await poll(() => driver.executeScript(`return location.hash === '#/reports'`), 5000, 'the reports route')
+    await driver.executeScript(`${APP}.$router.push('/pos')`)
+    const point = { ru: ',', kk: ',', en: '.' }
+    // Each round sells 0.125 of the 3.875 kg received.
+    const left = { ru: '3.875', kk: '3.75', en: '3.625' }
+    for (const locale of ['ru', 'kk', 'en']) {
+      const q = (text) => text.replace('.', point[locale])
+      await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, locale)
+      const stock = `[data-product="${cheese.id}"] .product-row__stock`
+      await poll(async () => (await shown(driver, stock)) !== null, 5000, 'the weighed product in the catalog')
+      await fillCart([[cheese, '0.125']])
+      assert.equal(await shown(driver, '[data-cart-qty]'), q('0.125'), `cart (${locale})`)
+      await poll(async () => (await shown(driver, stock)) === q(`${left[locale]} кг`), 5000, `the catalog stock ${q(left[locale])} (${locale})`)
+      await screenshot(driver, SUITE, `weighed-cart-${locale}`)
+      const before = new Set((await salesOfShift()).map((s) => s.id))
+      await pay([[cash, '300']])
+      await click(driver, '[data-action="complete"]')
+      await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+      const receiptLine = await shown(driver, '[data-dialog="receipt"] .receipt__sub')
+      assert.ok(receiptLine.startsWith(`× ${q('0.125')} кг × `), `receipt line (${locale}): ${receiptLine}`)
+      await screenshot(driver, SUITE, `weighed-receipt-${locale}`)
+      await click(driver, '[data-action="receipt-close"]')
+      const sale = (await salesOfShift()).find((s) => !before.has(s.id))
+      await click(driver, '[data-tab="history"]')
+      await poll(() => shown(driver, `[data-sale="${sale.id}"]`), 5000, 'the weighed sale in the history')
+      await click(driver, `[data-sale="${sale.id}"]`)
+      await poll(() => shown(driver, '[data-detail="total"]'), 5000, 'the sale detail')
+      assert.equal(await shown(driver, '[data-dialog="sale-detail"] .sale-line__sub'), `кг × ${q('0.125')}`, `sale detail (${locale})`)
+      await screenshot(driver, SUITE, `weighed-detail-${locale}`)
+      await click(driver, '[data-action="open-return"]')
+      await poll(() => shown(driver, '[data-dialog="return"] .sale-line__sub'), 5000, 'the return dialog')
+      assert.equal(await shown(driver, '[data-dialog="return"] .sale-line__sub'), `кг × ${q('0.125')}`, `return dialog (${locale})`)
+      await screenshot(driver, SUITE, `weighed-return-${locale}`)
+      await click(driver, '[data-action="return-cancel"]')
+      await keysToBody(driver, ['Escape'])
+      await poll(async () => (await shown(driver, '[data-dialog="sale-detail"]')) === null, 5000, 'the detail closed')
+      await click(driver, '[data-tab="products"]')
+    }
+    await driver.executeScript(`localStorage.setItem('varno_locale', 'ru'); ${APP}.$i18n.locale = 'ru'`)
+  })
+
   for (const locale of ['kk', 'en']) {
     it(`looks finished in ${locale}`, async () => {
       await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, locale)
