@@ -10,6 +10,8 @@ import { By, Key } from 'selenium-webdriver'
 import { makeDataFolder, pageCall, poll, reloadPage, screenshot, startProgram } from './harness.mjs'
 
 const SUITE = 'inventory'
+// The picker's list that is shown (the closed ones stay in the page, hidden), as a page expression.
+const OPEN_LIST = `[...document.querySelectorAll('.pac__list')].find((e) => getComputedStyle(e).display !== 'none')`
 const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
 
 function sql(db, query) {
@@ -175,12 +177,12 @@ describe('inventory screen', () => {
     const created = sql(db, "SELECT id FROM products WHERE name = 'Творог 5%'")
     const last = await js(`const rows = document.querySelectorAll('[data-product]'); return rows[rows.length - 1].dataset.product`)
     assert.equal(last, created, 'a new product is shown last')
-    assert.equal((await cells(created)).qty, '0.000')
+    assert.equal((await cells(created)).qty, '0,000')
   })
 
   it('receives goods picked by barcode: stock and average cost change after the success line', async () => {
     const stockBefore = (await cells(ids.milk)).qty
-    assert.equal(stockBefore, '2.000')
+    assert.equal(stockBefore, '2,000')
     const avgBefore = sql(db, `SELECT avg_cost FROM products WHERE id = '${ids.milk}'`)
     await find('[data-test=new-receipt]').click()
     await poll(() => shown('[data-test=receipt-form]'), 5000, 'the receipt form')
@@ -202,7 +204,7 @@ describe('inventory screen', () => {
     await find('[data-test=receipt-save]').click()
     const created = await t('inventory.receipt.created')
     await poll(async () => (await textOf('[data-test=success-banner]')) === created, 5000, 'the success line')
-    await poll(async () => (await cells(ids.milk))?.qty === '5.000', 5000, 'the new stock in the table')
+    await poll(async () => (await cells(ids.milk))?.qty === '5,000', 5000, 'the new stock in the table')
 
     const expected = averageAfter('2', avgBefore, '3', '10.3333')
     const stored = sql(db, `SELECT avg_cost FROM products WHERE id = '${ids.milk}'`)
@@ -226,7 +228,7 @@ describe('inventory screen', () => {
     assert.equal(await js(`return document.querySelectorAll('[data-test=writeoff-line]').length`), 1)
     await screenshot(driver, SUITE, 'writeoff-refused-ru')
     await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
-    assert.equal((await cells(ids.milk)).qty, '5.000')
+    assert.equal((await cells(ids.milk)).qty, '5,000')
     assert.equal(sql(db, "SELECT COUNT(*) FROM writeoffs WHERE reason = 'Бой'"), '0')
   })
 
@@ -244,7 +246,7 @@ describe('inventory screen', () => {
       isActive: false,
     })
     await refresh()
-    assert.deepEqual(await cells(ids.inactive), { qty: '4.000', avg: '300.00 ₸', status: await t('inventory.stock.statusLow') })
+    assert.deepEqual(await cells(ids.inactive), { qty: '4,000', avg: '300.00 ₸', status: await t('inventory.stock.statusLow') })
   })
 
   it('searches by name and barcode, in any case and with blanks around', async () => {
@@ -301,6 +303,94 @@ describe('inventory screen', () => {
     })
   }
 
+  it('takes a write-off of 2,5 typed with a decimal comma and shows weighed stock with its own decimals', async () => {
+    await setLocale('ru')
+    const kg = await call(driver, 'create_unit', { name: 'кг' })
+    const cheese = await call(driver, 'create_product', {
+      name: 'Сыр весовой', barcode: '2000000000015', unitId: kg.id, categoryId: null, price: '2400', minStock: '0', ageRestricted: false, isActive: true,
+    })
+    await call(driver, 'receive_goods', { supplierId: null, notes: null, lines: [{ productId: cheese.id, quantity: '3.875', costPerUnit: '1000' }] })
+    await refresh()
+    assert.equal((await cells(cheese.id)).qty, '3,875')
+    await find('[data-test=new-writeoff]').click()
+    await poll(() => shown('[data-test=writeoff-form]'), 5000, 'the write-off form')
+    await find('[data-test=add-line]').click()
+    await poll(() => js(`return document.activeElement?.classList.contains('pac-input')`), 5000, 'the picker focused')
+    await driver.switchTo().activeElement().sendKeys('2000000000015', Key.ENTER)
+    await poll(async () => (await textOf('[data-test=line-stock]')) === '3,875', 5000, 'the stock hint 3,875')
+    await find('[data-test=line-qty]').sendKeys('2,5')
+    assert.equal(await js(`return document.querySelector('[data-test=line-qty]').value`), '2,5')
+    await screenshot(driver, SUITE, 'writeoff-comma-ru')
+    await find('[data-test=writeoff-save]').click()
+    await poll(async () => (await cells(cheese.id))?.qty === '1,375', 5000, 'the stock after the write-off')
+    assert.equal(sql(db, `SELECT quantity FROM writeoff_lines WHERE product_id = '${cheese.id}'`), '2.5')
+    const writeoff = sql(db, `SELECT writeoff_id FROM writeoff_lines WHERE product_id = '${cheese.id}'`)
+    await find('[data-tab=writeoffs]').click()
+    await poll(() => shown(`[data-writeoff="${writeoff}"]`), 5000, 'the write-off listed')
+    await find(`[data-writeoff="${writeoff}"] td`).click()
+    await poll(() => shown('[data-test=writeoff-detail] dl'), 5000, 'the write-off detail')
+    assert.deepEqual(
+      await js(`return [...document.querySelectorAll('[data-test=writeoff-detail] tbody td')].map((c) => c.textContent.trim())`),
+      ['Сыр весовой', '2,5'],
+    )
+    await find('[data-test=writeoff-detail] [data-test=dialog-close]').click()
+    await find('[data-tab=products]').click()
+  })
+
+  it('picks from a long catalog drawing only the entries in view: by the arrow keys, a click and typing', async () => {
+    await setLocale('ru')
+    for (let i = 0; i < 400; i++) {
+      await call(driver, 'create_product', {
+        name: `Печенье овсяное с изюмом, упаковка ${String(i).padStart(3, '0')}`,
+        barcode: `46000000${String(i).padStart(5, '0')}`,
+        unitId: unit.id, categoryId: null, price: '650', minStock: '0', ageRestricted: false, isActive: true,
+      })
+    }
+    const active = (await call(driver, 'get_products')).filter((p) => p.is_active)
+    await refresh()
+    await find('[data-test=new-writeoff]').click()
+    await poll(() => shown('[data-test=writeoff-form]'), 5000, 'the write-off form')
+    await find('[data-test=add-line]').click()
+    await poll(() => js(`return document.activeElement?.classList.contains('pac-input')`), 5000, 'the picker focused')
+    const list = () =>
+      js(`const l = ${OPEN_LIST};
+          return l && { drawn: l.querySelectorAll('li').length, height: l.scrollHeight,
+                        active: l.querySelector('.pac__item--active')?.dataset.index ?? null,
+                        inView: (() => { const a = l.querySelector('.pac__item--active'); if (!a) return null;
+                          const r = a.getBoundingClientRect(), v = l.getBoundingClientRect(); return r.top >= v.top - 1 && r.bottom <= v.bottom + 1 })() }`)
+    const opened = await poll(() => list(), 5000, 'the open list')
+    assert.ok(opened.drawn < 60, `${opened.drawn} entries drawn of ${active.length}`)
+    assert.equal(opened.height, active.length * 34, 'the scroll bar is that of the whole list')
+    const picker = driver.switchTo().activeElement()
+    await picker.sendKeys(...Array(150).fill(Key.ARROW_DOWN))
+    assert.deepEqual(await list().then((l) => [l.active, l.inView]), ['149', true])
+    await screenshot(driver, SUITE, 'picker-long-ru')
+    await picker.sendKeys(Key.ENTER)
+    assert.equal(await js(`return document.querySelector('.pac-input').value`), active[149].name)
+
+    // A click on an entry drawn after the list was scrolled to its end.
+    await find('[data-test=add-line]').click()
+    await poll(() => js(`return document.querySelectorAll('.pac-input')[1] === document.activeElement`), 5000, 'the second picker focused')
+    await js(`const l = ${OPEN_LIST}; l.scrollTop = l.scrollHeight`)
+    const last = `[data-index="${active.length - 1}"]`
+    await poll(() => shown(last), 5000, 'the last entry drawn')
+    await find(last).click()
+    assert.equal(await js(`return document.querySelectorAll('.pac-input')[1].value`), active[active.length - 1].name)
+
+    // Typing filters the whole catalog, in its order; Enter on the only match chooses it.
+    await find('[data-test=add-line]').click()
+    await poll(() => js(`return document.querySelectorAll('.pac-input')[2] === document.activeElement`), 5000, 'the third picker focused')
+    const third = driver.switchTo().activeElement()
+    await third.sendKeys('упаковка 39')
+    assert.deepEqual(
+      await js(`return ${OPEN_LIST}?.querySelectorAll('li').length`),
+      10,
+    )
+    await third.sendKeys('7', Key.ENTER)
+    assert.equal(await js(`return document.querySelectorAll('.pac-input')[2].value`), 'Печенье овсяное с изюмом, упаковка 397')
+    await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
+  })
+
   it('shows a cashier with the inventory permission only the receipt controls', async () => {
     await setLocale('ru')
     const cashier = await call(driver, 'create_user', { callerId: owner.id, name: 'Айгерим', role: 'cashier', pin: '2222' })
@@ -323,6 +413,6 @@ describe('inventory screen', () => {
     await find('[data-test=line-qty]').sendKeys('1,5')
     await find('[data-test=line-cost]').sendKeys('120')
     await find('[data-test=receipt-save]').click()
-    await poll(async () => (await cells(ids.low))?.qty === '3.500', 5000, 'the cashier\'s receipt in the table')
+    await poll(async () => (await cells(ids.low))?.qty === '3,500', 5000, 'the cashier\'s receipt in the table')
   })
 })

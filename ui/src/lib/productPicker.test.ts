@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { enterChoice, pickerKey, restoredQuery, type PickerProduct, type PickerState } from './productPicker'
+import { scrollToShow } from './rowWindow'
 
 const products: PickerProduct[] = [
   { id: 'a', name: 'Молоко 4870012', barcode: '48700123', unit_name: 'шт' },
@@ -56,5 +57,20 @@ describe('leaving the field', () => {
   ]
   it.each(cases)('%s', (_name, chosen, query) => {
     expect(restoredQuery(products, chosen)).toBe(query)
+  })
+})
+
+describe('the highlighted entry of a long list is scrolled into view', () => {
+  // Rows of 34 px in a view of 220 px: rows 0..5 wholly in view from the top, row 6 cut.
+  // [case, scrollTop, index, new scrollTop]
+  const cases: [string, number, number, number][] = [
+    ['a row in view stays where it is', 0, 3, 0],
+    ['the row cut at the bottom comes up to the bottom edge', 0, 6, 6 * 34 + 34 - 220],
+    ['a row far below, reached by holding the arrow key', 0, 9999, 9999 * 34 + 34 - 220],
+    ['a row above the view goes to the top edge', 3400, 2, 68],
+    ['no highlight leaves the list alone', 500, -1, 500],
+  ]
+  it.each(cases)('%s', (_name, top, index, next) => {
+    expect(scrollToShow(top, 220, 34, index)).toBe(next)
   })
 })

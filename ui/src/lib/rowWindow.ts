@@ -23,3 +23,13 @@ export function rowWindow(
   const end = Math.min(total, first + visible + overscan)
   return { start, end, padTop: start * rowHeight, padBottom: (total - end) * rowHeight }
 }
+
+// Where a list of fixed-height rows scrolled to `scrollTop` must scroll so that row `index` is wholly in
+// view: unchanged when it already is, else just far enough (the row at the top or at the bottom).
+export function scrollToShow(scrollTop: number, viewHeight: number, rowHeight: number, index: number): number {
+  if (index < 0) return scrollTop
+  const top = index * rowHeight
+  if (top < scrollTop) return top
+  if (top + rowHeight > scrollTop + viewHeight) return Math.max(0, top + rowHeight - viewHeight)
+  return scrollTop
+}
