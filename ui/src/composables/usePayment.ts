@@ -1,0 +1,107 @@
+// The payment of the sales screen: payment mode, the amount typed per active method, the open row of the
+// payment panel and the keypad over the rail, with what remains to pay and the change. Amounts survive a
+// cancelled payment; they are reset when a sale is stored, a cart parked or a receipt closed.
+import { computed, ref, type Ref } from 'vue'
+import type { PaymentMethod } from '../api/types'
+import { centsToString } from '../lib/money'
+import { formatAmountText, paymentFigures, remainingExcluding, type Amounts } from '../lib/payments'
+import { useCartStore } from '../stores/cart'
+import { useShiftStore } from '../stores/shift'
+import type { SearchFocus } from './useSearchFocus'
+
+export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFocus) {
+  const cart = useCartStore()
+  const shift = useShiftStore()
+  const amounts = ref<Amounts>({})
+  const paymentMode = ref(false)
+  const keypadVisible = ref(false)
+  // The method the keypad types into, and the panel's open row.
+  const keypadMethod = ref<string | null>(null)
+  const expandedMethod = ref<string | null>(null)
+
+  // Payment (and parking) needs goods in the cart and an open shift; filling the cart needs neither.
+  const canSell = computed(() => shift.isOpen && !cart.isEmpty)
+  const figures = computed(() => paymentFigures(cart.grandTotal, amounts.value))
+  const remainingText = computed(() => centsToString(figures.value.remaining))
+  const changeText = computed(() => centsToString(figures.value.change))
+
+  // The keyboard is the payment's while it is under way.
+  focus.blockWhile(() => paymentMode.value || keypadVisible.value)
+
+  function resetAmounts(): void {
+    amounts.value = Object.fromEntries(paymentMethods.value.map((m) => [m.id, '']))
+  }
+
+  function setAmounts(next: Amounts): void {
+    amounts.value = next
+  }
+
+  function closePayment(): void {
+    paymentMode.value = false
+    keypadVisible.value = false
+    keypadMethod.value = null
+    expandedMethod.value = null
+  }
+
+  function startPayment(): void {
+    if (!canSell.value) return
+    paymentMode.value = true
+    keypadVisible.value = false
+    expandedMethod.value = null
+  }
+
+  function cancelPayment(): void {
+    closePayment()
+    focus.focusSearch()
+  }
+
+  // The open row closes with its keypad; another row opens and the keypad types into it.
+  function toggleMethod(methodId: string): void {
+    if (expandedMethod.value === methodId) {
+      expandedMethod.value = null
+      keypadVisible.value = false
+      keypadMethod.value = null
+      return
+    }
+    expandedMethod.value = methodId
+    keypadMethod.value = methodId
+    keypadVisible.value = true
+  }
+
+  function focusMethodField(methodId: string): void {
+    keypadMethod.value = methodId
+    keypadVisible.value = true
+  }
+
+  // Payment mode stays on.
+  function closeKeypad(): void {
+    keypadVisible.value = false
+  }
+
+  function fillTotal(methodId: string): void {
+    amounts.value = { ...amounts.value, [methodId]: formatAmountText(remainingExcluding(cart.grandTotal, amounts.value, methodId)) }
+  }
+
+  return {
+    amounts,
+    paymentMode,
+    keypadVisible,
+    keypadMethod,
+    expandedMethod,
+    canSell,
+    figures,
+    remainingText,
+    changeText,
+    resetAmounts,
+    setAmounts,
+    closePayment,
+    startPayment,
+    cancelPayment,
+    toggleMethod,
+    focusMethodField,
+    closeKeypad,
+    fillTotal,
+  }
+}
+
+export type Payment = ReturnType<typeof usePayment>
