@@ -15,6 +15,8 @@ export const LOCKOUT_TICK_MS = 1000
 export const CLOCK_REFRESH_MS = 30_000
 export const NO_VERSION = '–'
 export const POS_PATH = '/pos'
+// The page's performance mark of the first frame that shows the user cards.
+export const LOGIN_CARDS_MARK = 'login-cards-shown'
 
 export type Stage = 'select' | 'pin' | 'setup'
 export type SetupStep = 'enter' | 'confirm'

@@ -1,0 +1,154 @@
+// Launch of the real window to the login screen's user cards: from the program's process start (its start
+// time in /proc, kept in clock ticks, so a start is read up to one tick early and the figure is never
+// flattered) to the frame that first paints the cards (the page's "login-cards-shown" performance mark),
+// with where the time went: the program's own log lines, the page's navigation and its script and style
+// loads, and the mark. Median of N starts on one data folder, after one unmeasured start that makes the
+// day's backup; then a few starts as the first of a day (the day's backup removed before each), when the
+// backup's snapshot runs beside the page's load.
+//
+//   VARNO_BIN=<build>/src/bin/varno/varno WEBKIT_WEBDRIVER=$(command -v WebKitWebDriver) \
+//     xvfb-run -a -s "-screen 0 1920x1080x24" node bench/bench_launch.mjs <database file> [runs] [first-of-day runs]
+//
+// The file is copied into a data folder of its own, so it is never changed. Not a test: it prints its
+// figures (the target: 300 ms to the cards) and asserts nothing about them.
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs'
+import { join } from 'node:path'
+import { makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { programPid, stats } from './ui_bench.mjs'
+
+const [databaseFile, runsArg, firstArg] = process.argv.slice(2)
+if (!databaseFile || !existsSync(databaseFile)) {
+  console.error('usage: node bench/bench_launch.mjs <database file> [runs] [first-of-day runs]')
+  process.exit(2)
+}
+const runs = Number(runsArg ?? 11)
+const firstOfDayRuns = Number(firstArg ?? 3)
+const APP_ID = 'kz.varno.pos'
+const CARDS_MARK = 'login-cards-shown'
+
+// The clock ticks of /proc's times (USER_HZ); 100 on every Linux this runs on.
+const TICKS_PER_S = 100
+
+// The epoch milliseconds of the boot, as the process start times in /proc count from it.
+function bootEpochMs() {
+  const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0])
+  return Date.now() - uptime * 1000
+}
+
+function processStartEpochMs(pid) {
+  const text = readFileSync(`/proc/${pid}/stat`, 'utf8')
+  const fields = text.slice(text.lastIndexOf(')') + 2).split(' ')
+  // Field 22 of stat, the 20th after the command's name: start time in ticks since boot.
+  return bootEpochMs() + (Number(fields[19]) / TICKS_PER_S) * 1000
+}
+
+// The program's log lines that mark its start-up, with their times (epoch ms).
+const LOG_MARKS = [
+  ['log: Starting Varno', /Starting Varno/],
+  ['log: Initializing database', /Initializing database/],
+  ['log: Database initialized', /Database initialized/],
+  ['log: AppState initialized', /AppState initialized/],
+]
+
+function logMarks(log) {
+  const found = {}
+  for (const line of log.split('\n')) {
+    const at = /^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d+)Z/.exec(line)
+    if (!at) continue
+    for (const [name, pattern] of LOG_MARKS) if (!(name in found) && pattern.test(line)) found[name] = Date.parse(`${at[1]}Z`)
+  }
+  return found
+}
+
+// What the page saw of its own load, in epoch ms: navigation, the document, each script and stylesheet
+// (its request and its end), the first paint where the engine reports it, and the cards' mark.
+const PAGE_TIMES = `
+  const origin = performance.timeOrigin;
+  const at = (ms) => (ms > 0 ? origin + ms : null);
+  const nav = performance.getEntriesByType('navigation')[0];
+  const mark = performance.getEntriesByName('${CARDS_MARK}')[0];
+  if (!mark) return null;
+  const times = {
+    'page: navigation start': origin,
+    'page: document answered': nav ? at(nav.responseEnd) : null,
+    'page: DOMContentLoaded': nav ? at(nav.domContentLoadedEventEnd) : null,
+  };
+  for (const r of performance.getEntriesByType('resource')) {
+    const name = r.name.replace(/^.*\\/assets\\//, '').replace(/-[\\w-]{8}(\\.\\w+)$/, '$1');
+    if (!/\\.(js|css|woff2)$/.test(name)) continue;
+    times['page: ' + name + ' asked'] = at(r.startTime);
+    times['page: ' + name + ' loaded'] = at(r.responseEnd);
+  }
+  for (const p of performance.getEntriesByType('paint')) times['page: ' + p.name] = at(p.startTime);
+  for (const m of performance.getEntriesByType('mark')) times['page: mark ' + m.name] = at(m.startTime);
+  times['page: cards painted'] = at(mark.startTime);
+  return times;`
+
+async function oneStart(folder) {
+  const program = await startProgram(folder)
+  try {
+    const { driver } = program
+    const pid = programPid(program.driverPid)
+    if (pid === null) throw new Error('the program process was not found')
+    const start = processStartEpochMs(pid)
+    const page = await poll(() => driver.executeScript(PAGE_TIMES), 60000, 'the login cards')
+    const times = { ...logMarks(program.log()), ...page }
+    const offsets = {}
+    for (const [name, ms] of Object.entries(times)) if (ms !== null) offsets[name] = ms - start
+    return offsets
+  } finally {
+    await program.stop()
+  }
+}
+
+// The day's backup and its record, so that the next start makes them again.
+function removeTodaysBackup(dataDir) {
+  for (const name of readdirSync(dataDir))
+    if (/^varno_backup_\d{4}-\d\d-\d\d\.db$/.test(name) || name === 'varno_last_backup.txt') rmSync(join(dataDir, name))
+}
+
+// One start left to run until the day's backup is written.
+async function untilBackedUp(folder, dataDir) {
+  const program = await startProgram(folder)
+  try {
+    await poll(() => existsSync(join(dataDir, 'varno_last_backup.txt')), 600000, 'the day’s backup')
+  } finally {
+    await program.stop()
+  }
+}
+
+function printSeries(title, series) {
+  console.log(`\n${title}, ${series.length} starts: ms after the process start (min / median / max)`)
+  const names = [...new Set(series.flatMap((s) => Object.keys(s)))]
+  const median = (name) => stats(series.map((s) => s[name]).filter((x) => x !== undefined)).median
+  names.sort((a, b) => median(a) - median(b))
+  for (const name of names) {
+    const s = stats(series.map((x) => x[name]).filter((x) => x !== undefined))
+    console.log(`${name.padEnd(44)} ${s.min.toFixed(0).padStart(6)} ${s.median.toFixed(0).padStart(6)} ${s.max.toFixed(0).padStart(6)}`)
+  }
+}
+
+const folder = makeDataFolder()
+try {
+  const dataDir = join(folder.root, 'data', APP_ID)
+  mkdirSync(dataDir, { recursive: true })
+  copyFileSync(databaseFile, join(dataDir, 'varno.db'))
+  console.log(`database: ${databaseFile} (${(statSync(databaseFile).size / 1e6).toFixed(0)} MB)`)
+  // Unmeasured: it makes the day's backup (and builds the read indexes on a file made without them) and
+  // warms the page cache.
+  await untilBackedUp(folder, dataDir)
+  const later = []
+  for (let i = 0; i < runs; i++) later.push(await oneStart(folder))
+  printSeries('later starts of the day', later)
+  const first = []
+  for (let i = 0; i < firstOfDayRuns; i++) {
+    removeTodaysBackup(dataDir)
+    first.push(await oneStart(folder))
+    // The measured start was ended in the middle of its snapshot; one more makes the backup, so that the
+    // next start does not meet a snapshot's writes still going to the disk.
+    await untilBackedUp(folder, dataDir)
+  }
+  if (first.length) printSeries('first starts of the day (the daily backup runs beside the load)', first)
+} finally {
+  folder.remove()
+}
