@@ -179,6 +179,10 @@ void Shell::make_window() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The page is drawn by the processor into one bitmap instead of composited in layers: a flat page of
+  // forms and lists needs no layers, and the compositor's tiles and GL state held most of the page
+  // process's memory (about 60 MB on the login screen, 100 MB on the sales screen with its catalog).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "settings", settings, "is-controlled-by-automation",

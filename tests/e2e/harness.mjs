@@ -211,7 +211,23 @@ export const artifactsDir = process.env.VARNO_E2E_ARTIFACTS || join(tmpdir(), 'v
 export async function screenshot(driver, suite, name) {
   const dir = join(artifactsDir, suite)
   mkdirSync(dir, { recursive: true })
-  const png = await driver.takeScreenshot()
+  // The program draws its page without compositing, and then the engine answers a screenshot only after
+  // the page's next drawn frame: an idle page draws none (on the login screen the clock's next minute
+  // would be the next, after the driver has given up). An empty box that changes its width, so invisibly,
+  // has the page drawn again until the screenshot is taken.
+  await driver.executeScript(`
+    const box = document.createElement('div');
+    box.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+    document.documentElement.appendChild(box);
+    let odd = false;
+    const timer = setInterval(() => (box.style.width = (odd = !odd) ? '2px' : '1px'), 30);
+    window.__screenshotBox = () => { clearInterval(timer); box.remove(); };`)
+  let png
+  try {
+    png = await driver.takeScreenshot()
+  } finally {
+    await driver.executeScript('window.__screenshotBox?.(); delete window.__screenshotBox').catch(() => {})
+  }
   writeFileSync(join(dir, `${name}.png`), Buffer.from(png, 'base64'))
 }
 
