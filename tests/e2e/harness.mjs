@@ -211,9 +211,16 @@ export const artifactsDir = process.env.VARNO_E2E_ARTIFACTS || join(tmpdir(), 'v
 export async function screenshot(driver, suite, name) {
   const dir = join(artifactsDir, suite)
   mkdirSync(dir, { recursive: true })
+  // The screen at rest: what a person would see once the transitions and animations now running (a panel
+  // sliding in) have ended; one that runs for ever (a spinner) is not waited for.
+  await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const ending = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
+    Promise.race([Promise.allSettled(ending.map((a) => a.finished)), new Promise((r) => setTimeout(r, 2000))])
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`)
   // The program draws its page without compositing, and then the engine answers a screenshot only after
-  // the page's next drawn frame: an idle page draws none (on the login screen the clock's next minute
-  // would be the next, after the driver has given up). An empty box that changes its width, so invisibly,
+  // the page's next drawn frame: an idle page draws none, and the driver waits up to a minute for it (on
+  // the login screen, until the clock's next refresh). An empty box that changes its width, so invisibly,
   // has the page drawn again until the screenshot is taken.
   await driver.executeScript(`
     const box = document.createElement('div');
