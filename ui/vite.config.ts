@@ -2,7 +2,7 @@
 // own origin. The output folder is chosen by the caller (the CMake build passes --outDir). `vite` alone
 // serves the page for the development loop (see the README).
 import { fileURLToPath } from 'node:url'
-import { defineConfig, type Rollup } from 'vite'
+import { defineConfig, type HtmlTagDescriptor, type Plugin, type Rollup } from 'vite'
 import vue from '@vitejs/plugin-vue'
 
 const srcDir = fileURLToPath(new URL('./src/', import.meta.url)).replaceAll('\\', '/')
@@ -79,8 +79,41 @@ function assetFileName(asset: Rollup.PreRenderedAsset): string {
   return `assets/${prefix}[name]-[hash][extname]`
 }
 
+// Every start shows the login screen first. The entry document asks for its module and stylesheet and for
+// the faces its cards are drawn with (Inter's Latin and Cyrillic subsets in the three weights it uses, the
+// icon font) beside the index script, so they arrive while the index runs rather than one after another
+// once the router has found the route and the first layout has found the text.
+const loginScreenFonts = /^assets\/(?:inter-(?:latin|cyrillic)-(?:400|600|700)-normal|primeicons)-[\w-]{8}\.woff2$/
+
+function preloadLoginScreen(): Plugin {
+  return {
+    name: 'varno-preload-login-screen',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, { bundle }) {
+        if (!bundle) return []
+        const link = (attrs: Record<string, string | boolean>): HtmlTagDescriptor => ({
+          tag: 'link',
+          attrs: { ...attrs, crossorigin: true },
+          injectTo: 'head',
+        })
+        const tags: HtmlTagDescriptor[] = []
+        for (const file of Object.values(bundle)) {
+          if (file.type !== 'chunk' || !file.facadeModuleId?.endsWith('/views/AuthView.vue')) continue
+          tags.push(link({ rel: 'modulepreload', href: `/${file.fileName}` }))
+          for (const css of file.viteMetadata?.importedCss ?? []) tags.push(link({ rel: 'stylesheet', href: `/${css}` }))
+        }
+        for (const name of Object.keys(bundle).filter((n) => loginScreenFonts.test(n)).sort())
+          tags.push(link({ rel: 'preload', as: 'font', type: 'font/woff2', href: `/${name}` }))
+        return tags
+      },
+    },
+  }
+}
+
 export default defineConfig({
-  plugins: [vue()],
+  plugins: [vue(), preloadLoginScreen()],
   base: '/',
   build: {
     assetsDir: 'assets',
