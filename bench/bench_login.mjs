@@ -11,7 +11,7 @@
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { binary, makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
-import { call, printFigures } from './ui_bench.mjs'
+import { call, printFigures, waitIdle } from './ui_bench.mjs'
 
 const [databaseFile, runsArg] = process.argv.slice(2)
 if (!databaseFile || !existsSync(databaseFile)) {
@@ -36,31 +36,6 @@ function programPid(folder) {
     }
   }
   return null
-}
-
-function cpuTicks(pid) {
-  const text = readFileSync(`/proc/${pid}/stat`, 'utf8')
-  const fields = text.slice(text.lastIndexOf(')') + 2).split(' ')
-  return Number(fields[11]) + Number(fields[12])
-}
-
-// Waits until the program has used no CPU time for half a second: the sales screen's own loads of the
-// run before (products, stock) would otherwise still run beside the next login.
-async function waitIdle(pid) {
-  if (pid === null) return
-  let last = cpuTicks(pid)
-  let quietSince = performance.now()
-  const deadline = performance.now() + 120000
-  while (performance.now() < deadline) {
-    await new Promise((r) => setTimeout(r, 100))
-    const now = cpuTicks(pid)
-    if (now !== last) {
-      last = now
-      quietSince = performance.now()
-    } else if (performance.now() - quietSince >= 500) {
-      return
-    }
-  }
 }
 
 async function atLoginScreen(driver) {
@@ -142,7 +117,9 @@ try {
     const totals = []
     for (let i = 0; i < runs; i++) {
       await atLoginScreen(driver)
-      await waitIdle(pid)
+      // The sales screen's own loads of the run before (products, stock) would otherwise still run beside
+      // the next login.
+      if (pid !== null) await waitIdle([pid], { quietMs: 500 })
       totals.push(await timeLogin(driver, subject.id))
     }
     series.push([subject.label, totals])

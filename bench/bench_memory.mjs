@@ -15,7 +15,7 @@
 import { closeSync, existsSync, openSync, readdirSync, readFileSync, readSync } from 'node:fs'
 import { join } from 'node:path'
 import { poll } from '../tests/e2e/harness.mjs'
-import { APP, loginOwner, programPid, withProgramOnCopy } from './ui_bench.mjs'
+import { APP, loginOwner, programPid, waitIdle, withProgramOnCopy } from './ui_bench.mjs'
 
 const source = process.argv[2] ?? join(process.env.BENCH_DATA || '/work/bench-data', 'huge.db')
 if (!existsSync(source)) {
@@ -42,30 +42,6 @@ function windowProcesses(pid) {
     }
   }
   return found
-}
-
-const cpuTicks = (pids) =>
-  pids.reduce((sum, pid) => {
-    const { fields } = statFields(pid)
-    return sum + Number(fields[11]) + Number(fields[12])
-  }, 0)
-
-// Until none of the processes has used CPU time for a second: the screen's loads, the first start's
-// backup and the engine's own work after a load are over.
-async function waitIdle(pids) {
-  let last = cpuTicks(pids)
-  let quietSince = performance.now()
-  const deadline = performance.now() + 600000
-  while (performance.now() < deadline) {
-    await new Promise((r) => setTimeout(r, 200))
-    const now = cpuTicks(pids)
-    if (now !== last) {
-      last = now
-      quietSince = performance.now()
-    } else if (performance.now() - quietSince >= 1000) {
-      return
-    }
-  }
 }
 
 function rollup(pid) {
@@ -125,7 +101,9 @@ await withProgramOnCopy(
     if (pid === null) throw new Error('the program process was not found')
     await poll(() => driver.executeScript(`return document.querySelectorAll('[data-user-id]').length > 0`), 60000, 'the login cards')
     const pids = windowProcesses(pid)
-    await waitIdle(pids)
+    // The screen's loads, the first start's backup and the engine's own work after a load are over.
+    const idle = { quietMs: 1000, stepMs: 200, limitMs: 600000 }
+    await waitIdle(pids, idle)
     report(`idle login screen (${source})`, pids)
 
     await loginOwner(driver, PIN)
@@ -135,7 +113,7 @@ await withProgramOnCopy(
       600000,
       'the catalog',
     )
-    await waitIdle(pids)
+    await waitIdle(pids, idle)
     report(`idle sales screen (${count} rows in the catalog list)`, windowProcesses(pid))
   },
   { scriptMs: 600000 },

@@ -94,3 +94,32 @@ export function memoryOf(pid) {
 export function resetPeak(pid) {
   writeFileSync(`/proc/${pid}/clear_refs`, '5')
 }
+
+// The user and system CPU time the processes have used, in clock ticks.
+export function cpuTicks(pids) {
+  let ticks = 0
+  for (const pid of pids) {
+    const text = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ')
+    ticks += Number(fields[11]) + Number(fields[12])
+  }
+  return ticks
+}
+
+// Waits until the processes have used no CPU time for `quietMs` (or `limitMs` have passed), looking every
+// `stepMs`: the loads and the engine's own work of what ran before are over.
+export async function waitIdle(pids, { quietMs, stepMs = 100, limitMs = 120000 }) {
+  let last = cpuTicks(pids)
+  let quietSince = performance.now()
+  const deadline = performance.now() + limitMs
+  while (performance.now() < deadline) {
+    await new Promise((r) => setTimeout(r, stepMs))
+    const now = cpuTicks(pids)
+    if (now !== last) {
+      last = now
+      quietSince = performance.now()
+    } else if (performance.now() - quietSince >= quietMs) {
+      return
+    }
+  }
+}
