@@ -321,6 +321,12 @@ describe('inventory screen', () => {
     await find('[data-test=line-qty]').sendKeys('2,5')
     assert.equal(await js(`return document.querySelector('[data-test=line-qty]').value`), '2,5')
     await screenshot(driver, SUITE, 'writeoff-comma-ru')
+    for (const [locale, hint] of [['kk', '3,875'], ['en', '3.875']]) {
+      await setLocale(locale)
+      await poll(async () => (await textOf('[data-test=line-stock]')) === hint, 5000, `the stock hint ${hint} in ${locale}`)
+      await screenshot(driver, SUITE, `writeoff-comma-${locale}`)
+    }
+    await setLocale('ru')
     await find('[data-test=writeoff-save]').click()
     await poll(async () => (await cells(cheese.id))?.qty === '1,375', 5000, 'the stock after the write-off')
     assert.equal(sql(db, `SELECT quantity FROM writeoff_lines WHERE product_id = '${cheese.id}'`), '2.5')
