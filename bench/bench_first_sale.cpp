@@ -7,8 +7,11 @@
 // dropped from the page cache before each snapshot, as after a reboot. At the end a snapshot taken with no
 // sale beside it is compared byte for byte with a plain VACUUM INTO of the same state. With --dirty a copy
 // of the file is made, not flushed, just before each snapshot (what a harness that copies the file before
-// it starts the program leaves in the page cache).
-// Usage: bench_first_sale <db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty]
+// it starts the program leaves in the page cache). With --start each snapshot begins with the file opened
+// anew and the start-up's background build of the stock balance and sale-line counts, so the sale may be
+// the first of its process, as the first sale of the morning is; --no-build leaves that build out (the
+// first sale then reads the whole journal itself, as before the start-up built it).
+// Usage: bench_first_sale <db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty] [--start [--no-build]]
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +33,7 @@
 
 #include <fmt/format.h>
 
+#include "app/startup.h"
 #include "bench_support.h"
 #include "core/log.h"
 #include "modules/backup/snapshot.h"
@@ -117,7 +122,7 @@ struct Options {
   std::string db_file;
   std::vector<double> at = {0.2, 1, 2, 3, 4, 5, 6};
   int floor = 20;
-  bool cold = false, dirty = false;
+  bool cold = false, dirty = false, start = false, build = true;
 };
 
 int run(const Options& o) {
@@ -163,10 +168,23 @@ int run(const Options& o) {
               "floor commit", "floor login", "snapshot ms");
   std::printf("%8s %10s %10s %10s %12s %12s %12s %12s\n", "", "", "", "", "median/max", "median/max", "median/max", "");
   double worst_sale = 0, worst_login = 0;
+  // With --start each round opens the file anew, as the program's start does, with nothing built yet.
+  std::optional<Shop> started_shop;
+  std::optional<SaleMaker> started_maker;
   for (std::size_t k = 0; k < o.at.size(); ++k) {
     // Let the checkpoint copy back what the last round's sale wrote, as a fresh start finds the file.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     empty_log();
+    Shop* round = &shop;
+    SaleMaker* round_maker = &maker;
+    if (o.start) {
+      started_maker.reset();
+      started_shop.reset();
+      started_shop.emplace(copy.path(), "wal");
+      started_maker.emplace(*started_shop);
+      round = &*started_shop;
+      round_maker = &*started_maker;
+    }
     if (o.cold) drop_from_cache(copy.path());
     if (o.dirty) {
       // What a test harness leaves when it copies the file just before it starts the program.
@@ -175,15 +193,16 @@ int run(const Options& o) {
     }
     std::string target = (copy.dir() / fmt::format("backup-{}.db", k)).string();
     auto started = Clock::now();
+    if (o.start && o.build) varno::build_kept_totals(round->shared_pool());
     auto snapshot = std::async(std::launch::async, [&] {
-      varno::backup::create_backup(shop.pool(), shop.path(), target);
+      varno::backup::create_backup(round->pool(), round->path(), target);
       return ms_since(started);
     });
     std::this_thread::sleep_until(started +
                                   std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.at[k])));
     bool running = snapshot.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    Call s = sale();
-    Call l = timed(shop, "authenticate", login);
+    Call s = timed(*round, "create_sale", round_maker->next(5));
+    Call l = timed(*round, "authenticate", login);
     double snap_ms = snapshot.get();
     fs::remove(target);
     if (running) worst_sale = std::max(worst_sale, s.ms), worst_login = std::max(worst_login, l.ms);
@@ -192,6 +211,8 @@ int run(const Options& o) {
                 running ? "" : "  (snapshot over before the sale)", s.ok && l.ok ? "" : "  FAILED");
   }
   std::printf("longest sale during a snapshot: %.1f ms, longest login: %.1f ms\n", worst_sale, worst_login);
+  started_maker.reset();
+  started_shop.reset();
 
   // The file a snapshot writes, against SQLite's own copy of the same state.
   std::string ours = (copy.dir() / "ours.db").string(), plain = (copy.dir() / "plain.db").string();
@@ -227,6 +248,10 @@ int main(int argc, char** argv) {
       o.cold = true;
     } else if (std::strcmp(argv[i], "--dirty") == 0) {
       o.dirty = true;
+    } else if (std::strcmp(argv[i], "--start") == 0) {
+      o.start = true;
+    } else if (std::strcmp(argv[i], "--no-build") == 0) {
+      o.build = false;
     } else if (argv[i][0] != '-' && o.db_file.empty()) {
       o.db_file = argv[i];
     } else {
@@ -234,7 +259,8 @@ int main(int argc, char** argv) {
     }
   }
   if (usage || o.db_file.empty() || o.at.empty()) {
-    std::fprintf(stderr, "usage: %s <db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty] [--start [--no-build]]\n",
+                 argv[0]);
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

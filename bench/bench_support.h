@@ -48,6 +48,7 @@ class Shop {
 
   Dispatcher& dispatcher() { return *dispatcher_; }
   db::Pool& pool() { return *state_->pool; }
+  const std::shared_ptr<db::Pool>& shared_pool() const { return state_->pool; }
   const std::string& path() const { return state_->db_path; }
   const std::string& owner() const { return owner_; }
   // Logs in another user (list_shift_sales answers only the shift's own user); login_as(owner()) goes back.
