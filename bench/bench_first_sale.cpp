@@ -90,13 +90,6 @@ Call timed(Shop& shop, const char* name, const nlohmann::json& args) {
   return {std::chrono::duration<double, std::milli>(end - start).count(), commit_ms(start, end), r.ok};
 }
 
-std::string load_average() {
-  std::ifstream f("/proc/loadavg");
-  std::string a, b, c;
-  f >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
-
 // Writes the file's dirty pages and drops its cached ones, so the next reads come from the disk.
 void drop_from_cache(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

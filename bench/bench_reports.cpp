@@ -52,14 +52,6 @@ struct Options {
   int runs = 3, sales = 200, overlaps = 2;
 };
 
-std::string load_average(bool one_minute_only = false) {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  if (a.empty()) return "?";
-  return one_minute_only ? a : a + " " + b + " " + c;
-}
-
 // ---- The statements a command ran ----
 
 // One statement as SQLite ran it: the exact text that was prepared, and the text with its bound values

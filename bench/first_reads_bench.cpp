@@ -31,15 +31,9 @@
 namespace {
 
 using varno::bench::Clock;
+using varno::bench::load_average;
 using varno::bench::ms_since;
 namespace fs = std::filesystem;
-
-std::string load_average() {
-  std::ifstream f("/proc/loadavg");
-  std::string a, b, c;
-  f >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
 
 // A pool on the file with the owner logged in, as after the PIN.
 struct Opened {

@@ -1,12 +1,15 @@
 // Timing figures for every benchmark program: the clock, milliseconds since a point, the statistics of a
-// set of timings, and a body run N times. Header-only, so the small programs need no support library.
+// set of timings, a body run N times, and the machine's load beside them. Header-only, so the small
+// programs need no support library.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace varno::bench {
@@ -37,6 +40,15 @@ inline Stats stats_of(std::vector<double> ms) {
   s.p95 = rank(0.95);
   s.max = ms.back();
   return s;
+}
+
+// The machine's load average over 1, 5 and 15 minutes ("?" where it cannot be read), or the first alone.
+inline std::string load_average(bool one_minute_only = false) {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  if (a.empty()) return "?";
+  return one_minute_only ? a : a + " " + b + " " + c;
 }
 
 inline Stats time_runs(int runs, const std::function<void()>& body) {
