@@ -340,7 +340,7 @@ export async function reloadPage(driver, { before = '', args = [], ready = 'true
   )
 }
 
-// Sets the period fields as a person types into them (the date fields take "YYYY-MM-DD" as their value).
+// Sets the period fields as a person types into them (the date fields read "YYYY-MM-DD" in every language).
 export async function setPeriod(driver, from, to) {
   await driver.executeScript(
     `for (const [name, value] of [['from', arguments[0]], ['to', arguments[1]]]) {

@@ -8,6 +8,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { dirname, join } from 'node:path'
+import { Key } from 'selenium-webdriver'
 import { binary, makeDataFolder, pageCall, poll, screenshot, setPeriod, startProgram } from './harness.mjs'
 
 const SUITE = 'reports'
@@ -329,6 +330,35 @@ describe('reports screen', () => {
     await driver.executeScript(`document.querySelector('.reports-view__body').scrollTop = 0`)
     await click(driver, '[data-grouping="day"]')
     await settled(driver, 'the chart by day again')
+  })
+
+  it('shows and reads the period fields in the language’s date order: typing a date gives that date', async () => {
+    const expected = expectedRevenue(readLedger(db), monthFrom, monthTo)
+    const inOrder = (iso, locale) => {
+      const [y, m, d] = iso.split('-')
+      return locale === 'en' ? `${m}/${d}/${y}` : `${d}.${m}.${y}`
+    }
+    const fieldValue = (end) => driver.executeScript(`return document.querySelector('[data-period="' + arguments[0] + '"]').value`, end)
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(driver, locale)
+      await click(driver, '[data-preset="today"]')
+      await settled(driver, `today in ${locale}`)
+      assert.equal(await fieldValue('to'), inOrder(utcDay(0), locale), `${locale}: a preset's date in the language's order`)
+      for (const [end, iso] of [['from', monthFrom], ['to', monthTo]]) {
+        const field = await driver.findElement({ css: `[data-period="${end}"]` })
+        // Typed over the whole text, as a person who selects the field's date and types another.
+        await driver.executeScript('arguments[0].focus(); arguments[0].select()', field)
+        await field.sendKeys(inOrder(iso, locale), Key.TAB)
+        assert.equal(await fieldValue(end), inOrder(iso, locale))
+      }
+      await click(driver, '[data-action="load"]')
+      await settled(driver, `the typed month in ${locale}`)
+      assert.equal(await text(driver, '[data-banner]'), null, `${locale}: the typed period is accepted`)
+      await screenshot(driver, SUITE, `period-fields-${locale}`)
+      // The figure read in Russian, whose money format the helpers read.
+      await setLocale(driver, 'ru')
+      assert.equal(shownCents(await text(driver, '[data-card="net"] .report-card__value')), expected.current.net, `${locale}: the typed month's revenue`)
+    }
   })
 
   it('narrows the revenue to one chosen cashier', async () => {
