@@ -255,6 +255,15 @@ describe('settings screen', () => {
     await typeInto('[data-test=user-name]', 'Дана')
     await typeInto('[data-test=user-pin-field]', '1234567')
     assert.equal(await js(`return document.querySelector('[data-test=user-save]').disabled`), true, 'a 7-digit PIN is refused')
+    // and the field says why, in the window's language.
+    for (const locale of ['ru', 'kk', 'en']) {
+      await js(`${APP}.$i18n.locale = arguments[0]`, locale)
+      assert.equal(await textOf('[data-test=user-pin-field-rule]'), await t('users.pin_rule'))
+      await screenshot(driver, SUITE, `user-dialog-pin-rule-${locale}`)
+    }
+    await js(`${APP}.$i18n.locale = 'ru'`)
+    await typeInto('[data-test=user-pin-field]', '12ab')
+    assert.equal(await textOf('[data-test=user-pin-field-rule]'), await t('users.pin_rule'), 'letters too')
     const refused = await pageCall(driver, 'invoke', 'create_user', { callerId: owner.id, name: 'Дана', role: 'cashier', pin: '1234567' })
     assert.equal(refused.ok, false, 'and the command refuses it as well')
     await typeInto('[data-test=user-pin-field]', '4321')
@@ -280,6 +289,11 @@ describe('settings screen', () => {
     await screenshot(driver, SUITE, 'pin-dialog-ru')
     await find('[data-test=pin-save]').click()
     await poll(async () => (await textOf('[data-test=users-success]')) === (await t('users.pin_changed')), 5000, 'the PIN changed line')
+    // A language switch while the line shows changes its text too.
+    await js(`${APP}.$i18n.locale = 'kk'`)
+    assert.equal(await textOf('[data-test=users-success]'), await t('users.pin_changed'))
+    assert.notEqual(await textOf('[data-test=users-success]'), 'PIN успешно изменён')
+    await js(`${APP}.$i18n.locale = 'ru'`)
 
     const temp = await call('create_user', { callerId: owner.id, name: 'Временный', role: 'cashier', pin: '1111' })
     await openTab('users')
@@ -363,11 +377,13 @@ describe('settings screen', () => {
     assert.equal(await textOf('[data-tab=units] span'), kkUnits)
     assert.equal(await textOf('[data-test=catalog-add]'), null)
     assert.equal(await js(`return localStorage.getItem('varno_locale')`), 'kk')
+    assert.equal(await js(`return document.documentElement.lang`), 'kk')
     await screenshot(driver, SUITE, 'language-switched-kk')
 
     await program.stop()
     await start()
     assert.equal(await js(`return ${APP}.$i18n.locale`), 'kk')
+    assert.equal(await js(`return document.documentElement.lang`), 'kk', 'the page says its language from the start')
     await call('authenticate', { userId: owner.id, pin: '1234' })
     await openSettings()
     await openTab('language')

@@ -9,11 +9,12 @@ import './styles/global.css'
 import './styles/layout.css'
 import App from './App.vue'
 import { getTimeZone } from './api/timeZone'
-import { i18n } from './i18n'
+import { i18n, markDocumentLanguage } from './i18n'
 import { setSystemZone } from './lib/localTime'
 import { createAppRouter } from './router'
 
 document.addEventListener('contextmenu', (event) => event.preventDefault())
+markDocumentLanguage()
 
 // Every local time on screen follows the zone the back end reads from the system, so that table comes
 // first; without it times are shown in UTC, never by the web engine's own zone data.

@@ -80,11 +80,18 @@ export function intlLocale(code: string = currentLocale()): KnownLocale {
 // cannot be written still leaves the running page in the new language.
 export function setLocale(code: KnownLocale, store: Pick<Storage, 'setItem'> | null = storage()): void {
   i18n.global.locale.value = code
+  markDocumentLanguage(code)
   try {
     store?.setItem(LOCALE_STORAGE_KEY, code)
   } catch {
     // Nothing to keep it in: it holds for this page only.
   }
+}
+
+// The page's `<html lang>` names the language its texts are in: an unknown code shows Russian texts, so
+// the page says "ru" then.
+export function markDocumentLanguage(code: string = currentLocale(), root: { lang: string } | null = globalThis.document?.documentElement ?? null): void {
+  if (root) root.lang = intlLocale(code)
 }
 
 // A key's text in the current language, else in Russian, else the key itself.

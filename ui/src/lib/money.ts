@@ -178,3 +178,9 @@ export function displayMoney(value: DecimalInput, locale = 'ru', minFraction = 0
     return String(value)
   }
 }
+
+// A count (sales, receipts, items) grouped as money is grouped in the language ("10 657"); not a whole
+// number, it is shown as it came.
+export function displayCount(value: number, locale = 'ru'): string {
+  return Number.isSafeInteger(value) ? displayMoney(String(value), locale, 0) : String(value)
+}

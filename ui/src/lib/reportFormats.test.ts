@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { ALMATY, useZone } from './zones.fixture'
-import { formatDateTime, formatMoney, formatPercent, formatQuantity, shiftSpan, shortId } from './reportFormats'
+import { displayCount } from './money'
+import { comparisonTrend, formatDateTime, formatMoney, formatPercent, formatQuantity, shiftSpan, shortId } from './reportFormats'
 
 // Intl groups Russian and Kazakh digits with a no-break space.
 const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ')
@@ -67,5 +68,27 @@ describe('report display formats', () => {
       '14.03.26, 08:00 / 14.03.26, 17:00',
     )
     expect(shiftSpan({ openedAt: '2026-03-14T03:00:00Z', closedAt: null, status: 'open' })).toBe('14.03.26, 08:00 / open')
+  })
+})
+
+describe('figures beside the money', () => {
+  it.each([
+    ['a rise', '585566.48', 'rise'],
+    ['a fall is no good news', '-585566.48', 'fall'],
+    ['no change', '0.00', 'flat'],
+    ['not a number', 'n/a', 'flat'],
+  ])('comparison: %s', (_name, diff, trend) => {
+    expect(comparisonTrend(diff)).toBe(trend)
+  })
+
+  it.each([
+    ['ru groups like money', 10657, 'ru', '10 657'],
+    ['kk', 1234567, 'kk', '1 234 567'],
+    ['en', 10657, 'en', '10,657'],
+    ['small', 7, 'ru', '7'],
+    ['zero', 0, 'ru', '0'],
+    ['not whole', 1.5, 'ru', '1.5'],
+  ])('count: %s', (_name, value, locale, shown) => {
+    expect(plain(displayCount(value, locale))).toBe(shown)
   })
 })

@@ -3,7 +3,7 @@
 // screen fixes ("ru-KZ" numbers, "ru" dates). Texts that are not what they should be are shown as they
 // came (percentages as "0%"), never as a made-up figure. The formatters are built once per page.
 import { formatBackendTime, localFormat } from './localTime'
-import { displayMoney, type DecimalInput } from './money'
+import { compareDecimal, displayMoney, type DecimalInput } from './money'
 import { displayQuantity } from './quantity'
 
 export const TENGE = ' ₸'
@@ -32,6 +32,18 @@ const dateTimeFormat = localFormat('ru', { day: '2-digit', month: '2-digit', yea
 // anything unreadable unchanged.
 export function formatDateTime(value: string): string {
   return formatBackendTime(value, dateTimeFormat)
+}
+
+export type Trend = 'rise' | 'fall' | 'flat'
+
+// Which way a comparison went: only a rise is shown as good news; a text that is not a number is no change.
+export function comparisonTrend(diff: string): Trend {
+  try {
+    const sign = compareDecimal(diff, '0')
+    return sign > 0 ? 'rise' : sign < 0 ? 'fall' : 'flat'
+  } catch {
+    return 'flat'
+  }
 }
 
 // "#" and the last six characters of the id in capitals.
