@@ -61,25 +61,20 @@ int hex_unit(std::string_view digits) {
 // An answer at least this long gives the heap's freed pages back once the page has it.
 constexpr std::size_t kLargeAnswer = 1u << 20;
 
-// The WebKit objects of one call; created and destroyed on the main thread.
+// The WebKit object of one call; created and destroyed on the main thread. The answer goes back as the
+// reply's error message, a plain string that the bridge script unwraps, never as a script value made by
+// this process: a value needs the script context that delivered the message, and the engine drops that
+// shared context after ten idle seconds (a file dialog left open is longer) and makes a new one, so a
+// value made in the old one and serialized later corrupted the engine's heap and crashed the program.
 struct PendingReply {
-  JSCContext* context;
   WebKitScriptMessageReply* reply;
 
-  PendingReply(JSCContext* c, WebKitScriptMessageReply* r)
-      : context(JSC_CONTEXT(g_object_ref(c))), reply(webkit_script_message_reply_ref(r)) {}
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
+  explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void answer(const std::string& text) {
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
-  }
+  void answer(const std::string& text) { webkit_script_message_reply_return_error_message(reply, text.c_str()); }
 };
 
 }  // namespace
@@ -150,9 +145,9 @@ std::string envelope(const Reply& reply) {
   return (reply.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") + reply.json + "}";
 }
 
-ReplyFn page_reply(JSCValue* message, WebKitScriptMessageReply* reply) {
+ReplyFn page_reply(WebKitScriptMessageReply* reply) {
   // Owned by the main thread; the first answer deletes it there.
-  auto* pending = new PendingReply(jsc_value_get_context(message), reply);
+  auto* pending = new PendingReply(reply);
   auto answered = std::make_shared<std::atomic<bool>>(false);
   return [pending, answered](Reply r) {
     if (answered->exchange(true)) return;

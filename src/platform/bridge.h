@@ -72,8 +72,9 @@ PageRead read_page_message(JSCValue* value);
 // JSON text already.
 std::string envelope(const Reply& reply);
 
-// A reply function for `reply` that may be called on any thread; the first call answers, later calls are
-// ignored. Holds its own references on the WebKit objects until then.
-ReplyFn page_reply(JSCValue* message, WebKitScriptMessageReply* reply);
+// A reply function for `reply` that may be called on any thread; the first call answers (on the main
+// thread, as the reply's error message carrying the envelope), later calls are ignored. Holds its own
+// reference on the reply until then, and nothing of the page's script context.
+ReplyFn page_reply(WebKitScriptMessageReply* reply);
 
 }  // namespace varno::platform

@@ -345,7 +345,7 @@ gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 gboolean Shell::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer self) {
   auto* shell = static_cast<Shell*>(self);
-  ReplyFn answer = page_reply(value, reply);
+  ReplyFn answer = page_reply(reply);
   const char* page = shell->view_ ? webkit_web_view_get_uri(shell->view_) : nullptr;
   if (!page || !shell->origins_.accepts(page)) {
     log::warn(kTarget, "[FIX:shell] call from a foreign page refused", {{"uri", shorten(page ? page : "")}});

@@ -113,8 +113,9 @@ describe('one running program', () => {
          const name = c.where === 'name' ? place('create_category', c) : 'create_category';
          const category = c.where === 'name' ? 'Пробная категория' : place('Пробная категория', c);
          if (c.where === 'raw argument') {
+           // The shell's envelope arrives as the reply's error message.
            const envelope = await window.webkit.messageHandlers.varno.postMessage({
-             kind: 'invoke', name, args: '{"name":"' + category + '"}' });
+             kind: 'invoke', name, args: '{"name":"' + category + '"}' }).catch((e) => e.message);
            return JSON.parse(envelope);
          }
          return window.varno.invoke(name, { name: category }).then(

@@ -33,11 +33,22 @@ function install(): void {
   const port = handlers && handlers.varno
   if (!port) return
 
+  // The shell answers every call through the reply's error message, a plain string (it makes no script
+  // value of its own), so the envelope arrives as the rejection's message; a plain resolved string is
+  // read the same way. Any other rejection is the engine's own and goes on as it came.
+  const envelopeText = async (message: { kind: string; name: string; args: string }): Promise<string> => {
+    try {
+      return String(await port.postMessage(message))
+    } catch (failure) {
+      const text = failure instanceof Error ? failure.message : typeof failure === 'string' ? failure : ''
+      if (text.startsWith('{"ok":')) return text
+      throw failure
+    }
+  }
+
   const call = async (kind: string, name: string, args: unknown): Promise<unknown> => {
     const text: string | undefined = JSON.stringify(args === undefined ? {} : args)
-    const answer = JSON.parse(
-      await port.postMessage({ kind, name: String(name), args: text === undefined ? 'null' : text }),
-    ) as Envelope
+    const answer = JSON.parse(await envelopeText({ kind, name: String(name), args: text === undefined ? 'null' : text })) as Envelope
     if (answer.ok) return answer.value
     throw answer.error
   }
