@@ -122,7 +122,8 @@ describe('sales screen', () => {
   it('shows the first 240 matches and counts them all', async () => {
     const active = products.filter((p) => p.is_active)
     assert.ok(active.length >= PRODUCTS, `${active.length} active products`)
-    const count = async () => Number(await shown(driver, '[data-catalog-count]'))
+    // Grouped as money is ("10 000").
+    const count = async () => Number((await shown(driver, '[data-catalog-count]')).replace(/\s/g, ''))
     const rows = async () => Number(await driver.executeScript(`return document.querySelector('[data-catalog-list]').dataset.rows`))
     assert.equal(await count(), active.length)
     assert.equal(await rows(), 240)
