@@ -295,6 +295,15 @@ export async function seededOwner(driver, pin = null) {
   return owner
 }
 
+// The least a shop sells with, on a fresh program: the seeded owner with `pin`, a unit "шт" and a cash
+// method "Наличные".
+export async function basicShop(driver, pin) {
+  const owner = await seededOwner(driver, pin)
+  const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
+  const cash = await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
+  return { owner, unit, cash }
+}
+
 // Logs a user in through the page's auth store: for suites whose subject is not the login screen.
 export async function storeLogin(driver, userId, pin) {
   const result = await driver.executeAsyncScript(

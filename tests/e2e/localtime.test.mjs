@@ -6,7 +6,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { APP, invokeOk, makeDataFolder, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
+import { APP, basicShop, invokeOk, makeDataFolder, poll, screenshot, startProgram, storeLogin } from './harness.mjs'
 
 const SUITE = 'localtime'
 const ZONE = 'Asia/Almaty'
@@ -29,12 +29,8 @@ const setLocale = (driver, code) =>
 const click = async (driver, css) => (await driver.findElement({ css })).click()
 
 describe('local time follows the system zone', () => {
-  let folder
-  let program
-  let driver
-  let owner
-  let cash
-  let product
+  // The run's data folder, program and driver, the shop's owner, its cash method and one product.
+  let folder, program, driver, owner, cash, product
   const savedZone = process.env.TZ
 
   before(async () => {
@@ -42,9 +38,10 @@ describe('local time follows the system zone', () => {
     folder = makeDataFolder()
     program = await startProgram(folder)
     driver = program.driver
-    owner = await seededOwner(driver, PIN)
-    const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
-    cash = await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
+    const shop = await basicShop(driver, PIN)
+    const unit = shop.unit
+    owner = shop.owner
+    cash = shop.cash
     product = await invokeOk(driver, 'create_product', {
       name: 'Кофе зерновой', barcode: null, unitId: unit.id, categoryId: null, price: '3700', minStock: '0', ageRestricted: false, isActive: true,
     })

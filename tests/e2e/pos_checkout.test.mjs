@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startCups, startLoopbackPrinter } from './cups.mjs'
-import { APP, catalogText, invokeOk, keysToBody, makeDataFolder, pageCall, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
+import { APP, basicShop, catalogText, invokeOk, keysToBody, makeDataFolder, pageCall, poll, screenshot, startProgram, storeLogin } from './harness.mjs'
 
 const SUITE = 'pos_checkout'
 const PIN = '1234'
@@ -85,9 +85,10 @@ describe('checkout, receipt, parked carts and returns', () => {
     folder = makeDataFolder()
     program = await startProgram(folder)
     driver = program.driver
-    owner = await seededOwner(driver, PIN)
-    const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
-    cash = await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
+    const shop = await basicShop(driver, PIN)
+    const unit = shop.unit
+    owner = shop.owner
+    cash = shop.cash
     card = await invokeOk(driver, 'create_payment_method', { name: 'Карта', isCash: false })
     const create = (name, price) =>
       invokeOk(driver, 'create_product', { name, barcode: null, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
