@@ -45,6 +45,8 @@ void build_in_background(std::shared_ptr<db::Pool> pool, const char* what) {
     } catch (const std::exception& e) {
       log::debug(kTarget, fmt::format("{} not built at start: {}", what, e.what()));
     }
+    // The build read millions of rows: what it freed goes back to the system.
+    release_free_memory();
   });
 }
 

@@ -39,6 +39,9 @@ struct Task : std::enable_shared_from_this<Task> {
                    {{"error", e.display()}});
       }
     }
+    // A snapshot's working memory (the copy's pages) goes back to the system rather than staying
+    // resident until the next tick.
+    release_free_memory();
     ++tick;
     arm();
   }
