@@ -38,7 +38,12 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
 
   const canComplete = computed(
     () =>
-      payment.paymentMode.value && !cart.isEmpty && shift.isOpen && !submitting.value && payment.figures.value.remaining === 0n,
+      payment.paymentMode.value &&
+      !cart.isEmpty &&
+      shift.isOpen &&
+      !submitting.value &&
+      payment.figures.value.remaining === 0n &&
+      !payment.unreadable.value,
   )
   // A reprint from the history shows over the receipt of the sale just finished.
   const receiptDetail = computed(() => history.reprintDetail.value ?? lastSaleDetail.value)

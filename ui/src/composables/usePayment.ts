@@ -4,7 +4,7 @@
 import { computed, ref, type Ref } from 'vue'
 import type { PaymentMethod } from '../api/types'
 import { centsToString } from '../lib/money'
-import { formatAmountText, paymentFigures, remainingExcluding, type Amounts } from '../lib/payments'
+import { anyUnreadable, formatAmountText, paymentFigures, remainingExcluding, type Amounts } from '../lib/payments'
 import { useCartStore } from '../stores/cart'
 import { useShiftStore } from '../stores/shift'
 import type { SearchFocus } from './useSearchFocus'
@@ -24,6 +24,8 @@ export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFo
   const figures = computed(() => paymentFigures(cart.grandTotal, amounts.value))
   const remainingText = computed(() => centsToString(figures.value.remaining))
   const changeText = computed(() => centsToString(figures.value.change))
+  // Some field holds text that is no amount: it counts as nothing and Complete waits.
+  const unreadable = computed(() => anyUnreadable(amounts.value))
 
   // The keyboard is the payment's while it is under way.
   focus.blockWhile(() => paymentMode.value || keypadVisible.value)
@@ -92,6 +94,7 @@ export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFo
     figures,
     remainingText,
     changeText,
+    unreadable,
     resetAmounts,
     setAmounts,
     closePayment,

@@ -9,7 +9,10 @@ import {
   paymentFigures,
   paymentSuggestions,
   remainingExcluding,
+  anyUnreadable,
+  readTypedAmount,
   sanitizeAmountText,
+  shownAmount,
   type CheckoutState,
   type KeypadKey,
 } from './payments'
@@ -72,11 +75,44 @@ describe('paymentSuggestions', () => {
   })
 })
 
+describe('a typed payment amount', () => {
+  // Text typed → what the field counts in cents (null: unreadable, counts 0 and blocks) → the money it
+  // shows in ru and in en (null: no money shown).
+  const cases: [string, string, bigint | null, string | null, string | null][] = [
+    ['an empty field', '', 0n, null, null],
+    ['letters', 'abc', null, null, null],
+    ['a whole number', '1000', 100000n, '1 000,00', '1,000.00'],
+    ['thousands set apart by a space', '1 000', 100000n, '1 000,00', '1,000.00'],
+    ['thousands and cents with a comma', '1 000,50', 100050n, '1 000,50', '1,000.50'],
+    ['a no-break space as Intl writes it', '1\u00a0000', 100000n, '1 000,00', '1,000.00'],
+    ['a narrow no-break space', '2\u202f500,5', 250050n, '2 500,50', '2,500.50'],
+    ['groups that are not thousands', '12 34', null, null, null],
+    ['two separators', '1.000,5', null, null, null],
+    ['a point before three digits could be thousands', '5.000', null, null, null],
+    ['a comma before three digits likewise', '1,000', null, null, null],
+    ['a separator with nothing after it', '12,', 1200n, '12,00', '12.00'],
+    ['a separator with nothing before it', ',5', 50n, '0,50', '0.50'],
+    ['a negative amount', '-5', null, null, null],
+    ['an exponent', '1e3', null, null, null],
+    ['a zero', '0', 0n, '0,00', '0.00'],
+  ]
+  for (const [name, text, cents, ru, en] of cases) {
+    it(name, () => {
+      const read = readTypedAmount(text)
+      expect(read.kind === 'unreadable' ? null : paymentFigures('0', { cash: text }).paid).toBe(cents)
+      expect(anyUnreadable({ card: '', cash: text })).toBe(cents === null)
+      expect([shownAmount(text, 'ru')?.replace(/\s/g, ' ') ?? null, shownAmount(text, 'en')]).toEqual([ru, en])
+    })
+  }
+})
+
 describe('paid, remaining and change', () => {
   const cases: [string, string, Record<string, string>, [bigint, bigint, bigint]][] = [
     ['cash over the total gives change', '3700', { cash: '5000' }, [500000n, 0n, 130000n]],
     ['partly paid', '1000', { card: '400', cash: '' }, [40000n, 60000n, 0n]],
-    ['a text with a space counts as nothing', '1000', { cash: '1 000' }, [0n, 100000n, 0n]],
+    ['thousands set apart by a space count as typed', '1000', { cash: '1 000' }, [100000n, 0n, 0n]],
+    ['thousands with cents', '900', { cash: '1\u00a0000,50' }, [100050n, 0n, 10050n]],
+    ['an unreadable field counts as nothing', '1000', { cash: 'abc', card: '400' }, [40000n, 60000n, 0n]],
     ['a comma reads as the point', '10', { cash: '10,5' }, [1050n, 0n, 50n]],
   ]
   for (const [name, total, amounts, [paid, remaining, change]] of cases) {
@@ -102,7 +138,9 @@ describe('buildSalePayments', () => {
     ['cents are written trimmed', '1500.5', { cash: '1500.50' }, [{ paymentMethodId: 'cash', amount: '1500.5', amountTendered: '1500.5' }]],
     ['an entry for a method no longer active', '10', { gone: '10' }, 'errors.inactive'],
     ['a negative entry blocks with the payment message', '10', { cash: '20', card: '-5' }, 'errors.payment'],
-    ['an entry that is no number blocks with the payment message', '10', { cash: '20', card: '1 000' }, 'errors.payment'],
+    ['an entry that is no number blocks with the payment message', '10', { cash: '20', card: 'abc' }, 'errors.payment'],
+    ['three decimals could be thousands and block too', '10', { cash: '20', card: '1,000' }, 'errors.payment'],
+    ['grouped thousands are sent as the number', '1000', { cash: '1 000' }, [{ paymentMethodId: 'cash', amount: '1000', amountTendered: '1000' }]],
     ['an exponent is no amount anyone types and blocks too', '10', { cash: '1e3' }, 'errors.payment'],
     ['a decimal comma is sent with a point', '10.5', { cash: '10,5' }, [{ paymentMethodId: 'cash', amount: '10.5', amountTendered: '10.5' }]],
   ]

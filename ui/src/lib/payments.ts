@@ -3,8 +3,8 @@
 // create_sale. All amounts are whole cents on BigInt; what the screen shows as paid and as change is
 // computed from the same cents that the payments carry, so the screen, the stored sale and the receipt
 // agree.
-import { centsToString, compareDecimal, toCents } from './money'
-import { readTypedDecimal, typedNumber } from './quantity'
+import { centsToString, compareDecimal, displayMoney, toCents } from './money'
+import { readTypedDecimal, type TypedDecimal } from './quantity'
 import type { CreateSalePayment, PaymentMethod } from '../api/types'
 import type { StockConflict } from './stockGuard'
 
@@ -44,11 +44,36 @@ export function formatAmountText(cents: bigint): string {
   return centsToString(cents < 0n ? 0n : cents, true)
 }
 
-// What a payment field counts: its amount in cents, either decimal separator; 0 while it is empty or
-// cannot be read (and then completion is refused, see `unreadable`).
+// A payment field as money: a typed decimal of at most two fraction digits, not below zero. Tenge have
+// two digits, so "1,000" or "5.000" is as likely a thousand as a one and is not guessed at; a negative
+// sum is nothing a customer hands over. Both are unreadable, so the field can say so at once.
+export function readTypedAmount(text: string): TypedDecimal {
+  const read = readTypedDecimal(text)
+  if (read.kind !== 'number') return read
+  return read.value.startsWith('-') || /[.,][0-9]{3,}$/.test(text.trim()) ? { kind: 'unreadable' } : read
+}
+
+// What a payment field counts: its amount in cents; 0 while it is empty or cannot be read (and then
+// completion is refused, see `anyUnreadable`).
 function fieldCents(text: string): bigint {
-  const value = typedNumber(text)
-  return value === null ? 0n : toCents(value)
+  const read = readTypedAmount(text)
+  return read.kind === 'number' ? toCents(read.value) : 0n
+}
+
+function unreadable(text: string): boolean {
+  return readTypedAmount(text).kind === 'unreadable'
+}
+
+// True while some field holds text that is no amount; Complete waits until it is put right.
+export function anyUnreadable(amounts: Amounts): boolean {
+  return Object.values(amounts).some(unreadable)
+}
+
+// The money a field shows for what it counts, without the currency sign; null for an empty or
+// unreadable field, which shows no money at all.
+export function shownAmount(text: string, locale: string): string | null {
+  const read = readTypedAmount(text)
+  return read.kind === 'number' ? displayMoney(read.value, locale, 2) : null
 }
 
 export function sumAmounts(amounts: Amounts): bigint {
@@ -99,19 +124,13 @@ export type PaymentErrorKey = 'errors.inactive' | 'errors.payment'
 
 export type BuiltPayments = { ok: true; payments: CreateSalePayment[] } | { ok: false; key: PaymentErrorKey }
 
-// An entered text that is not empty but no amount of money, or below zero: it cannot be taken as paid.
-function unreadable(text: string): boolean {
-  const read = readTypedDecimal(text)
-  return read.kind === 'unreadable' || (read.kind === 'number' && read.value.startsWith('-'))
-}
-
 // Non-cash payments first and never above what is left to pay; cash takes the rest, and what it hands
 // over beyond that is the change.
 export function buildSalePayments(total: string, amounts: Amounts, methods: readonly PaymentMethod[]): BuiltPayments {
   let remaining = toCents(total)
   const byId = new Map(methods.map((m) => [m.id, m]))
   const entries = Object.entries(amounts)
-  if (entries.some(([, text]) => unreadable(text))) return { ok: false, key: 'errors.payment' }
+  if (anyUnreadable(amounts)) return { ok: false, key: 'errors.payment' }
   const ordered = entries
     .map((entry, index) => ({ entry, index, cash: byId.get(entry[0])?.is_cash ?? true }))
     .sort((a, b) => Number(a.cash) - Number(b.cash) || a.index - b.index)

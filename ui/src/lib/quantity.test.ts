@@ -48,7 +48,17 @@ describe('readTypedDecimal', () => {
     ['two commas', '1,2,3', { kind: 'unreadable' }],
     ['a lone separator', ',', { kind: 'unreadable' }],
     ['an exponent', '1e3', { kind: 'unreadable' }],
-    ['digits with a space between groups', '1 000', { kind: 'unreadable' }],
+    ['thousands set apart by a space', '1 000', number('1000')],
+    ['a quantity of thousands with its decimals', '1 000,125', number('1000.125')],
+    ['thousands set apart by a no-break space', '1\u00a0000', number('1000')],
+    ['a narrow no-break space, as Intl groups ru', '12\u202f345\u202f678,5', number('12345678.5')],
+    ['a negative grouped number', '-1 000', number('-1000')],
+    ['a space in groups that are not thousands', '12 34', { kind: 'unreadable' }],
+    ['a first group of four digits', '1000 000', { kind: 'unreadable' }],
+    ['two spaces between groups', '1  000', { kind: 'unreadable' }],
+    ['a space before the separator', '1 000 ,5', { kind: 'unreadable' }],
+    ['a space in the fraction', '1,000 5', { kind: 'unreadable' }],
+    ['a space after the sign', '- 5', { kind: 'unreadable' }],
     ['beyond the decimal limits', `0.${'1'.repeat(150)}`, { kind: 'unreadable' }],
   ])('%s', (_name, text, read) => {
     expect(readTypedDecimal(text)).toEqual(read)

@@ -30,15 +30,21 @@ export function displayQuantity(value: DecimalInput, locale: string, digits: Qua
 // or text that cannot be read as one. Unreadable is its own answer so a field can say so.
 export type TypedDecimal = { kind: 'empty' } | { kind: 'number'; value: string } | { kind: 'unreadable' }
 
-// Optional sign, then digits with at most one "," or "." among or before them. No exponent, no grouping.
+// Optional sign, then digits with at most one "," or "." among or before them. No exponent.
 const TYPED = /^[+-]?(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)$/
+// Thousands set apart by single spaces, as people write them and as Intl writes them for ru and kk
+// (a no-break or narrow no-break space): a first group of one to three digits, then groups of three,
+// then the fraction. Any other space ("12 34", "1 000 ,5") is no grouping anyone means: unreadable.
+const GROUPED = /^[+-]?[0-9]{1,3}(?:[ \u00a0\u2009\u202f][0-9]{3})+(?:[.,][0-9]*)?$/
+const SPACES = /[ \u00a0\u2009\u202f]/g
 
 export function readTypedDecimal(text: string | number | null | undefined): TypedDecimal {
   const trimmed = text === null || text === undefined ? '' : String(text).trim()
   if (trimmed === '') return { kind: 'empty' }
-  if (!TYPED.test(trimmed)) return { kind: 'unreadable' }
+  const plain = GROUPED.test(trimmed) ? trimmed.replace(SPACES, '') : trimmed
+  if (!TYPED.test(plain)) return { kind: 'unreadable' }
   try {
-    return { kind: 'number', value: normalizeDecimal(trimmed.replace(',', '.')) }
+    return { kind: 'number', value: normalizeDecimal(plain.replace(',', '.')) }
   } catch {
     // Beyond the decimal limits (hundreds of digits): not a number anyone meant.
     return { kind: 'unreadable' }
