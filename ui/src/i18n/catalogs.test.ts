@@ -17,9 +17,9 @@ const flat = Object.fromEntries(LOCALES.map((l) => [l, flatten(catalogs[l] as Re
 const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z]+)\}/g)].map((m) => m[1]).sort()
 
 describe('catalogs', () => {
-  it('hold the same 379 keys in every language', () => {
+  it('hold the same 380 keys in every language', () => {
     const ru = [...flat.ru.keys()].sort()
-    expect(ru).toHaveLength(379)
+    expect(ru).toHaveLength(380)
     for (const l of LOCALES) expect([...flat[l].keys()].sort()).toEqual(ru)
   })
 
