@@ -56,17 +56,21 @@ describe('checkout, receipt, parked carts and returns', () => {
     )
   }
 
+  // Empties the open row's field of `method`, then types `text` into it.
+  async function typeInto(method, text) {
+    const css = `[data-method="${method.id}"] [data-payment="amount"]`
+    await driver.executeScript(`const f = document.querySelector(arguments[0]); f.value = ''; f.dispatchEvent(new Event('input'))`, css)
+    if (text) await (await driver.findElement({ css })).sendKeys(text)
+  }
+
   // Opens payment and types each amount into its method's field; the amounts kept from an earlier
   // payment are emptied first.
   async function pay(amounts) {
     await click(driver, '[data-action="pay"]')
     const given = new Map(amounts.map(([m, a]) => [m.id, a]))
     for (const method of [cash, card]) {
-      const amount = given.get(method.id) ?? ''
       await click(driver, `[data-method="${method.id}"] .method__head`)
-      const css = `[data-method="${method.id}"] [data-payment="amount"]`
-      await driver.executeScript(`const f = document.querySelector(arguments[0]); f.value = ''; f.dispatchEvent(new Event('input'))`, css)
-      if (amount) await (await driver.findElement({ css })).sendKeys(amount)
+      await typeInto(method, given.get(method.id) ?? '')
     }
   }
 
@@ -167,11 +171,6 @@ describe('checkout, receipt, parked carts and returns', () => {
     const before = (await salesOfShift()).length
     const completeDisabled = () =>
       driver.executeScript(`return ['complete', 'keypad-complete'].map((a) => document.querySelector('[data-action="' + a + '"]').disabled)`)
-    const typeInto = async (method, text) => {
-      const css = `[data-method="${method.id}"] [data-payment="amount"]`
-      await driver.executeScript(`const f = document.querySelector(arguments[0]); f.value = ''; f.dispatchEvent(new Event('input'))`, css)
-      if (text) await (await driver.findElement({ css })).sendKeys(text)
-    }
     await fillCart([[made.tea, '1']])
     await pay([[cash, '1 000']])
     assert.equal(await shown(driver, `[data-method="${cash.id}"] .method__amount`), '1 000,00 ₸')
