@@ -167,50 +167,6 @@ describe('checkout, receipt, parked carts and returns', () => {
     await keysToBody(driver, ['Escape', 'Escape', 'Escape'])
   })
 
-  it('counts a typed "1 000" as 1,000, says at once that "abc" cannot be read and keeps Complete disabled until it is put right', async () => {
-    const before = (await salesOfShift()).length
-    const completeDisabled = () =>
-      driver.executeScript(`return ['complete', 'keypad-complete'].map((a) => document.querySelector('[data-action="' + a + '"]').disabled)`)
-    await fillCart([[made.tea, '1']])
-    await pay([[cash, '1 000']])
-    assert.equal(await shown(driver, `[data-method="${cash.id}"] .method__amount`), '1 000,00 ₸')
-    assert.equal(await shown(driver, '[data-payment="remaining"]'), '0,00 ₸')
-    assert.equal(await shown(driver, '[data-payment="change"]'), '0,00 ₸')
-    assert.deepEqual(await completeDisabled(), [false, false])
-    await typeInto(card, 'abc')
-    for (const locale of ['ru', 'kk', 'en']) {
-      await driver.executeScript(`${APP}.$i18n.locale = arguments[0]`, locale)
-      assert.equal(await shown(driver, `[data-method="${card.id}"] [data-payment="unreadable"]`), catalogText(locale, 'pos.errors.amount_unreadable'))
-      assert.equal(await shown(driver, `[data-method="${card.id}"] .method__amount`), null, 'no money shown for "abc"')
-      assert.ok(await shown(driver, `[data-method="${card.id}"] [data-payment="unreadable-mark"]`) !== null)
-      assert.deepEqual(await completeDisabled(), [true, true])
-      for (const [width, height] of [[1280, 800], [1100, 700]]) {
-        await driver.manage().window().setRect({ width, height })
-        await screenshot(driver, SUITE, `unreadable-amount-${locale}-${width}x${height}`)
-      }
-      await driver.manage().window().setRect({ width: 1280, height: 800 })
-    }
-    await driver.executeScript(`${APP}.$i18n.locale = 'ru'`)
-    // "abc" alone counts as nothing: the whole total remains.
-    await click(driver, `[data-method="${cash.id}"] .method__head`)
-    await typeInto(cash, 'abc')
-    assert.equal(await shown(driver, '[data-payment="remaining"]'), '1 000,00 ₸')
-    // Put right, the sale stores and prints what the screen showed.
-    await typeInto(cash, '1\u00a0000')
-    await click(driver, `[data-method="${card.id}"] .method__head`)
-    await typeInto(card, '')
-    assert.equal(await shown(driver, '[data-payment="remaining"]'), '0,00 ₸')
-    assert.deepEqual(await completeDisabled(), [false, false])
-    await click(driver, '[data-action="complete"]')
-    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
-    assert.deepEqual(await rows(driver, '[data-receipt="payment"]'), ['Наличные: | 1 000,00 ₸'])
-    const sales = await salesOfShift()
-    assert.equal(sales.length, before + 1)
-    const detail = await invokeOk(driver, 'get_sale_detail', { saleId: sales[0].id })
-    assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['1000', '1000']])
-    await click(driver, '[data-action="receipt-close"]')
-  })
-
   it('stores one sale for F10 pressed twice quickly', async () => {
     const before = (await salesOfShift()).length
     await fillCart([[made.cake, '2']])
@@ -425,4 +381,49 @@ describe('checkout, receipt, parked carts and returns', () => {
       await click(driver, '[data-tab="products"]')
     })
   }
+
+  it('counts a typed "1 000" as 1,000, says at once that "abc" cannot be read and keeps Complete disabled until it is put right', async () => {
+    const before = (await salesOfShift()).length
+    const completeDisabled = () =>
+      driver.executeScript(`return ['complete', 'keypad-complete'].map((a) => document.querySelector('[data-action="' + a + '"]').disabled)`)
+    await driver.executeScript(`localStorage.setItem('varno_locale', 'ru'); ${APP}.$i18n.locale = 'ru'`)
+    await fillCart([[made.tea, '1']])
+    await pay([[cash, '1 000']])
+    assert.equal(await shown(driver, `[data-method="${cash.id}"] .method__amount`), '1 000,00 ₸')
+    assert.equal(await shown(driver, '[data-payment="remaining"]'), '0,00 ₸')
+    assert.equal(await shown(driver, '[data-payment="change"]'), '0,00 ₸')
+    assert.deepEqual(await completeDisabled(), [false, false])
+    await typeInto(card, 'abc')
+    for (const locale of ['ru', 'kk', 'en']) {
+      await driver.executeScript(`${APP}.$i18n.locale = arguments[0]`, locale)
+      assert.equal(await shown(driver, `[data-method="${card.id}"] [data-payment="unreadable"]`), catalogText(locale, 'pos.errors.amount_unreadable'))
+      assert.equal(await shown(driver, `[data-method="${card.id}"] .method__amount`), null, 'no money shown for "abc"')
+      assert.ok(await shown(driver, `[data-method="${card.id}"] [data-payment="unreadable-mark"]`) !== null)
+      assert.deepEqual(await completeDisabled(), [true, true])
+      for (const [width, height] of [[1280, 800], [1100, 700]]) {
+        await driver.manage().window().setRect({ width, height })
+        await screenshot(driver, SUITE, `unreadable-amount-${locale}-${width}x${height}`)
+      }
+      await driver.manage().window().setRect({ width: 1280, height: 800 })
+    }
+    await driver.executeScript(`${APP}.$i18n.locale = 'ru'`)
+    // "abc" alone counts as nothing: the whole total remains.
+    await click(driver, `[data-method="${cash.id}"] .method__head`)
+    await typeInto(cash, 'abc')
+    assert.equal(await shown(driver, '[data-payment="remaining"]'), '1 000,00 ₸')
+    // Put right, the sale stores and prints what the screen showed.
+    await typeInto(cash, '1\u00a0000')
+    await click(driver, `[data-method="${card.id}"] .method__head`)
+    await typeInto(card, '')
+    assert.equal(await shown(driver, '[data-payment="remaining"]'), '0,00 ₸')
+    assert.deepEqual(await completeDisabled(), [false, false])
+    await click(driver, '[data-action="complete"]')
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+    assert.deepEqual(await rows(driver, '[data-receipt="payment"]'), ['Наличные: | 1 000,00 ₸'])
+    const sales = await salesOfShift()
+    assert.equal(sales.length, before + 1)
+    const detail = await invokeOk(driver, 'get_sale_detail', { saleId: sales[0].id })
+    assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['1000', '1000']])
+    await click(driver, '[data-action="receipt-close"]')
+  })
 })
