@@ -1,7 +1,9 @@
 // Layout in the real window at 1280x800 and at the window's minimum of 1100x700, in ru, kk and en: the
 // largest amounts a column is made for (9 999 999,99 ₸) stay inside their cells and line up at the right
 // in the cart, the sale detail, the receipt and the report tables, while long names give way with an
-// ellipsis. Screenshots of each screen at both sizes in the three languages.
+// ellipsis. The sales screen's header keeps every element inside the window and readable with a cashier's
+// name of 40 characters, a parked cart, a success badge and the scanner's feedback. Screenshots of each
+// screen at both sizes in the three languages.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { APP, invokeOk, makeDataFolder, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
@@ -233,5 +235,107 @@ describe('numbers fit their columns', () => {
         await wholeTables(where)
       })
     }
+  })
+})
+
+describe('the sales screen’s header', () => {
+  // A cashier's name of 40 characters, and a product whose name fills the scanner's feedback.
+  const CASHIER = 'Абдикаримова-Жумабекова Айгерим Нурлановна'.slice(0, 40)
+  const BARCODE = '4870000000017'
+  let folder
+  let program
+  let driver
+
+  before(async () => {
+    folder = makeDataFolder()
+    program = await startProgram(folder)
+    driver = program.driver
+    const owner = await seededOwner(driver, PIN)
+    const cashier = await invokeOk(driver, 'create_user', { callerId: owner.id, name: CASHIER, role: 'cashier', pin: '2468' })
+    const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
+    await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
+    const product = await invokeOk(driver, 'create_product', {
+      name: LONG_NAME, barcode: BARCODE, unitId: unit.id, categoryId: null, price: '2500', minStock: '0', ageRestricted: false, isActive: true,
+    })
+    await invokeOk(driver, 'receive_goods', { supplierId: null, notes: null, lines: [{ productId: product.id, quantity: '1000', costPerUnit: '1' }] })
+    await storeLogin(driver, cashier.id, '2468')
+    const shift = await invokeOk(driver, 'open_shift', { userId: cashier.id })
+    await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
+    await driver.executeScript(`${APP}.$router.push('/pos')`)
+    await poll(() => present(driver, '[data-product]'), 20000, 'the sales screen')
+    // The success badge (3000 ms) and the scanner's feedback (2400 ms) clear themselves; their timers wait
+    // while the screenshots are taken.
+    await driver.executeScript(
+      `window.__held = [];
+       const set = window.setTimeout.bind(window);
+       window.__setTimeout = set;
+       window.setTimeout = (fn, ms, ...rest) => ([3000, 2400].includes(ms) ? (window.__held.push(fn), 0) : set(fn, ms, ...rest));`,
+    )
+    // A parked cart, and the success badge that parking it shows.
+    await driver.executeScript(
+      `${APP}.$pinia._s.get('cart').addItem({ productId: arguments[0].id, name: arguments[0].name, quantity: 1, pricePerUnit: arguments[0].price })`,
+      product,
+    )
+    await click(driver, '[data-action="park"]')
+    await poll(() => present(driver, '[data-action="open-parked"]') && present(driver, '[data-pos="success"]'), 10000, 'the parked cart and the badge')
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+  })
+
+  it('keeps every element readable and inside the window, in every size and language', async () => {
+    await everyWay(driver, 'pos-header', async (where) => {
+      // A scan in this language, so the scanner shows its feedback with the long name.
+      await driver.executeScript(`document.activeElement?.blur()`)
+      await driver.executeAsyncScript(
+        `const [keys, done] = arguments;
+         for (const key of keys) document.body.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+         done();`,
+        [...BARCODE, 'Enter'],
+      )
+      await poll(() => present(driver, '.scanner-pill--success'), 5000, `${where}: the scanner's feedback`)
+      const parts = await driver.executeScript(
+        `const header = document.querySelector('.pos-header').getBoundingClientRect();
+         const named = {
+           tabs: '.pos-tabs', parked: '[data-action="open-parked"]', success: '[data-pos="success"]',
+           scanner: '[data-pos="scanner"]', shift: '.shift-info__shift', cashier: '.shift-info__user', clock: '.shift-info__clock',
+         };
+         return Object.entries(named).map(([name, css]) => {
+           const e = document.querySelector(css);
+           if (!e) return { name, missing: true };
+           const r = e.getBoundingClientRect();
+           const cut = [e, ...e.querySelectorAll('*')].filter((x) => x.scrollWidth > x.clientWidth + 0.5)
+             .map((x) => ({ text: x.textContent.trim(), title: x.closest('[title]')?.title ?? '' }));
+           return { name, left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width,
+             inWindow: r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight,
+             inHeader: r.left >= header.left - 0.5 && r.right <= header.right + 0.5 && r.top >= header.top - 0.5 && r.bottom <= header.bottom + 0.5,
+             cut, text: e.textContent.replace(/\\s+/g, ' ').trim(), title: e.title };
+         });`,
+      )
+      for (const part of parts) {
+        assert.ok(!part.missing, `${where}: ${part.name} is not shown`)
+        assert.ok(part.inWindow && part.inHeader, `${where}: ${part.name} leaves the window or the header`)
+      }
+      const by = Object.fromEntries(parts.map((p) => [p.name, p]))
+      // Only the scanner's feedback and the cashier's name may be shortened, with their full text on hover.
+      for (const part of parts) {
+        const allowed = part.name === 'scanner' || part.name === 'cashier'
+        assert.ok(allowed || part.cut.length === 0, `${where}: ${part.name} is cut: ${JSON.stringify(part.cut)}`)
+        for (const cut of part.cut) assert.ok(cut.title.includes(cut.text.replace(/…$/, '')), `${where}: ${part.name} is cut without its text on hover`)
+      }
+      assert.equal(by.cashier.title, CASHIER)
+      // Readable: the scanner shows words, not an icon; the name shows at least its first word; the clock its time.
+      assert.ok(by.scanner.width >= 150, `${where}: scanner ${by.scanner.width} px`)
+      assert.ok(by.cashier.width >= 120, `${where}: cashier ${by.cashier.width} px`)
+      assert.match(by.clock.text, /^\d\d:\d\d$/)
+      // No two elements overlap.
+      for (const a of parts)
+        for (const b of parts)
+          if (a.name < b.name)
+            assert.ok(a.right <= b.left + 0.5 || b.right <= a.left + 0.5 || a.bottom <= b.top + 0.5 || b.bottom <= a.top + 0.5, `${where}: ${a.name} overlaps ${b.name}`)
+    })
+    await driver.executeScript(`window.setTimeout = window.__setTimeout; for (const fn of window.__held) fn()`)
   })
 })
