@@ -91,9 +91,16 @@ async function everyWay(driver, name, check) {
   await resize(driver, SIZES[0])
 }
 
+// A fresh program on a fresh folder, logged out, whose owner has the PIN; `stop` ends and removes both.
+async function freshShop() {
+  const folder = makeDataFolder()
+  const program = await startProgram(folder)
+  const owner = await seededOwner(program.driver, PIN)
+  return { driver: program.driver, owner, stop: async () => { await program.stop(); folder.remove() } }
+}
+
 describe('numbers fit their columns', () => {
-  let folder
-  let program
+  let shop
   let driver
   let owner
   let top
@@ -101,10 +108,9 @@ describe('numbers fit their columns', () => {
   let saleId
 
   before(async () => {
-    folder = makeDataFolder()
-    program = await startProgram(folder)
-    driver = program.driver
-    owner = await seededOwner(driver, PIN)
+    shop = await freshShop()
+    driver = shop.driver
+    owner = shop.owner
     const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
     const cash = await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
     const product = (name, price) =>
@@ -137,10 +143,7 @@ describe('numbers fit their columns', () => {
     await poll(() => present(driver, '[data-product]'), 20000, 'the sales screen')
   })
 
-  after(async () => {
-    await program?.stop()
-    folder?.remove()
-  })
+  after(() => shop?.stop())
 
   it('keeps the cart’s price and total columns whole and aligned', async () => {
     await driver.executeScript(
@@ -166,6 +169,16 @@ describe('numbers fit their columns', () => {
   })
 
   it('keeps the sale detail’s and the receipt’s amounts inside the dialog, aligned', async () => {
+    // Every amount at the right of the dialog is the largest one, whole, inside the dialog and aligned.
+    const dialogAmounts = (name, cellsCss, dialogCss) =>
+      everyWay(driver, name, async (where) => {
+        const found = await measure(
+          driver,
+          `() => [{ name: 'amounts', cells: [...document.querySelectorAll(${JSON.stringify(cellsCss)})], row: (cell) => cell.closest(${JSON.stringify(dialogCss)}) }]`,
+        )
+        assertFitted(found, where)
+        assert.ok(found[0].cells.every((c) => LARGEST.test(c.text)), `${where}: ${found[0].cells.map((c) => c.text)}`)
+      })
     await click(driver, '[data-tab="history"]')
     await poll(() => present(driver, `[data-sale="${saleId}"]`), 10000, 'the shift history')
     await everyWay(driver, 'shift-history', async (where) => {
@@ -176,32 +189,10 @@ describe('numbers fit their columns', () => {
     })
     await click(driver, `[data-sale="${saleId}"]`)
     await poll(() => present(driver, '[data-detail="total"]'), 10000, 'the sale detail')
-    await everyWay(driver, 'sale-detail', async (where) => {
-      const found = await measure(
-        driver,
-        `() => [{
-           name: 'amounts',
-           cells: [...document.querySelectorAll('.sale-line__total, .sale-row > :last-child')],
-           row: (cell) => cell.closest('.sale-dialog'),
-         }]`,
-      )
-      assertFitted(found, where)
-      assert.ok(found[0].cells.every((c) => LARGEST.test(c.text)), `${where}: ${found[0].cells.map((c) => c.text)}`)
-    })
+    await dialogAmounts('sale-detail', '.sale-line__total, .sale-row > :last-child', '.sale-dialog')
     await click(driver, '[data-action="reprint"]')
     await poll(() => present(driver, '[data-receipt="total"]'), 10000, 'the receipt')
-    await everyWay(driver, 'receipt', async (where) => {
-      const found = await measure(
-        driver,
-        `() => [{
-           name: 'amounts',
-           cells: [...document.querySelectorAll('[data-receipt] .receipt__row > :last-child')],
-           row: (cell) => cell.closest('[data-receipt]'),
-         }]`,
-      )
-      assertFitted(found, where)
-      assert.ok(found[0].cells.every((c) => LARGEST.test(c.text)), `${where}: ${found[0].cells.map((c) => c.text)}`)
-    })
+    await dialogAmounts('receipt', '[data-receipt] .receipt__row > :last-child', '[data-receipt]')
     await click(driver, '[data-action="receipt-close"]')
   })
 
@@ -242,15 +233,13 @@ describe('the sales screen’s header', () => {
   // A cashier's name of 40 characters, and a product whose name fills the scanner's feedback.
   const CASHIER = 'Абдикаримова-Жумабекова Айгерим Нурлановна'.slice(0, 40)
   const BARCODE = '4870000000017'
-  let folder
-  let program
+  let shop
   let driver
 
   before(async () => {
-    folder = makeDataFolder()
-    program = await startProgram(folder)
-    driver = program.driver
-    const owner = await seededOwner(driver, PIN)
+    shop = await freshShop()
+    driver = shop.driver
+    const owner = shop.owner
     const cashier = await invokeOk(driver, 'create_user', { callerId: owner.id, name: CASHIER, role: 'cashier', pin: '2468' })
     const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
     await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
@@ -280,10 +269,7 @@ describe('the sales screen’s header', () => {
     await poll(() => present(driver, '[data-action="open-parked"]') && present(driver, '[data-pos="success"]'), 10000, 'the parked cart and the badge')
   })
 
-  after(async () => {
-    await program?.stop()
-    folder?.remove()
-  })
+  after(() => shop?.stop())
 
   it('keeps every element readable and inside the window, in every size and language', async () => {
     await everyWay(driver, 'pos-header', async (where) => {
