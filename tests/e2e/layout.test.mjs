@@ -6,7 +6,7 @@
 // screen at both sizes in the three languages.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { APP, invokeOk, makeDataFolder, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
+import { APP, basicShop, invokeOk, makeDataFolder, poll, screenshot, startProgram, storeLogin } from './harness.mjs'
 
 const SUITE = 'layout'
 const PIN = '1234'
@@ -91,12 +91,13 @@ async function everyWay(driver, name, check) {
   await resize(driver, SIZES[0])
 }
 
-// A fresh program on a fresh folder, logged out, whose owner has the PIN; `stop` ends and removes both.
+// A fresh program on a fresh folder with the least shop (owner with the PIN, unit, cash), logged out;
+// `stop` ends and removes both.
 async function freshShop() {
   const folder = makeDataFolder()
   const program = await startProgram(folder)
-  const owner = await seededOwner(program.driver, PIN)
-  return { driver: program.driver, owner, stop: async () => { await program.stop(); folder.remove() } }
+  const shop = await basicShop(program.driver, PIN)
+  return { driver: program.driver, ...shop, stop: async () => { await program.stop(); folder.remove() } }
 }
 
 describe('numbers fit their columns', () => {
@@ -111,8 +112,7 @@ describe('numbers fit their columns', () => {
     shop = await freshShop()
     driver = shop.driver
     owner = shop.owner
-    const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
-    const cash = await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
+    const { unit, cash } = shop
     const product = (name, price) =>
       invokeOk(driver, 'create_product', {
         name, barcode: null, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true,
@@ -239,10 +239,8 @@ describe('the sales screen’s header', () => {
   before(async () => {
     shop = await freshShop()
     driver = shop.driver
-    const owner = shop.owner
+    const { owner, unit } = shop
     const cashier = await invokeOk(driver, 'create_user', { callerId: owner.id, name: CASHIER, role: 'cashier', pin: '2468' })
-    const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
-    await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
     const product = await invokeOk(driver, 'create_product', {
       name: LONG_NAME, barcode: BARCODE, unitId: unit.id, categoryId: null, price: '2500', minStock: '0', ageRestricted: false, isActive: true,
     })
