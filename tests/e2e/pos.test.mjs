@@ -1,6 +1,6 @@
 // The sales screen in the real window on a catalog of 10,000 products (made by samplefill): the rail's
 // row limit and match count, barcodes typed into the search field, scanner bursts with no field focused,
-// the stock guard, Backspace held outside a field, and the cart kept across logout and login. Screenshots
+// the stock guard, no stock figure before the stock levels answer, Backspace held outside a field, and the cart kept across logout and login. Screenshots
 // of the screen with a cart, a stock banner and the age dialog in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
@@ -117,6 +117,70 @@ describe('sales screen', () => {
   after(async () => {
     await program?.stop()
     folder?.remove()
+  })
+
+  it('shows no stock figure until the stock levels answer, and the guard leaves such goods to the back end', async () => {
+    await driver.executeScript(`${APP}.$router.push('/inventory')`)
+    await poll(() => driver.executeScript(`return !document.querySelector('[data-view="PosView"]')`), 10000, 'the sales screen left')
+    await clearCart(driver)
+    // The bridge's answers to get_stock_levels are held back until the test lets them through, and every
+    // row that shows a figure meanwhile is noted.
+    await driver.executeScript(`
+      const port = window.webkit.messageHandlers.varno;
+      const post = port.postMessage.bind(port);
+      window.__heldStock = [];
+      window.__figuresWhileHeld = [];
+      port.postMessage = (message) => {
+        if (message.kind !== 'invoke' || message.name !== 'get_stock_levels' || !window.__holdStock) return post(message);
+        return new Promise((resolve) => window.__heldStock.push(() => resolve(post(message))));
+      };
+      window.__holdStock = true;
+      window.__stockObserver = new MutationObserver(() => {
+        if (!window.__holdStock) return;
+        for (const e of document.querySelectorAll('[data-catalog-list] [data-stock="amount"], [data-catalog-list] [data-stock="empty"]')) {
+          window.__figuresWhileHeld.push(e.textContent);
+        }
+      });
+      window.__stockObserver.observe(document.body, { subtree: true, childList: true, characterData: true });`)
+    await openPos(driver)
+    await poll(() => driver.executeScript(`return window.__heldStock.length > 0`), 10000, 'the stock request held')
+    const stockStates = () =>
+      driver.executeScript(`return [...document.querySelectorAll('[data-catalog-list] [data-product]')].map((r) => {
+        const e = r.querySelector('[data-stock]'); return [e?.dataset.stock, e?.textContent.trim()] })`)
+    const pending = await stockStates()
+    assert.ok(pending.length > 8, `${pending.length} rows`)
+    assert.deepEqual(new Set(pending.map(([kind, text]) => `${kind}:${text}`)), new Set(['pending:']))
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(driver, locale)
+      const label = catalogText(locale, 'common.loading')
+      await poll(
+        () => driver.executeScript(`return document.querySelector('[data-stock="pending"]')?.title === arguments[0]`, label),
+        5000,
+        'the placeholder in the new language',
+      )
+      await screenshot(driver, SUITE, `stock-pending-${locale}`)
+    }
+    await setLocale(driver, 'ru')
+
+    // With blocking on, a product whose stock is not known yet is not refused: 4 of a stock of 3 go in.
+    await typeIntoSearch(driver, made.three.name)
+    const row = await driver.findElement({ css: `[data-product="${made.three.id}"]` })
+    for (let i = 0; i < 4; i++) await row.click()
+    assert.deepEqual(await cartLines(driver), [[made.three.name, '4']])
+    assert.equal(await shown(driver, '[data-pos="error"]'), null)
+
+    // Let the answers through and put the bridge's port and the page back as they were.
+    await driver.executeScript(`window.__holdStock = false; window.__stockObserver.disconnect();
+      delete window.webkit.messageHandlers.varno.postMessage; for (const release of window.__heldStock) release()`)
+    await poll(
+      async () => (await stockStates()).some(([kind, text]) => kind === 'amount' && text === `3 ${made.three.unit_name}`),
+      10000,
+      'the real figure of the product with 3 in stock',
+    )
+    assert.deepEqual(await driver.executeScript(`return window.__figuresWhileHeld`), [])
+    await typeIntoSearch(driver, '')
+    await poll(async () => (await stockStates()).every(([kind]) => kind === 'amount' || kind === 'empty'), 5000, 'every figure shown')
+    await clearCart(driver)
   })
 
   it('shows the first 240 matches and counts them all', async () => {

@@ -29,7 +29,8 @@ export function useStockGuard(notices: PosNotices) {
   // Until the setting answers otherwise the guard is on.
   const blocking = ref(true)
   const stockLevels = shallowRef<StockLevel[]>([])
-  const stockMap = shallowRef<StockMap>(new Map())
+  // Null until the stock list first answers: no figure is known yet, none is shown and none limits a sale.
+  const stockMap = shallowRef<StockMap | null>(null)
   const outOfStock = computed(() => outOfStockIds(stockMap.value))
   const stockRequest = new LatestRequest()
 
@@ -53,6 +54,8 @@ export function useStockGuard(notices: PosNotices) {
     } catch (error) {
       if (stockRequest.isLatest(request)) {
         console.warn('[Stock] loadStockLevels failed — backend-only protection active', error)
+        // A first load that fails leaves no figure known: the rows stop saying they are loading.
+        stockMap.value ??= new Map()
       }
     }
   }

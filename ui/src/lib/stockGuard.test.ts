@@ -9,6 +9,7 @@ import {
   findStockConflicts,
   outOfStockIds,
   planRestore,
+  shownStock,
 } from './stockGuard'
 
 const level = (product_id: string, current_stock: string): StockLevel => ({
@@ -30,6 +31,33 @@ describe('stock map', () => {
     expect([...outOfStockIds(map)]).toEqual(['C'])
     expect(outOfStockIds(buildStockMap([level('E', '0')])).has('E')).toBe(true)
     expect(outOfStockIds(map).has('D')).toBe(false)
+  })
+})
+
+describe('shownStock and the guard before the stock list answers', () => {
+  const answered = buildStockMap([level('A', '4250.000'), level('B', '0.5'), level('C', '0'), level('D', 'junk'), level('E', '1')])
+  const cases: [string, ReturnType<typeof buildStockMap> | null, string, string][] = [
+    ['no answer yet: loading, not a figure', null, 'A', 'pending'],
+    ['no answer yet for a product that will have none', null, 'C', 'pending'],
+    ['a figure in the thousands', answered, 'A', 'amount:4250'],
+    ['exactly one unit', answered, 'E', 'amount:1'],
+    ['half a unit shows the none badge', answered, 'B', 'empty'],
+    ['zero shows the none badge', answered, 'C', 'empty'],
+    ['an unreadable figure is not made up', answered, 'D', 'unknown'],
+    ['a product the list does not name is not made up', answered, 'Z', 'unknown'],
+  ]
+  for (const [name, map, id, want] of cases) {
+    it(name, () => {
+      const shown = shownStock(map, id)
+      expect(shown.amount === null ? shown.kind : `${shown.kind}:${shown.amount}`).toBe(want)
+    })
+  }
+
+  it('limits nothing until the list answers, so the back end decides at sale time', () => {
+    expect(availableStock(null, 'A')).toBeNull()
+    expect(checkAddAllowed(availableStock(null, 'A'), '9999')).toEqual({ blocked: false, reason: null })
+    expect(checkQuantityAllowed(availableStock(null, 'A'), '9999').blocked).toBe(false)
+    expect(outOfStockIds(null).size).toBe(0)
   })
 })
 

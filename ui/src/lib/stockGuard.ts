@@ -1,7 +1,8 @@
 // The stock guard: pure checks the sales screen runs before it puts goods in the cart, so a sale the shop
 // cannot cover is refused at the counter rather than by the back end. Stock and quantities are decimal
 // texts compared exactly; a stock text that is not a number means no limit, as does a product the stock
-// list does not name.
+// list does not name, and so does every product before the stock list has answered: the back end's own
+// check at sale time then decides.
 import { addQuantity, compareDecimal, normalizeDecimal, type DecimalInput } from './money'
 import type { StockLevel } from '../api/types'
 
@@ -46,8 +47,25 @@ export function buildStockMap(levels: readonly StockLevel[]): StockMap {
   return map
 }
 
-export function availableStock(map: StockMap, productId: string): string | null {
-  return map.get(productId) ?? null
+// `map` is null until the stock list first answers.
+export function availableStock(map: StockMap | null, productId: string): string | null {
+  return map?.get(productId) ?? null
+}
+
+// What a catalog row says about a product's stock: the figure the list gives it, the "none" badge when
+// less than one unit is left, and never a figure of its own: "pending" until the list answers, "unknown"
+// when it answered without a readable figure for the product.
+// `amount` is set for "amount" only.
+export interface StockShown {
+  kind: 'pending' | 'unknown' | 'amount' | 'empty'
+  amount: string | null
+}
+
+export function shownStock(map: StockMap | null, productId: string): StockShown {
+  if (map === null) return { kind: 'pending', amount: null }
+  const available = availableStock(map, productId)
+  if (available === null) return { kind: 'unknown', amount: null }
+  return compareDecimal(available, 1) >= 0 ? { kind: 'amount', amount: available } : { kind: 'empty', amount: null }
 }
 
 // Whether one more unit may join `inCart` units already in the cart.
@@ -65,9 +83,9 @@ export function checkQuantityAllowed(available: string | null, quantity: Decimal
 }
 
 // The ids whose available stock is zero or less: the catalog lists them after the goods the shop has.
-export function outOfStockIds(map: StockMap): Set<string> {
+export function outOfStockIds(map: StockMap | null): Set<string> {
   const ids = new Set<string>()
-  for (const [id, available] of map) {
+  for (const [id, available] of map ?? []) {
     if (available !== null && compareDecimal(available, 0) <= 0) ids.add(id)
   }
   return ids
