@@ -1,6 +1,7 @@
 // The inventory screen in the real window: the product dialog keeps the back end's refusal, a goods
 // receipt picked by barcode moves stock and the weighted average cost, a write-off above the stock is
-// refused, an inactive product shows its real stock, and a cashier sees only the receipt controls.
+// refused, Escape closes both forms (a picker's open list first), an inactive product shows its real
+// stock, and a cashier sees only the receipt controls.
 // Screenshots of the screen, both forms, both details and the product dialog in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
@@ -230,6 +231,31 @@ describe('inventory screen', () => {
     await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
     assert.equal((await cells(ids.milk)).qty, '5,000')
     assert.equal(sql(db, "SELECT COUNT(*) FROM writeoffs WHERE reason = 'Бой'"), '0')
+  })
+
+  it('closes the receipt and write-off forms with Escape, the picker\'s open list first', async () => {
+    for (const [button, form] of [['new-receipt', 'receipt-form'], ['new-writeoff', 'writeoff-form']]) {
+      await find(`[data-test=${button}]`).click()
+      await poll(() => shown(`[data-test=${form}]`), 5000, `the ${form}`)
+      await find('[data-test=add-line]').click()
+      await poll(() => js(`return document.activeElement?.classList.contains('pac-input')`), 5000, 'the picker focused')
+      // Typing opens the picker's list; the first Escape closes only the list.
+      await driver.switchTo().activeElement().sendKeys('Мол')
+      const listShown = () => js(`const l = document.querySelector('.pac__list'); return !!l && getComputedStyle(l).display !== 'none'`)
+      await poll(listShown, 5000, 'the picker list')
+      await driver.switchTo().activeElement().sendKeys(Key.ESCAPE)
+      await poll(async () => !(await listShown()), 5000, 'the list closed')
+      assert.equal(await shown(`[data-test=${form}]`), true, `${form} still open`)
+      // The next one closes the form, typed where the focus is.
+      await driver.switchTo().activeElement().sendKeys(Key.ESCAPE)
+      await poll(async () => !(await shown(`[data-test=${form}]`)), 5000, `the ${form} closed by Escape`)
+      // And from a form whose focus is on nothing in particular.
+      await find(`[data-test=${button}]`).click()
+      await poll(() => shown(`[data-test=${form}]`), 5000, `the ${form}`)
+      await js(`document.activeElement?.blur()`)
+      await driver.actions().sendKeys(Key.ESCAPE).perform()
+      await poll(async () => !(await shown(`[data-test=${form}]`)), 5000, `the ${form} closed by Escape on the page`)
+    }
   })
 
   it('shows an inactive product with its real stock', async () => {

@@ -1,9 +1,10 @@
 // Taking payment, the receipt, parked carts, the shift history and a full return in the real window:
 // what the screen shows as paid and change is what the back end stores, a non-cash amount over the total
-// stores nothing, F10 twice stores one sale, a parked cart restored into a full cart asks first and one
+// stores nothing, one Escape ends payment with the keypad open, F10 twice stores one sale, a parked cart restored into a full cart asks first and one
 // whose price changed is refused, and a return puts the stock back once. Screenshots of the payment
 // panel, the receipt, the parked carts, the history and the return dialog in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
+import { Key } from 'selenium-webdriver'
 import assert from 'node:assert/strict'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -165,6 +166,34 @@ describe('checkout, receipt, parked carts and returns', () => {
     await poll(async () => (await shown(driver, '[data-pos="error"]')) === catalogText('ru', 'errors.payment'), 5000, 'the payment message')
     assert.equal((await salesOfShift()).length, before)
     await keysToBody(driver, ['Escape', 'Escape', 'Escape'])
+  })
+
+  it('ends payment with one Escape while the keypad is open, from the amount field or from the keypad', async () => {
+    const inPayment = () =>
+      driver.executeScript(`return [!!document.querySelector('[data-action="complete"]'), !!document.querySelector('.keypad--visible')]`)
+    await fillCart([[made.tea, '1']])
+    // The keypad opened by the cash field taking the focus, which it keeps: a real Escape key there.
+    await pay([[cash, '700']])
+    await click(driver, `[data-method="${cash.id}"] .method__head`)
+    const field = await driver.findElement({ css: `[data-method="${cash.id}"] [data-payment="amount"]` })
+    await field.sendKeys('0', Key.BACK_SPACE)
+    assert.deepEqual(await inPayment(), [true, true])
+    assert.equal(await driver.executeScript(`return document.activeElement === document.querySelector(arguments[0])`, `[data-method="${cash.id}"] [data-payment="amount"]`), true)
+    await field.sendKeys(Key.ESCAPE)
+    await poll(async () => JSON.stringify(await inPayment()) === '[false,false]', 5000, 'payment ended by one Escape')
+    assert.equal(await driver.executeScript(`return document.activeElement === document.querySelector('[data-pos-search]')`), true)
+    // The keypad opened from the method's row, the key pressed on the keypad itself.
+    await click(driver, '[data-action="pay"]')
+    await click(driver, `[data-method="${card.id}"] .method__head`)
+    await click(driver, '[data-pos="keypad"] [data-key="5"]')
+    assert.deepEqual(await inPayment(), [true, true])
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await poll(async () => JSON.stringify(await inPayment()) === '[false,false]', 5000, 'payment ended from the keypad')
+    // The amounts stay for the next try.
+    await click(driver, '[data-action="pay"]')
+    assert.equal(await shown(driver, `[data-method="${cash.id}"] .method__head`).then((t) => t.includes('700')), true)
+    await keysToBody(driver, ['Escape'])
+    await poll(async () => JSON.stringify(await inPayment()) === '[false,false]', 5000, 'payment ended')
   })
 
   it('stores one sale for F10 pressed twice quickly', async () => {

@@ -463,6 +463,11 @@ describe('reports screen', () => {
     await screenshots(driver, 'history-detail')
     await click(driver, '.sale-dialog [data-action="detail-close-x"]')
     await poll(async () => (await text(driver, '.sale-dialog')) === null, 10000, 'the detail to close')
+    // Escape closes it as well, as a person presses it with the focus wherever the click left it.
+    await click(driver, `tr[data-sale="${first}"] td`)
+    await poll(() => text(driver, '.sale-dialog'), 10000, "the sale's detail again")
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await poll(async () => (await text(driver, '.sale-dialog')) === null, 10000, 'the detail closed by Escape')
 
     const cashier = completed[0].cashier
     const method = ledger.payments.find((p) => p.sale === completed[0].id).method

@@ -1,11 +1,11 @@
 // The shell's shift controls in the real window, from a fresh data folder: the owner's first-launch demo
 // offer, opening and closing a shift from the widget, the guard that a close of the window meets while a
-// shift is open (cancel, exit without closing, close the shift and exit) across a restart in the same data
-// folder, and what a cashier limited to the inventory screen is shown. Screenshots of every dialog in
-// Russian, Kazakh and English go to the artifacts folder.
+// shift is open (cancel, Escape, typing held off the screen behind it, exit without closing, close the
+// shift and exit) across a restart in the same data folder, and what a cashier limited to the inventory
+// screen is shown. Screenshots of every dialog in Russian, Kazakh and English go to the artifacts folder.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { By } from 'selenium-webdriver'
+import { By, Key } from 'selenium-webdriver'
 import { askWindow, makeDataFolder, pageCall, poll, reloadPage, screenshot, startProgram, waitForEnd } from './harness.mjs'
 
 const SUITE = 'shift'
@@ -226,6 +226,30 @@ describe('shift controls and the exit guard', () => {
     await sleep(500)
     assert.equal(await waitForEnd(driver, 500), false, 'the window stays')
     assert.equal(await present('.sw-compact--open'), true)
+  })
+
+  it('keeps what is typed behind the guard out of the sales screen, and Escape cancels it', async () => {
+    assert.equal(await hash(), '#/pos')
+    await driver.executeScript(`document.querySelector('[data-pos-search]').focus()`)
+    const idle = await text('[data-pos="scanner"]')
+    await askWindow(driver, 'window.close')
+    await waitFor('[data-dialog="shift-guard"]', 'the guard')
+    const focus = () =>
+      driver.executeScript(`const a = document.activeElement;
+        return a?.closest('[data-dialog="shift-guard"]') ? 'guard' : a?.matches('[data-pos-search]') ? 'search' : a?.tagName`)
+    assert.equal(await focus(), 'guard')
+    // A person (or a scanner) typing at the counter now: nothing reaches the search field or the scanner.
+    await driver.actions().sendKeys('молоко 4870000000017').perform()
+    await sleep(400)
+    assert.equal(await driver.executeScript(`return document.querySelector('[data-pos-search]').value`), '')
+    assert.equal(await text('[data-pos="scanner"]'), idle)
+    assert.equal(await driver.executeScript(`return ${APP}.$pinia._s.get('cart').items.length`), 0)
+    assert.equal(await focus(), 'guard')
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await waitGone('[data-dialog="shift-guard"]')
+    assert.equal(await focus(), 'search', 'the focus goes back where it was')
+    assert.equal(await present('.sw-compact--open'), true)
+    assert.equal(await waitForEnd(driver, 500), false, 'the window stays')
   })
 
   it('exits without closing the shift, which the next start still finds open', async () => {

@@ -75,11 +75,6 @@ export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFo
     keypadVisible.value = true
   }
 
-  // Payment mode stays on.
-  function closeKeypad(): void {
-    keypadVisible.value = false
-  }
-
   function fillTotal(methodId: string): void {
     amounts.value = { ...amounts.value, [methodId]: formatAmountText(remainingExcluding(cart.grandTotal, amounts.value, methodId)) }
   }
@@ -102,7 +97,6 @@ export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFo
     cancelPayment,
     toggleMethod,
     focusMethodField,
-    closeKeypad,
     fillTotal,
   }
 }

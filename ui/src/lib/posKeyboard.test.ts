@@ -237,7 +237,9 @@ describe('key routing and the Escape ladder', () => {
     ['then a reprinted receipt', key('Escape'), { reprintOpen: true, detailOpen: true }, 'escape:close-reprint', true],
     ['then the sale detail', key('Escape'), { detailOpen: true, receiptOpen: true }, 'escape:close-detail', true],
     ['then the receipt of a sale', key('Escape'), { receiptOpen: true, paymentMode: true }, 'escape:close-receipt', true],
-    ['then the keypad panel', key('Escape'), { keypadOpen: true, paymentMode: true }, 'escape:close-keypad', true],
+    ['then payment with its keypad open, ended at once', key('Escape'), { keypadOpen: true, paymentMode: true }, 'escape:cancel-payment', true],
+    ['from an amount field too', key('Escape', { editable: true }), { keypadOpen: true, paymentMode: true }, 'escape:cancel-payment', true],
+    ['a keypad left open without payment mode is closed with it', key('Escape'), { keypadOpen: true }, 'escape:cancel-payment', true],
     ['then payment mode', key('Escape'), { paymentMode: true, errorShown: true }, 'escape:cancel-payment', true],
     ['then the error banner', key('Escape'), { errorShown: true }, 'escape:clear-error', true],
     ['Escape with nothing to close', key('Escape'), {}, 'escape:none', true],
@@ -276,7 +278,7 @@ describe('key routing and the Escape ladder', () => {
   }
 
   it('agrees with escapeStep on its own', () => {
-    expect(escapeStep({ ...idle, keypadOpen: true, paymentMode: true })).toBe('close-keypad')
+    expect(escapeStep({ ...idle, keypadOpen: true, paymentMode: true })).toBe('cancel-payment')
     expect(escapeStep(idle)).toBeNull()
   })
 })

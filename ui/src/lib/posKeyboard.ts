@@ -56,7 +56,6 @@ export type EscapeStep =
   | 'close-detail'
   | 'close-reprint'
   | 'close-receipt'
-  | 'close-keypad'
   | 'cancel-payment'
   | 'clear-error'
 
@@ -142,15 +141,15 @@ export function createScannerReader({ now, timers, onCommit }: ScannerOptions): 
   }
 }
 
-// The first step of the Escape ladder that applies, or null.
+// The first step of the Escape ladder that applies, or null. The keypad is part of payment: one Escape
+// ends both, wherever the focus is (the keypad's own listener ignores keys typed into an amount field).
 export function escapeStep(state: PosKeyState): EscapeStep | null {
   if (state.ageWarningOpen) return 'close-age-warning'
   if (state.parkedOpen) return 'close-parked'
   if (state.reprintOpen) return 'close-reprint'
   if (state.detailOpen) return 'close-detail'
   if (state.receiptOpen) return 'close-receipt'
-  if (state.keypadOpen) return 'close-keypad'
-  if (state.paymentMode) return 'cancel-payment'
+  if (state.keypadOpen || state.paymentMode) return 'cancel-payment'
   if (state.errorShown) return 'clear-error'
   return null
 }

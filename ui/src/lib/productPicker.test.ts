@@ -39,7 +39,8 @@ describe('the other keys', () => {
     ['down stops at the last entry', state('хлеб', true, 1), 'ArrowDown', state('хлеб', true, 1), true],
     ['up stops at none', state('хлеб', true, -1), 'ArrowUp', state('хлеб', true, -1), true],
     ['up moves the highlight', state('хлеб', true, 1), 'ArrowUp', state('хлеб', true, 0), true],
-    ['Escape closes', state('хлеб', true, 1), 'Escape', state('хлеб', false, 1), false],
+    ['Escape closes the list and goes no further', state('хлеб', true, 1), 'Escape', state('хлеб', false, 1), true],
+    ['Escape on a closed list is left to the form', state('хлеб', false, -1), 'Escape', state('хлеб', false, -1), false],
   ]
   it.each(cases)('%s', (_name, before, key, after, consumed) => {
     const outcome = pickerKey(products, before, key)

@@ -49,13 +49,15 @@ export function pickerKey<T extends PickerProduct>(products: readonly T[], state
     const chosen = enterChoice(products, state)
     return { state: chosen ? chose(chosen) : state, chosen, consumed: true, scroll: false }
   }
+  // Escape closes an open list and goes no further, so the form around the picker stays open; with the
+  // list closed it is the form's.
+  if (key === 'Escape') return state.open ? { ...none, state: { ...state, open: false }, consumed: true } : { ...none, state }
   if (!state.open) return { ...none, state: { ...state, open: true } }
   const count = pickerMatches(products, state.query).length
   if (key === 'ArrowDown')
     return { ...none, state: { ...state, highlight: Math.min(state.highlight + 1, count - 1) }, consumed: true, scroll: true }
   if (key === 'ArrowUp')
     return { ...none, state: { ...state, highlight: Math.max(state.highlight - 1, -1) }, consumed: true, scroll: true }
-  if (key === 'Escape') return { ...none, state: { ...state, open: false } }
   return { ...none, state }
 }
 

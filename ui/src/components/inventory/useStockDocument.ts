@@ -1,9 +1,11 @@
 // What the two stock document forms share: their lines with a product picker each (a new line's picker
-// takes the focus), and the save: the form's own check first, then the command, the dialog closed on
-// success and the back end's refusal shown in it otherwise.
+// takes the focus), Escape closing the form as its cancel button does (not while a save runs), and the
+// save: the form's own check first, then the command, the dialog closed on success and the back end's
+// refusal shown in it otherwise.
 import { nextTick, ref, type Ref } from 'vue'
 import { errorText } from '../../api/invoke'
 import { translate } from '../../i18n'
+import { useEscapeClose } from '../../composables/useEscapeClose'
 
 export interface Focusable {
   focus(): void
@@ -15,6 +17,7 @@ export function useStockDocument<Line>(options: {
   problem: (lines: Line[]) => string | null
   send: (lines: Line[]) => Promise<unknown>
   saved: () => void
+  close: () => void
   // The form's name in the log.
   name: string
 }) {
@@ -22,6 +25,7 @@ export function useStockDocument<Line>(options: {
   const pickers = ref<(Focusable | null)[]>([])
   const saving = ref(false)
   const error = ref('')
+  useEscapeClose(() => !saving.value, options.close)
 
   async function addLine(): Promise<void> {
     lines.value.push(options.emptyLine())
