@@ -14,11 +14,11 @@
 #include <fmt/format.h>
 
 #include "app/command_table.h"
+#include "cmd/session_state.h"
 #include "core/decimal.h"
 #include "core/time.h"
 #include "core/ulid.h"
 #include "db/init.h"
-#include "modules/users/session/session_state.h"
 
 namespace varno::bench {
 
@@ -70,7 +70,7 @@ Shop::Shop(const std::string& path, std::string_view journal_mode) : state_(std:
     if (!st.step()) throw std::runtime_error("the database has no owner");
     owner_ = st.text(0);
   }
-  session_ = std::make_shared<users::SessionState>();
+  session_ = std::make_shared<cmd::SessionState>();
   session_->set(owner_);
   dispatcher_ = std::make_unique<Dispatcher>(command_registry());
   dispatcher_->manage_session(session_);

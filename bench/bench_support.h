@@ -16,8 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd/dispatcher.h"
+#include "cmd/session_state.h"
 #include "cmd/state.h"
-#include "modules/users/session/session_state.h"
 #include "timing.h"
 
 namespace varno::bench {
@@ -59,7 +59,7 @@ class Shop {
 
  private:
   std::shared_ptr<AppState> state_;
-  std::shared_ptr<users::SessionState> session_;
+  std::shared_ptr<cmd::SessionState> session_;
   std::unique_ptr<Dispatcher> dispatcher_;
   std::string owner_;
 };

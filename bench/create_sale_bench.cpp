@@ -17,11 +17,11 @@
 
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
+#include "cmd/session_state.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
 #include "db/wal_guard.h"
-#include "modules/users/session/session_state.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   Shop shop = fill(*state->pool, existing);
   std::printf("filled %d sales of %d lines in %.1f s (%s)\n", existing, kLines, ms_since(t0) / 1000, path.c_str());
 
-  auto session = std::make_shared<varno::users::SessionState>();
+  auto session = std::make_shared<varno::cmd::SessionState>();
   session->set(shop.user);
   varno::Dispatcher dispatcher(varno::command_registry());
   dispatcher.manage_session(session);

@@ -21,11 +21,11 @@
 #include "app/command_table.h"
 #include "app/startup.h"
 #include "cmd/dispatcher.h"
+#include "cmd/session_state.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
 #include "modules/backup/snapshot.h"
-#include "modules/users/session/session_state.h"
 #include "timing.h"
 
 namespace {
@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 // A pool on the file with the owner logged in, as after the PIN.
 struct Opened {
   std::shared_ptr<varno::AppState> state = std::make_shared<varno::AppState>();
-  std::shared_ptr<varno::users::SessionState> session = std::make_shared<varno::users::SessionState>();
+  std::shared_ptr<varno::cmd::SessionState> session = std::make_shared<varno::cmd::SessionState>();
   varno::Dispatcher dispatcher{varno::command_registry()};
 
   explicit Opened(const std::string& path) {

@@ -28,12 +28,12 @@
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
 #include "cmd/json_array.h"
+#include "cmd/session_state.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
 #include "memory.h"
 #include "modules/catalog/queries.h"
-#include "modules/users/session/session_state.h"
 #include "timing.h"
 
 namespace {
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
       auto st = conn->prepare("SELECT id FROM users ORDER BY role = 'owner' DESC, id LIMIT 1");
       if (st.step()) owner = st.text(0);
     }
-    auto session = std::make_shared<varno::users::SessionState>();
+    auto session = std::make_shared<varno::cmd::SessionState>();
     session->set(owner);
     varno::Dispatcher dispatcher(varno::command_registry());
     dispatcher.manage_session(session);

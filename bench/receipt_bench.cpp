@@ -15,11 +15,11 @@
 #include "../tests/print/cups_sandbox.h"
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
+#include "cmd/session_state.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
 #include "modules/print/formatter/formatter.h"
-#include "modules/users/session/session_state.h"
 #include "platform/system_fonts.h"
 
 namespace {
@@ -84,7 +84,7 @@ int print_figures(int rounds) {
     const std::string user = varno::new_ulid();
     state->pool->acquire()->execute("INSERT INTO users (id, name, role, pin_hash) VALUES (?, 'Кассир', 'cashier', '')",
                                     user);
-    auto session = std::make_shared<varno::users::SessionState>();
+    auto session = std::make_shared<varno::cmd::SessionState>();
     session->set(user);
     varno::Dispatcher dispatcher(varno::command_registry());
     dispatcher.manage_session(session);

@@ -14,10 +14,10 @@
 
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
+#include "cmd/session_state.h"
 #include "core/log.h"
 #include "core/ulid.h"
 #include "db/init.h"
-#include "modules/users/session/session_state.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ double run(const Series& series) {
       }
       tx.commit();
     }
-    auto session = std::make_shared<varno::users::SessionState>();
+    auto session = std::make_shared<varno::cmd::SessionState>();
     session->set(owner);
     varno::Dispatcher dispatcher(varno::command_registry());
     dispatcher.manage_session(session);

@@ -17,9 +17,9 @@
 
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
+#include "cmd/session_state.h"
 #include "core/log.h"
 #include "db/init.h"
-#include "modules/users/session/session_state.h"
 #include "shell_quote.h"
 #include "timing.h"
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   auto state = std::make_shared<varno::AppState>();
   state->db_path = path;
   state->pool = varno::db::init_database(path);
-  auto session = std::make_shared<varno::users::SessionState>();
+  auto session = std::make_shared<varno::cmd::SessionState>();
   std::string user;  // get_stock_levels is open to any logged-in user
   {
     auto conn = state->pool->acquire();

@@ -7,8 +7,8 @@
 #include <future>
 
 #include "cmd/dispatcher.h"
+#include "cmd/session_state.h"
 #include "core/app_error.h"
-#include "modules/users/session/session_state.h"
 #include "support/fixture.h"
 
 namespace varno {
@@ -59,7 +59,7 @@ cmd::Registry make_registry(std::atomic<int>& bodies) {
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest() : registry_(make_registry(bodies_)), d_(registry_) {
-    d_.manage_session(std::make_shared<users::SessionState>());
+    d_.manage_session(std::make_shared<cmd::SessionState>());
     d_.manage_app_state(std::make_shared<AppState>());
   }
   test::Answer call(const std::string& name, const std::string& payload_text) {
@@ -243,7 +243,7 @@ TEST(DispatcherStateTest, UnregisteredAppStateIsRefusedButSessionOnlyCommandsWor
   std::atomic<int> bodies{0};
   auto registry = make_registry(bodies);
   Dispatcher d(registry);
-  d.manage_session(std::make_shared<users::SessionState>());
+  d.manage_session(std::make_shared<cmd::SessionState>());
   EXPECT_EQ(test::parse_answer(d.call("needs_state")).error_text(),
             "state not managed for field `state` on command `needs_state`");
   EXPECT_TRUE(d.call("nothing").ok);
@@ -281,7 +281,7 @@ TEST(DispatcherStateTest, EachMissingStateIsRefusedInReadingOrder) {
     Dispatcher d(r);
     if (c.handle) d.set_app_handle(&app);
     if (c.state) d.manage_app_state(std::make_shared<AppState>());
-    if (c.session) d.manage_session(std::make_shared<users::SessionState>());
+    if (c.session) d.manage_session(std::make_shared<cmd::SessionState>());
     auto reply = d.call("window_command");
     EXPECT_EQ(reply.ok, c.handle && c.state && c.session);
     EXPECT_EQ(reply.json, c.answer);

@@ -8,10 +8,10 @@
 
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
+#include "cmd/session_state.h"
 #include "core/log.h"
 #include "db/init.h"
 #include "db/wal_guard.h"
-#include "modules/users/session/session_state.h"
 
 int main(int argc, char** argv) {
   if (argc < 6) return 2;
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   state->db_path = argv[1];
   varno::db::claim_write_ahead_log(argv[1]);  // as the program's start does
   state->pool = varno::db::init_database(argv[1]);
-  auto session = std::make_shared<varno::users::SessionState>();
+  auto session = std::make_shared<varno::cmd::SessionState>();
   session->set(std::string(argv[2]));
   varno::Dispatcher dispatcher(varno::command_registry());
   dispatcher.manage_session(session);

@@ -28,7 +28,7 @@ struct CheckCase {
 
 using SessionChecks = SessionPeople;
 
-const std::map<std::string, std::function<void(const users::SessionState&, db::Pool&, const std::string&)>> kChecks = {
+const std::map<std::string, std::function<void(const cmd::SessionState&, db::Pool&, const std::string&)>> kChecks = {
     {"session_user", [](auto& s, auto& p, auto&) { s::require_session_user(s, p); }},
     {"session_owner", [](auto& s, auto& p, auto&) { s::require_session_owner(s, p); }},
     {"owner_caller", [](auto& s, auto& p, auto& a) { s::require_owner_caller(s, p, a); }},

@@ -84,7 +84,7 @@ void DbFixture::SetUp() {
   state_ = std::make_shared<AppState>();
   state_->db_path = db_path_;
   state_->pool = db::init_database(db_path_);
-  session_ = std::make_shared<users::SessionState>();
+  session_ = std::make_shared<cmd::SessionState>();
   dispatcher_ = std::make_unique<Dispatcher>(command_registry());
   dispatcher_->manage_session(session_);
   dispatcher_->manage_app_state(state_);

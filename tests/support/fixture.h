@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd/dispatcher.h"
-#include "modules/users/session/session_state.h"
+#include "cmd/session_state.h"
 #include "platform/app_handle.h"
 
 namespace varno::test {
@@ -102,7 +102,7 @@ class DbFixture : public ::testing::Test {
   std::unique_ptr<TempDir> dir_;
   std::string db_path_;
   std::shared_ptr<AppState> state_;
-  std::shared_ptr<users::SessionState> session_;
+  std::shared_ptr<cmd::SessionState> session_;
   ScriptedApp app_;
   std::unique_ptr<Dispatcher> dispatcher_;
 };

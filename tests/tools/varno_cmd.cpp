@@ -10,10 +10,10 @@
 
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
+#include "cmd/session_state.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "db/init.h"
-#include "modules/users/session/session_state.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   varno::Dispatcher d(varno::command_registry());
-  d.manage_session(std::make_shared<varno::users::SessionState>());
+  d.manage_session(std::make_shared<varno::cmd::SessionState>());
   d.manage_app_state(state);
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -13,10 +13,10 @@
 
 #include "app/command_table.h"
 #include "cmd/dispatcher.h"
+#include "cmd/session_state.h"
 #include "core/log.h"
 #include "core/time.h"
 #include "db/init.h"
-#include "modules/users/session/session_state.h"
 
 int main(int argc, char** argv) {
   if (argc != 6) return 2;
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   state->db_path = argv[1];
   state->pool = varno::db::init_database(argv[1]);
   varno::Dispatcher dispatcher(varno::command_registry());
-  dispatcher.manage_session(std::make_shared<varno::users::SessionState>());
+  dispatcher.manage_session(std::make_shared<varno::cmd::SessionState>());
   dispatcher.manage_app_state(state);
 
   std::printf("ready\n");

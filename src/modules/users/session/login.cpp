@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kTarget = "varno_lib::modules::users::session";
 }
 
-User set_session_user(SessionState& session, db::Pool& pool, const std::string& user_id, const std::string& pin) {
+User set_session_user(cmd::SessionState& session, db::Pool& pool, const std::string& user_id, const std::string& pin) {
   std::lock_guard serial(session.login_mutex);
   // A failed attempt leaves nobody logged in.
   session.set(std::nullopt);
@@ -20,7 +20,7 @@ User set_session_user(SessionState& session, db::Pool& pool, const std::string& 
   return user;
 }
 
-User set_session_user_after_pin_setup(SessionState& session, db::Pool& pool, const std::string& user_id,
+User set_session_user_after_pin_setup(cmd::SessionState& session, db::Pool& pool, const std::string& user_id,
                                       const std::string& new_pin) {
   std::lock_guard serial(session.login_mutex);
   User user = service::setup_initial_pin(pool, user_id, new_pin);
@@ -29,7 +29,7 @@ User set_session_user_after_pin_setup(SessionState& session, db::Pool& pool, con
   return user;
 }
 
-void clear_session(SessionState& session) {
+void clear_session(cmd::SessionState& session) {
   std::lock_guard serial(session.login_mutex);
   session.set(std::nullopt);
   log::info(kTarget, "[FIX:session] logged out");
