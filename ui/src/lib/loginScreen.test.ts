@@ -5,18 +5,10 @@ import { describe, expect, it, vi } from 'vitest'
 import { BridgeMissingError, LocalizedError, toLocalizedError } from '../api/invoke'
 import type { User } from '../api/types'
 import { translate } from '../i18n'
-import {
-  canSubmit,
-  classifyLoginFailure,
-  clockFormatsFor,
-  createLoginScreen,
-  formatClock,
-  initialLoginState,
-  initialOf,
-  keysDisabled,
-  lockoutSecondsOf,
-  type LoginScreenCalls,
-} from './loginScreen'
+import { clockFormatsFor, formatClock } from './loginClock'
+import { classifyLoginFailure, lockoutSecondsOf } from './loginFailure'
+import { createLoginScreen, type LoginScreenCalls } from './loginScreen'
+import { canSubmit, initialLoginState, initialOf, keysDisabled } from './loginState'
 import { fromWallClock } from './localTime'
 import { inZone } from './zones.fixture'
 

@@ -1,51 +1,18 @@
 // The login screen's behaviour without Vue: stages, PIN typing, login, first-PIN set-up, the lockout
 // countdown and the wrong-PIN counter. The calls, the timers and the clock are handed in, so the view
 // only draws this state and forwards presses, and a test drives every path with scripted answers.
-import { errorText, LocalizedError, toLocalizedError } from '../api/invoke'
+import { errorText } from '../api/invoke'
 import type { LoginInfo, User } from '../api/types'
-import { intlLocale } from '../i18n'
-import { localFormat, type LocalFormat } from './localTime'
+import { classifyLoginFailure } from './loginFailure'
+import { isLocked, MAX_PIN_DIGITS, type LoginScreenState } from './loginState'
 
-export const MAX_PIN_DIGITS = 6
 // The counter is shown against this; the back end locks after every fifth wrong PIN in a row.
 export const MAX_ATTEMPTS_SHOWN = 5
-export const LOCKOUT_CODE = 'TOO_MANY_ATTEMPTS:'
-export const DEFAULT_LOCKOUT_SECS = 30
 export const LOCKOUT_TICK_MS = 1000
 export const CLOCK_REFRESH_MS = 30_000
-export const NO_VERSION = '–'
 export const POS_PATH = '/pos'
 // The page's performance mark of the first frame that shows the user cards.
 export const LOGIN_CARDS_MARK = 'login-cards-shown'
-
-export type Stage = 'select' | 'pin' | 'setup'
-export type SetupStep = 'enter' | 'confirm'
-
-export interface StoreCard {
-  name: string
-  address: string
-}
-
-export interface LoginScreenState {
-  stage: Stage
-  setupStep: SetupStep
-  firstPin: string
-  users: User[]
-  listLoading: boolean
-  // The user list could not be read: the selection stage says so under its hint.
-  listFailed: boolean
-  selectedUser: User | null
-  pin: string
-  // Shown under the PIN boxes; "" for none.
-  message: string
-  submitting: boolean
-  lockoutSeconds: number
-  failedAttempts: number
-  openShiftUserIds: ReadonlySet<string>
-  storeCard: StoreCard | null
-  versionText: string
-  now: Date
-}
 
 export interface LoginScreenCalls {
   appVersion(): Promise<string>
@@ -70,73 +37,6 @@ export interface LoginScreenDeps {
   calls: LoginScreenCalls
   timers: LoginScreenTimers
   translate(key: string, values?: Record<string, unknown>): string
-}
-
-export function initialLoginState(now: Date): LoginScreenState {
-  return {
-    stage: 'select',
-    setupStep: 'enter',
-    firstPin: '',
-    users: [],
-    listLoading: false,
-    listFailed: false,
-    selectedUser: null,
-    pin: '',
-    message: '',
-    submitting: false,
-    lockoutSeconds: 0,
-    failedAttempts: 0,
-    openShiftUserIds: new Set(),
-    storeCard: null,
-    versionText: NO_VERSION,
-    now,
-  }
-}
-
-export function isLocked(state: LoginScreenState): boolean {
-  return state.lockoutSeconds > 0
-}
-
-// The action button: on the PIN stage it also waits out a lockout; the set-up stage is never locked.
-export function canSubmit(state: LoginScreenState): boolean {
-  if (state.pin === '' || state.submitting) return false
-  return state.stage === 'setup' || (state.stage === 'pin' && !isLocked(state))
-}
-
-export function keysDisabled(state: LoginScreenState): boolean {
-  return state.stage === 'pin' && isLocked(state)
-}
-
-// The avatar's letter: the name's first character (a whole code point) in upper case.
-export function initialOf(name: string): string {
-  const first = Array.from(name)[0]
-  return first === undefined ? '' : first.toUpperCase()
-}
-
-// How a failed login reads: a lockout with its seconds, an answer about the PIN (counted as a wrong
-// attempt), or a failure of the system itself (its own text, not counted: the PIN may well be right).
-export type LoginFailure =
-  | { kind: 'lockout'; seconds: number }
-  | { kind: 'wrong' }
-  | { kind: 'unavailable'; text: string }
-
-const NOT_ABOUT_THE_PIN = new Set(['errors.database', 'errors.internal'])
-
-export function lockoutSecondsOf(text: string): number {
-  const digits = text.slice(text.lastIndexOf(':') + 1).trim()
-  if (!/^\d+$/.test(digits)) return DEFAULT_LOCKOUT_SECS
-  const seconds = Number(digits)
-  return Number.isSafeInteger(seconds) ? seconds : DEFAULT_LOCKOUT_SECS
-}
-
-export function classifyLoginFailure(failure: unknown): LoginFailure {
-  const text = errorText(failure)
-  if (text.includes(LOCKOUT_CODE)) return { kind: 'lockout', seconds: lockoutSecondsOf(text) }
-  // The store rejects with the wrapper's errors; anything else (an error raised in the page, a missing
-  // bridge) is read the way the wrapper would read it.
-  const mapped = failure instanceof LocalizedError ? failure : toLocalizedError(failure)
-  if (mapped.key !== null && NOT_ABOUT_THE_PIN.has(mapped.key)) return { kind: 'unavailable', text: mapped.message }
-  return { kind: 'wrong' }
 }
 
 export interface LoginScreen {
@@ -400,35 +300,4 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
     handleKey,
     dispose,
   }
-}
-
-// The footer's "date · time": day, short month and year, then a 24-hour hh:mm, in the current language
-// ("kk-KZ" for Kazakh), by the computer's zone. Formatters are costly to build, so each language keeps its pair.
-interface ClockFormats {
-  date: LocalFormat
-  time: LocalFormat
-}
-const clockFormats = new Map<string, ClockFormats>()
-
-export function clockLocale(code: string): string {
-  const known = intlLocale(code)
-  return known === 'kk' ? 'kk-KZ' : known
-}
-
-export function clockFormatsFor(code: string): ClockFormats {
-  const locale = clockLocale(code)
-  let formats = clockFormats.get(locale)
-  if (formats === undefined) {
-    formats = {
-      date: localFormat(locale, { day: 'numeric', month: 'short', year: 'numeric' }),
-      time: localFormat(locale, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }),
-    }
-    clockFormats.set(locale, formats)
-  }
-  return formats
-}
-
-export function formatClock(now: Date, code: string): string {
-  const { date, time } = clockFormatsFor(code)
-  return `${date.format(now)} · ${time.format(now)}`
 }
