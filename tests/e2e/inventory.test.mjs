@@ -210,7 +210,7 @@ describe('inventory screen', () => {
     const expected = averageAfter('2', avgBefore, '3', '10.3333')
     const stored = sql(db, `SELECT avg_cost FROM products WHERE id = '${ids.milk}'`)
     assert.equal(tenThousandths(stored), expected, `stored ${stored}`)
-    assert.equal((await cells(ids.milk)).avg, `${(Number(expected) / 10000).toFixed(2)} ₸`)
+    assert.equal((await cells(ids.milk)).avg, `${(Number(expected) / 10000).toFixed(2).replace('.', ',')} ₸`)
     assert.equal(sql(db, `SELECT COUNT(*) FROM receipt_lines WHERE product_id = '${ids.milk}' AND cost_per_unit = '10.3333'`), '1')
   })
 
@@ -272,7 +272,7 @@ describe('inventory screen', () => {
       isActive: false,
     })
     await refresh()
-    assert.deepEqual(await cells(ids.inactive), { qty: '4,000', avg: '300.00 ₸', status: await t('inventory.stock.statusLow') })
+    assert.deepEqual(await cells(ids.inactive), { qty: '4,000', avg: '300,00 ₸', status: await t('inventory.stock.statusLow') })
   })
 
   it('searches by name and barcode, in any case and with blanks around', async () => {
@@ -300,7 +300,10 @@ describe('inventory screen', () => {
       await screenshot(driver, SUITE, `receipts-${locale}`)
       await find('[data-receipt] td').click()
       await poll(() => shown('[data-test=receipt-total]'), 5000, 'the receipt detail')
-      assert.equal(await textOf('[data-test=receipt-total]'), '31.00 ₸')
+      // Money in the language's writing; the cost per unit with the digits it was stored with.
+      const point = locale === 'en' ? '.' : ','
+      assert.equal(await textOf('[data-test=receipt-total]'), `31${point}00 ₸`)
+      assert.equal(await textOf('[data-test=receipt-detail] [data-col=cost]'), `10${point}3333`)
       await screenshot(driver, SUITE, `receipt-detail-${locale}`)
       await find('[data-test=receipt-detail] [data-test=dialog-close]').click()
       await find('[data-tab=writeoffs]').click()
@@ -423,6 +426,55 @@ describe('inventory screen', () => {
     await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
   })
 
+  it('gives a 40-character name its width at 1280x800 and 1100x700: whole or ellipsised with its title, nothing else cut', async () => {
+    const name = 'Средство для мытья посуды Лимон 1,5 литр'
+    assert.equal(name.length, 40)
+    const pack = await call(driver, 'create_unit', { name: 'упаковка 10 шт' })
+    const category = await call(driver, 'create_category', { name: 'Бытовая химия и хозяйственные товары' })
+    const product = await call(driver, 'create_product', {
+      name, barcode: '4870000000017123456789', unitId: pack.id, categoryId: category.id, price: '125000.5', minStock: '5', ageRestricted: false, isActive: true,
+    })
+    await call(driver, 'receive_goods', { supplierId: null, notes: null, lines: [{ productId: product.id, quantity: '1234.125', costPerUnit: '98765.4321' }] })
+    await refresh()
+    await js(`const e = document.querySelector('[data-test=product-search]'); e.value = arguments[0]; e.dispatchEvent(new Event('input'))`, name)
+    await poll(() => shown(`[data-product="${product.id}"]`), 5000, 'the long product')
+    // Every cell but the name's shows its content whole (no hidden width, no clamped line); the name is
+    // whole or ends in an ellipsis with its full text as the title; the header is at the cells' size.
+    const measure = () =>
+      js(`const row = document.querySelector('[data-product="' + arguments[0] + '"]');
+          const span = row.querySelector('[data-col=name] span');
+          const cut = (e) => e.clientWidth > 0 && (e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight + 1);
+          const others = [...row.querySelectorAll('td:not([data-col=name]), td:not([data-col=name]) *')];
+          const heads = [...document.querySelectorAll('[data-test=products-table] thead th')];
+          return { text: span.textContent, title: span.title, width: span.clientWidth,
+                   whole: span.scrollWidth <= span.clientWidth, ellipsis: getComputedStyle(span).textOverflow === 'ellipsis',
+                   cut: others.filter(cut).map((e) => e.textContent.trim()), height: row.getBoundingClientRect().height,
+                   headCut: heads.filter(cut).map((e) => e.textContent.trim()),
+                   headSize: Math.min(...heads.map((e) => parseFloat(getComputedStyle(e).fontSize))) }`, product.id)
+    for (const [width, height] of [[1280, 800], [1100, 700]]) {
+      await driver.manage().window().setRect({ width, height })
+      for (const locale of ['ru', 'kk', 'en']) {
+        await setLocale(locale)
+        const m = await poll(async () => {
+          const now = await measure()
+          return now.text === name && now
+        }, 5000, 'the row drawn')
+        const where = `${width}x${height} ${locale}`
+        assert.equal(m.title, name, where)
+        assert.ok(m.whole || m.ellipsis, `${where}: the name is cut without an ellipsis`)
+        assert.ok(m.width >= 120, `${where}: the name is ${m.width} px wide`)
+        assert.deepEqual(m.cut, [], `${where}: cut cells`)
+        assert.deepEqual(m.headCut, [], `${where}: cut headers`)
+        assert.ok(m.headSize >= 13, `${where}: the header is ${m.headSize} px`)
+        assert.equal(m.height, 44, `${where}: the row height`)
+        await screenshot(driver, SUITE, `products-long-${width}-${locale}`)
+      }
+    }
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+    await setLocale('ru')
+    await js(`const e = document.querySelector('[data-test=product-search]'); e.value = ''; e.dispatchEvent(new Event('input'))`)
+  })
+
   it('shows a cashier with the inventory permission only the receipt controls', async () => {
     await setLocale('ru')
     const cashier = await call(driver, 'create_user', { callerId: owner.id, name: 'Айгерим', role: 'cashier', pin: '2222' })
@@ -434,7 +486,8 @@ describe('inventory screen', () => {
     }
     assert.equal(await shown('[data-test=new-receipt]'), true)
     assert.equal(await shown('[data-test=header-new-receipt]'), true)
-    assert.equal(await js(`return document.querySelectorAll('[data-test=products-table] thead th').length`), 8)
+    // At 1280 px the barcode and category are the name's second line: name, unit, price, stock, cost, status.
+    assert.equal(await js(`return document.querySelectorAll('[data-test=products-table] thead th').length`), 6)
     await screenshot(driver, SUITE, 'cashier-ru')
     // The receipt works for the cashier too.
     await find('[data-test=new-receipt]').click()

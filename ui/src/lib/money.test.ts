@@ -8,6 +8,7 @@ import {
   centsToString,
   compareDecimal,
   displayMoney,
+  displayStoredMoney,
   divideDecimal,
   multiplyMoney,
   normalizeDecimal,
@@ -196,6 +197,19 @@ describe('displayMoney', () => {
 
   it('defaults to Russian without a minimum', () => {
     expect(displayMoney('1234.50')).toBe('1\u00a0234,5')
+  })
+
+  // A cost per unit as stored: its own digits, never cut to cents or padded.
+  it.each<[string, DecimalInput, string, string]>([
+    ['four stored digits kept', '10.3333', 'ru', '10,3333'],
+    ['trailing zero kept', '7.50', 'kk', '7,50'],
+    ['a whole amount', '1234567', 'ru', '1\u00a0234\u00a0567'],
+    ['English point and grouping', '1234.0625', 'en', '1,234.0625'],
+    ['a leading zero', '0.005', 'ru', '0,005'],
+    ['a negative amount', '-12.5', 'en', '-12.5'],
+    ['an unreadable text unchanged', 'abc', 'ru', 'abc'],
+  ])('stored digits: %s', (_name, value, locale, text) => {
+    expect(displayStoredMoney(value, locale)).toBe(text)
   })
 
   it('builds one number format per locale', () => {

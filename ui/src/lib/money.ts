@@ -179,6 +179,23 @@ export function displayMoney(value: DecimalInput, locale = 'ru', minFraction = 0
   }
 }
 
+// A stored amount with the digits it was stored with (a cost per unit of 10.3333 stays 10,3333, 7.50
+// stays 7,50), grouped and separated as money is in the language; a text that is not a decimal is shown
+// as it came.
+export function displayStoredMoney(value: DecimalInput, locale = 'ru'): string {
+  try {
+    const format = localeFormat(locale)
+    if (!format) return String(value)
+    const { coefficient, scale } = parseDecimal(value)
+    const magnitude = abs(coefficient)
+    const fraction = scale > 0 ? format.decimal + (magnitude % pow10(scale)).toString().padStart(scale, '0') : ''
+    const text = format.whole.format(magnitude / pow10(scale)) + fraction
+    return coefficient < 0n ? `-${text}` : text
+  } catch {
+    return String(value)
+  }
+}
+
 // A count (sales, receipts, items) grouped as money is grouped in the language ("10 657"); not a whole
 // number, it is shown as it came.
 export function displayCount(value: number, locale = 'ru'): string {
