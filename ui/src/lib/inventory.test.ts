@@ -3,7 +3,6 @@ import type { Product } from '../api/types'
 import {
   emptyProductForm,
   filterProducts,
-  fixedDecimals,
   localTime,
   lowStockCount,
   makeFlash,
@@ -92,17 +91,6 @@ describe('product rows', () => {
   ]
   it.each(searches)('search: %s', (_name, search, ids) => {
     expect(filterProducts(rows, search).map((r) => r.id)).toEqual(ids)
-  })
-
-  // [case, text, decimals, shown]
-  const numbers: [string, string, number, string][] = [
-    ['no grouping', '1500', 2, '1500.00'],
-    ['three decimals', '2.5', 3, '2.500'],
-    ['none', '12.7', 0, '13'],
-    ['not a number stays', 'n/a', 2, 'n/a'],
-  ]
-  it.each(numbers)('fixed decimals: %s', (_name, text, decimals, shown) => {
-    expect(fixedDecimals(text, decimals)).toBe(shown)
   })
 
   it('saves empty optionals as null and empty amounts as "0"', () => {

@@ -75,15 +75,6 @@ export function filterProducts<T extends Pick<Product, 'name' | 'barcode'>>(rows
   return rows.filter((row) => searchKey(row).includes(query))
 }
 
-// A number text with a fixed count of decimals, a point and no grouping (1500 as 1500.00); a text that
-// does not read as a number is shown as it is.
-export function fixedDecimals(text: string | null | undefined, decimals: number): string {
-  if (text === null || text === undefined) return ''
-  const n = readNumber(text)
-  if (Number.isNaN(n)) return text
-  return n.toFixed(decimals)
-}
-
 // A stored UTC time ("…T…Z" or with a blank for the "T", with or without the zone) in local time of
 // the current language and the computer's zone; "—" when there is none.
 const TIME_FORMAT = { year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', hourCycle: 'h23' } as const
