@@ -48,15 +48,19 @@ export interface CreateSaleResult {
   payments: SalePayment[]
 }
 
-export interface SaleDetailLine {
-  id: string
-  saleId: string
+// What a line of a sale's detail and a line of a return both say of the product sold.
+export interface SoldProductLine {
   productId: string
   productName: string
   unitName: string
   quantity: DecimalText
   pricePerUnit: DecimalText
   lineTotal: DecimalText
+}
+
+export interface SaleDetailLine extends SoldProductLine {
+  id: string
+  saleId: string
   productBarcode: string | null
 }
 
@@ -97,16 +101,10 @@ export interface SaleReturn {
   createdAt: UtcText
 }
 
-export interface ReturnLine {
+export interface ReturnLine extends SoldProductLine {
   id: string
   returnId: string
   saleLineId: string
-  productId: string
-  productName: string
-  unitName: string
-  quantity: DecimalText
-  pricePerUnit: DecimalText
-  lineTotal: DecimalText
 }
 
 export interface ReturnPayment {
