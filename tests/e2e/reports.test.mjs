@@ -161,6 +161,9 @@ async function call(driver, name, args = {}) {
 const text = (driver, selector) =>
   driver.executeScript(`const e = document.querySelector(arguments[0]); return e ? e.textContent.trim() : null`, selector)
 
+// A count as the cards show it, grouped as money is ("1 019").
+const countOf = (shown) => Number(shown.replace(/\s/g, ''))
+
 async function click(driver, selector) {
   const element = await poll(() => driver.findElements({ css: selector }).then((found) => found[0]), 10000, selector)
   await element.click()
@@ -296,8 +299,8 @@ describe('reports screen', () => {
       shownCents(await text(driver, '[data-card="average"] .report-card__value')),
       roundedQuotient(expected.current.net, BigInt(expected.current.sales)),
     )
-    assert.equal(Number(await text(driver, '[data-card="receipts"] .report-card__value')), expected.current.sales)
-    assert.equal(Number(await text(driver, '[data-card="returns"] .report-card__value')), expected.current.returned)
+    assert.equal(countOf(await text(driver, '[data-card="receipts"] .report-card__value')), expected.current.sales)
+    assert.equal(countOf(await text(driver, '[data-card="returns"] .report-card__value')), expected.current.returned)
     assert.equal(shownCents(await text(driver, '[data-card="returns-total"] .report-card__value')), expected.current.back)
 
     const [diff, percent] = (await text(driver, '[data-card="comparison"]')).split(' · ')
@@ -305,6 +308,10 @@ describe('reports screen', () => {
     assert.equal(shownCents(diff), diffCents)
     const ratio = (Number(diffCents) / Number(expected.previous.net)) * 100
     assert.equal(plain(percent), plain(`${new Intl.NumberFormat('ru-KZ', { maximumFractionDigits: 1 }).format(ratio)}%`))
+    // Green only for a rise.
+    const trend = diffCents > 0n ? 'rise' : diffCents < 0n ? 'fall' : 'flat'
+    const comparisonClass = await driver.executeScript(`return document.querySelector('[data-card="comparison"]').className`)
+    assert.ok(comparisonClass.includes(`report-card__sub--${trend}`), comparisonClass)
 
     const methods = await chartRows(driver, 'methods', 'label')
     assert.deepEqual(
@@ -409,8 +416,8 @@ describe('reports screen', () => {
     }
     assert.equal(products.length, PRODUCTS + 2)
     assert.equal(shownCents(await text(driver, '[data-card="value-in-stock"] .report-card__value')), value)
-    assert.equal(Number(await text(driver, '[data-card="low"] .report-card__value')), lowCount)
-    assert.equal(Number(await text(driver, '[data-card="out"] .report-card__value')), outCount)
+    assert.equal(countOf(await text(driver, '[data-card="low"] .report-card__value')), lowCount)
+    assert.equal(countOf(await text(driver, '[data-card="out"] .report-card__value')), outCount)
     assert.equal(outCount, 2)
     assert.equal(lowCount, 1)
     const stockRows = await rowIds(driver, 'product')
