@@ -1,5 +1,6 @@
-// A success line that empties itself `ms` after it was shown (a second text within that time is emptied
-// by the first timer), and whose timer goes with the screen.
+// A success line that empties itself `ms` after it was shown (a second one within that time is emptied
+// by the first timer), and whose timer goes with the screen. It holds the line's catalog key, not its text,
+// so a language switch while it shows turns it into the new language too.
 import { onBeforeUnmount, ref } from 'vue'
 import { makeFlash } from '../lib/inventory'
 
