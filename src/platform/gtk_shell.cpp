@@ -262,6 +262,11 @@ int Shell::run(int argc, char** argv) {
     unsetenv("WEBKIT_INSPECTOR_SERVER");
     unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
+  // The window holds one web view drawn without layers (make_window), so neither GTK nor WebKit needs GL
+  // of its own: without these GTK sets GLX up at start and WebKit probes its DMA-BUF renderer, together
+  // about 60 ms of every launch. Whoever starts the program with either set keeps their choice.
+  setenv("GDK_GL", "disable", 0);
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
   if (!gtk_init_check(&argc, &argv)) {
     log::error("varno_lib", "[FIX:startup] the desktop runtime stopped: no window can be opened",
                {{"error", "cannot open the display"}});
