@@ -138,7 +138,12 @@ try {
   // warms the page cache.
   await untilBackedUp(folder, dataDir)
   const later = []
-  for (let i = 0; i < runs; i++) later.push(await oneStart(folder))
+  // Each start on a line of its own as well: one slow start among quick ones is the machine, not the program.
+  for (let i = 0; i < runs; i++) {
+    const start = await oneStart(folder)
+    later.push(start)
+    console.log(`start ${i + 1}: navigation ${start['page: navigation start']?.toFixed(0)} ms, cards ${start['page: cards painted']?.toFixed(0)} ms`)
+  }
   printSeries('later starts of the day', later)
   const first = []
   for (let i = 0; i < firstOfDayRuns; i++) {

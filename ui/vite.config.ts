@@ -79,12 +79,10 @@ function assetFileName(asset: Rollup.PreRenderedAsset): string {
   return `assets/${prefix}[name]-[hash][extname]`
 }
 
-// Every start shows the login screen first. The entry document asks for its module and stylesheet and for
-// the faces its cards are drawn with (Inter's Latin and Cyrillic subsets in the three weights it uses, the
-// icon font) beside the index script, so they arrive while the index runs rather than one after another
-// once the router has found the route and the first layout has found the text.
-const loginScreenFonts = /^assets\/(?:inter-(?:latin|cyrillic)-(?:400|600|700)-normal|primeicons)-[\w-]{8}\.woff2$/
-
+// Every start shows the login screen first, and the router shows a view only once its stylesheets are in,
+// so the entry document links the login screen's stylesheet beside the index's. Its module and faces are
+// not preloaded: the web engine fetches a custom scheme's module and fonts again when they are used, so a
+// preload only doubled the requests (the faces come in before the mount, src/lib/fontFaces.ts).
 function preloadLoginScreen(): Plugin {
   return {
     name: 'varno-preload-login-screen',
@@ -101,11 +99,8 @@ function preloadLoginScreen(): Plugin {
         const tags: HtmlTagDescriptor[] = []
         for (const file of Object.values(bundle)) {
           if (file.type !== 'chunk' || !file.facadeModuleId?.endsWith('/views/AuthView.vue')) continue
-          tags.push(link({ rel: 'modulepreload', href: `/${file.fileName}` }))
           for (const css of file.viteMetadata?.importedCss ?? []) tags.push(link({ rel: 'stylesheet', href: `/${css}` }))
         }
-        for (const name of Object.keys(bundle).filter((n) => loginScreenFonts.test(n)).sort())
-          tags.push(link({ rel: 'preload', as: 'font', type: 'font/woff2', href: `/${name}` }))
         return tags
       },
     },

@@ -10,6 +10,7 @@ import './styles/layout.css'
 import App from './App.vue'
 import { getTimeZone } from './api/timeZone'
 import { i18n, markDocumentLanguage } from './i18n'
+import { loadFirstScreenFaces } from './lib/fontFaces'
 import { setSystemZone } from './lib/localTime'
 import { createAppRouter } from './router'
 
@@ -26,7 +27,9 @@ async function loadSystemZone(): Promise<void> {
   }
 }
 
-void loadSystemZone().then(() => {
+// The zone and the first screen's faces are asked for together; the application mounts when both are in.
+const faces = loadFirstScreenFaces(document.fonts, { setTimeout: (callback, ms) => window.setTimeout(callback, ms) })
+void Promise.all([loadSystemZone(), faces]).then(() => {
   const app = createApp(App)
   app.use(createPinia())
   app.use(createAppRouter())
