@@ -9,11 +9,14 @@
 //   VARNO_BIN=<build>/src/bin/varno/varno WEBKIT_WEBDRIVER=$(command -v WebKitWebDriver) \
 //     xvfb-run -a -s "-screen 0 1920x1080x24" node bench/bench_launch.mjs <database file> [runs] [first-of-day runs]
 //
-// The file is copied into a data folder of its own, so it is never changed. Not a test: it prints its
-// figures (the target: 300 ms to the cards) and asserts nothing about them.
+// The file is copied into a data folder of its own, so it is never changed. Beside the program's starts it
+// times as many of bench/launch_floor (FLOOR_BIN, else the one built beside VARNO_BIN), the least WebKitGTK
+// window with one line of text, one after each of the program's, so both see the same machine. Not a test:
+// it prints its figures (the target: 300 ms to the cards) and asserts nothing about them.
+import { execFileSync } from 'node:child_process'
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs'
-import { join } from 'node:path'
-import { makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { dirname, join, resolve } from 'node:path'
+import { binary, makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
 import { programPid, stats } from './ui_bench.mjs'
 
 const [databaseFile, runsArg, firstArg] = process.argv.slice(2)
@@ -25,6 +28,15 @@ const runs = Number(runsArg ?? 11)
 const firstOfDayRuns = Number(firstArg ?? 3)
 const APP_ID = 'kz.varno.pos'
 const CARDS_MARK = 'login-cards-shown'
+const floorBinary = process.env.FLOOR_BIN ?? resolve(dirname(binary), '../../../bench/launch_floor')
+
+// One start of the floor program: the milliseconds it prints from its process start to its painted frame.
+function floorStart() {
+  const out = execFileSync(floorBinary, { encoding: 'utf8', timeout: 60000 })
+  const painted = /painted ([\d.]+) ms/.exec(out)
+  if (!painted) throw new Error(`the floor program printed no time: ${out}`)
+  return Number(painted[1])
+}
 
 // The clock ticks of /proc's times (USER_HZ); 100 on every Linux this runs on.
 const TICKS_PER_S = 100
@@ -139,12 +151,20 @@ try {
   await untilBackedUp(folder, dataDir)
   const later = []
   // Each start on a line of its own as well: one slow start among quick ones is the machine, not the program.
+  const floor = existsSync(floorBinary) ? [] : null
+  if (!floor) console.log(`no floor program at ${floorBinary}: build the benchmarks (make bench) or set FLOOR_BIN`)
   for (let i = 0; i < runs; i++) {
     const start = await oneStart(folder)
     later.push(start)
-    console.log(`start ${i + 1}: navigation ${start['page: navigation start']?.toFixed(0)} ms, cards ${start['page: cards painted']?.toFixed(0)} ms`)
+    const floorMs = floor ? floorStart() : undefined
+    if (floor) floor.push({ 'floor: one line painted': floorMs })
+    console.log(
+      `start ${i + 1}: navigation ${start['page: navigation start']?.toFixed(0)} ms, cards ${start['page: cards painted']?.toFixed(0)} ms` +
+        (floor ? `; floor ${floorMs.toFixed(0)} ms` : ''),
+    )
   }
   printSeries('later starts of the day', later)
+  if (floor) printSeries('the floor (bench/launch_floor, one after each start above)', floor)
   const first = []
   for (let i = 0; i < firstOfDayRuns; i++) {
     removeTodaysBackup(dataDir)
