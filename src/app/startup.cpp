@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "app/ru_catalog.h"
 #include "core/app_info.h"
@@ -61,6 +62,8 @@ void build_in_background(std::shared_ptr<db::Pool> pool, const char* what) {
         auto started = std::chrono::steady_clock::now();
         auto conn = pool->acquire();
         Tally::of(*pool)->catch_up(*conn);
+        // Its page cache holds index pages only the build reads; the connection goes back to the pool empty.
+        sqlite3_db_release_memory(conn->raw());
         auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         log::debug(kTarget, fmt::format("{} built in {:.0f} ms", what, ms));
       } catch (const std::exception& e) {
