@@ -3,7 +3,9 @@
 // whole catalog loaded. PSS shares a page among every process that maps it, so its file part (the
 // libraries) falls as other WebKit programs run on the machine; the anonymous part is the window's own.
 // Beside them: the distinct pages the three processes hold between them (/proc/<pid>/pagemap), what they
-// would cost with no other process sharing a library page.
+// would cost with no other process sharing a library page. Then the floor: bench/launch_floor --stay
+// (FLOOR_BIN, else the one built beside VARNO_BIN), the least WebKitGTK window showing a line of text, read
+// the same way once idle.
 //
 //   VARNO_BIN=<build>/src/bin/varno/varno WEBKIT_WEBDRIVER=$(command -v WebKitWebDriver) \
 //     xvfb-run -a -s "-screen 0 1920x1080x24" node bench/bench_memory.mjs [database file]
@@ -12,9 +14,10 @@
 // is copied into a data folder of its own, so the file itself is never written. Runs as root (pagemap's
 // frame numbers). Not a test: it prints its figures (targets: 150 MB at the login screen, 250 MB at the
 // sales screen) and asserts nothing about them.
+import { spawn } from 'node:child_process'
 import { closeSync, existsSync, openSync, readdirSync, readFileSync, readSync } from 'node:fs'
-import { join } from 'node:path'
-import { poll } from '../tests/e2e/harness.mjs'
+import { dirname, join, resolve } from 'node:path'
+import { binary, poll } from '../tests/e2e/harness.mjs'
 import { APP, loginOwner, programPid, waitIdle, withProgramOnCopy } from './ui_bench.mjs'
 
 const source = process.argv[2] ?? join(process.env.BENCH_DATA || '/work/bench-data', 'huge.db')
@@ -118,3 +121,21 @@ await withProgramOnCopy(
   },
   { scriptMs: 600000 },
 )
+
+// The floor: the least WebKitGTK window, kept open until it has painted and gone idle, read as the program was.
+const floorBinary = process.env.FLOOR_BIN ?? resolve(dirname(binary), '../../../bench/launch_floor')
+if (!existsSync(floorBinary)) {
+  console.log(`\nno floor program at ${floorBinary}: build the benchmarks (make bench) or set FLOOR_BIN`)
+} else {
+  const floor = spawn(floorBinary, ['--stay'], { stdio: ['ignore', 'pipe', 'ignore'] })
+  try {
+    let out = ''
+    floor.stdout.on('data', (chunk) => (out += chunk))
+    await poll(() => out.includes('painted'), 60000, 'the floor window')
+    const pids = windowProcesses(floor.pid)
+    await waitIdle(pids, { quietMs: 1000, stepMs: 200, limitMs: 60000 })
+    report('the floor: bench/launch_floor, one line of text, idle', pids)
+  } finally {
+    floor.kill('SIGTERM')
+  }
+}
