@@ -228,40 +228,28 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  bool usage = false;
-  for (int i = 1; i < argc && !usage; ++i) {
-    auto opt = [&](const char* name) { return std::strcmp(argv[i], name) == 0 && i + 1 < argc; };
-    if (opt("--at")) {
-      o.at.clear();
-      std::stringstream list(argv[++i]);
-      for (std::string item; std::getline(list, item, ',');) o.at.push_back(std::atof(item.c_str()));
-    } else if (opt("--floor")) {
-      o.floor = std::max(1, std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--cold") == 0) {
-      o.cold = true;
-    } else if (std::strcmp(argv[i], "--dirty") == 0) {
-      o.dirty = true;
-    } else if (std::strcmp(argv[i], "--start") == 0) {
-      o.start = true;
-    } else if (std::strcmp(argv[i], "--no-build") == 0) {
-      o.build = false;
-    } else if (argv[i][0] != '-' && o.db_file.empty()) {
-      o.db_file = argv[i];
-    } else {
-      usage = true;
-    }
-  }
-  if (usage || o.db_file.empty() || o.at.empty()) {
-    std::fprintf(stderr, "usage: %s <db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty] [--start [--no-build]]\n",
-                 argv[0]);
-    return 2;
-  }
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  varno::log::set_filter("error");
-  try {
-    return run(o);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_first_sale: %s\n", e.what());
-    return 1;
-  }
+  return varno::bench::bench_main(
+      argc, argv, "bench_first_sale",
+      "<db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty] [--start [--no-build]]", o.db_file,
+      [&](varno::bench::BenchArgs& a) {
+        if (a.with_value("--at")) {
+          o.at.clear();
+          std::stringstream list(a.value());
+          for (std::string item; std::getline(list, item, ',');) o.at.push_back(std::atof(item.c_str()));
+        } else if (a.with_value("--floor")) {
+          o.floor = std::max(1, std::atoi(a.value()));
+        } else if (a.is("--cold")) {
+          o.cold = true;
+        } else if (a.is("--dirty")) {
+          o.dirty = true;
+        } else if (a.is("--start")) {
+          o.start = true;
+        } else if (a.is("--no-build")) {
+          o.build = false;
+        } else {
+          return false;
+        }
+        return true;
+      },
+      [&] { return !o.at.empty(); }, [&] { return run(o); });
 }

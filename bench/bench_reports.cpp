@@ -663,37 +663,24 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  bool usage = false;
-  for (int i = 1; i < argc && !usage; ++i) {
-    auto opt = [&](const char* name) { return std::strcmp(argv[i], name) == 0 && i + 1 < argc; };
-    if (opt("--runs"))
-      o.runs = std::max(1, std::atoi(argv[++i]));
-    else if (opt("--sales"))
-      o.sales = std::max(1, std::atoi(argv[++i]));
-    else if (opt("--overlaps"))
-      o.overlaps = std::max(1, std::atoi(argv[++i]));
-    else if (opt("--journal"))
-      o.journal = argv[++i];
-    else if (opt("--sqlite3"))
-      o.sqlite3 = argv[++i];
-    else if (argv[i][0] != '-' && o.db_file.empty())
-      o.db_file = argv[i];
-    else
-      usage = true;
-  }
-  if (usage || o.db_file.empty() ||
-      (o.journal != "delete" && o.journal != "wal" && o.journal != "both" && o.journal != "none")) {
-    std::fprintf(stderr,
-                 "usage: %s <db file> [--runs N] [--sales M] [--overlaps K] [--journal delete|wal|both|none] "
-                 "[--sqlite3 PATH]\n",
-                 argv[0]);
-    return 2;
-  }
-  varno::log::set_filter("error");
-  try {
-    return run(o);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_reports: %s\n", e.what());
-    return 1;
-  }
+  return varno::bench::bench_main(
+      argc, argv, "bench_reports",
+      "<db file> [--runs N] [--sales M] [--overlaps K] [--journal delete|wal|both|none] [--sqlite3 PATH]", o.db_file,
+      [&](varno::bench::BenchArgs& a) {
+        if (a.with_value("--runs"))
+          o.runs = std::max(1, std::atoi(a.value()));
+        else if (a.with_value("--sales"))
+          o.sales = std::max(1, std::atoi(a.value()));
+        else if (a.with_value("--overlaps"))
+          o.overlaps = std::max(1, std::atoi(a.value()));
+        else if (a.with_value("--journal"))
+          o.journal = a.value();
+        else if (a.with_value("--sqlite3"))
+          o.sqlite3 = a.value();
+        else
+          return false;
+        return true;
+      },
+      [&] { return o.journal == "delete" || o.journal == "wal" || o.journal == "both" || o.journal == "none"; },
+      [&] { return run(o); });
 }

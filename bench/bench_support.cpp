@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "app/command_table.h"
 #include "cmd/session_state.h"
 #include "core/decimal.h"
+#include "core/log.h"
 #include "core/time.h"
 #include "core/ulid.h"
 #include "db/init.h"
@@ -186,6 +189,36 @@ std::vector<TimedCall> sell_during(const std::function<TimedCall()>& sale, const
   worker.join();
   if (work_error) std::rethrow_exception(work_error);
   return sales;
+}
+
+bool BenchArgs::is(const char* flag) const { return std::strcmp(argv_[at_], flag) == 0; }
+
+bool BenchArgs::with_value(const char* flag) const { return is(flag) && at_ + 1 < argc_; }
+
+int bench_main(int argc, char** argv, const char* name, const char* usage, std::string& db_file,
+               const std::function<bool(BenchArgs&)>& option, const std::function<bool()>& valid,
+               const std::function<int()>& run) {
+  BenchArgs args(argc, argv);
+  bool wrong = false;
+  for (; args.at_ < argc && !wrong; ++args.at_) {
+    if (option(args)) continue;
+    if (argv[args.at_][0] != '-' && db_file.empty())
+      db_file = argv[args.at_];
+    else
+      wrong = true;
+  }
+  if (wrong || db_file.empty() || !valid()) {
+    std::fprintf(stderr, "usage: %s %s\n", argv[0], usage);
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  log::set_filter("error");
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    return 1;
+  }
 }
 
 }  // namespace varno::bench

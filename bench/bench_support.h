@@ -117,4 +117,29 @@ TimedCall sell(Shop& shop, SaleMaker& maker);
 std::vector<TimedCall> sell_during(const std::function<TimedCall()>& sale, const std::function<void()>& work,
                                    int lead = 5);
 
+// One bench's command line as its option reader sees it: the argument at hand, a flag's value after it.
+class BenchArgs {
+ public:
+  BenchArgs(int argc, char** argv) : argc_(argc), argv_(argv) {}
+  // Whether the argument at hand is `flag`, bare, or followed by a value that value() then takes.
+  bool is(const char* flag) const;
+  bool with_value(const char* flag) const;
+  const char* value() { return argv_[++at_]; }
+
+ private:
+  friend int bench_main(int, char**, const char*, const char*, std::string&, const std::function<bool(BenchArgs&)>&,
+                        const std::function<bool()>&, const std::function<int()>&);
+  int argc_;
+  char** argv_;
+  int at_ = 1;
+};
+
+// A big-database bench's main(): every argument goes to `option` (false for one it does not know), except
+// one without a dash, the database file; then `valid` checks the whole, and `run` runs with standard output
+// line-buffered and the log showing errors only. A usage error prints "usage: <program> " and `usage` and
+// answers 2; a failure prints "<name>: " and what it was and answers 1.
+int bench_main(int argc, char** argv, const char* name, const char* usage, std::string& db_file,
+               const std::function<bool(BenchArgs&)>& option, const std::function<bool()>& valid,
+               const std::function<int()>& run);
+
 }  // namespace varno::bench
