@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include "app/ru_catalog.h"
 #include "core/app_info.h"
