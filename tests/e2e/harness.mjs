@@ -304,6 +304,13 @@ export async function basicShop(driver, pin) {
   return { owner, unit, cash }
 }
 
+// The program started on a fresh data folder with the basic shop made there: what a suite's run keeps.
+export async function startShop(pin) {
+  const folder = makeDataFolder()
+  const program = await startProgram(folder)
+  return { folder, program, driver: program.driver, ...(await basicShop(program.driver, pin)) }
+}
+
 // Logs a user in through the page's auth store: for suites whose subject is not the login screen.
 export async function storeLogin(driver, userId, pin) {
   const result = await driver.executeAsyncScript(

@@ -6,7 +6,7 @@
 // screen at both sizes in the three languages.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { APP, basicShop, invokeOk, makeDataFolder, poll, screenshot, startProgram, storeLogin } from './harness.mjs'
+import { APP, invokeOk, poll, screenshot, startShop, storeLogin } from './harness.mjs'
 
 const SUITE = 'layout'
 const PIN = '1234'
@@ -94,10 +94,8 @@ async function everyWay(driver, name, check) {
 // A fresh program on a fresh folder with the least shop (owner with the PIN, unit, cash), logged out;
 // `stop` ends and removes both.
 async function freshShop() {
-  const folder = makeDataFolder()
-  const program = await startProgram(folder)
-  const shop = await basicShop(program.driver, PIN)
-  return { driver: program.driver, ...shop, stop: async () => { await program.stop(); folder.remove() } }
+  const { folder, program, ...shop } = await startShop(PIN)
+  return { ...shop, stop: async () => { await program.stop(); folder.remove() } }
 }
 
 describe('numbers fit their columns', () => {

@@ -6,7 +6,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { APP, basicShop, invokeOk, makeDataFolder, poll, screenshot, startProgram, storeLogin } from './harness.mjs'
+import { APP, invokeOk, poll, screenshot, startShop, storeLogin } from './harness.mjs'
 
 const SUITE = 'localtime'
 const ZONE = 'Asia/Almaty'
@@ -35,13 +35,8 @@ describe('local time follows the system zone', () => {
 
   before(async () => {
     process.env.TZ = ZONE
-    folder = makeDataFolder()
-    program = await startProgram(folder)
-    driver = program.driver
-    const shop = await basicShop(driver, PIN)
-    const unit = shop.unit
-    owner = shop.owner
-    cash = shop.cash
+    let unit
+    ;({ folder, program, driver, owner, cash, unit } = await startShop(PIN))
     product = await invokeOk(driver, 'create_product', {
       name: 'Кофе зерновой', barcode: null, unitId: unit.id, categoryId: null, price: '3700', minStock: '0', ageRestricted: false, isActive: true,
     })

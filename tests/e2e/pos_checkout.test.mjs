@@ -10,7 +10,7 @@ import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startCups, startLoopbackPrinter } from './cups.mjs'
-import { APP, basicShop, catalogText, invokeOk, keysToBody, makeDataFolder, pageCall, poll, screenshot, startProgram, storeLogin } from './harness.mjs'
+import { APP, catalogText, invokeOk, keysToBody, pageCall, poll, screenshot, startShop, storeLogin } from './harness.mjs'
 
 const SUITE = 'pos_checkout'
 const PIN = '1234'
@@ -87,13 +87,8 @@ describe('checkout, receipt, parked carts and returns', () => {
     noFonts = mkdtempSync(join(tmpdir(), 'varno-nofonts-'))
     process.env.CUPS_SERVER = cups.socket
     process.env.VARNO_FONTS_DIR = noFonts
-    folder = makeDataFolder()
-    program = await startProgram(folder)
-    driver = program.driver
-    const shop = await basicShop(driver, PIN)
-    const unit = shop.unit
-    owner = shop.owner
-    cash = shop.cash
+    let unit
+    ;({ folder, program, driver, owner, cash, unit } = await startShop(PIN))
     card = await invokeOk(driver, 'create_payment_method', { name: 'Карта', isCash: false })
     const create = (name, price) =>
       invokeOk(driver, 'create_product', { name, barcode: null, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
