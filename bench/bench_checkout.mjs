@@ -6,16 +6,22 @@
 //   VARNO_BIN=<build>/src/bin/varno/varno WEBKIT_WEBDRIVER=$(command -v WebKitWebDriver) \
 //     xvfb-run -a -s "-screen 0 1920x1080x24" node bench/bench_checkout.mjs <database file> [runs]
 //
-// The file is copied into a fresh data folder first, so it is never changed. Not a test: it prints its
-// figures and asserts nothing about them.
-import { copyFileSync, existsSync, mkdirSync, statSync } from 'node:fs'
+// The file is copied into a fresh data folder first, so it is never changed; a fresh folder has no backup
+// of the day yet, so the program's start makes one, and the first runs come while its snapshot is written
+// (on the 1,000,000-sale file for about 5 to 7 s). Each run says whether the snapshot ran from its click to
+// its receipt, and those runs get figures of their own. Not a test: it prints its figures and asserts
+// nothing about them.
+import { copyFileSync, existsSync, mkdirSync, readdirSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
 import { APP, call, printFigures } from './ui_bench.mjs'
 
-const [databaseFile, runsArg] = process.argv.slice(2)
+const args = process.argv.slice(2)
+// --after-backup: one start first makes the day's backup, so the measured start has no snapshot beside it.
+const afterBackup = args.includes('--after-backup')
+const [databaseFile, runsArg] = args.filter((a) => a !== '--after-backup')
 if (!databaseFile || !existsSync(databaseFile)) {
-  console.error('usage: node bench/bench_checkout.mjs <database file> [runs]')
+  console.error('usage: node bench/bench_checkout.mjs <database file> [runs] [--after-backup]')
   process.exit(2)
 }
 const runs = Number(runsArg ?? 10)
@@ -46,6 +52,14 @@ try {
   mkdirSync(dataDir, { recursive: true })
   copyFileSync(databaseFile, join(dataDir, 'varno.db'))
   console.log(`database: ${databaseFile} (${(statSync(databaseFile).size / 1e6).toFixed(0)} MB)`)
+  if (afterBackup) {
+    const first = await startProgram(folder)
+    try {
+      await poll(() => existsSync(join(dataDir, 'varno_last_backup.txt')), 600000, 'the day’s backup')
+    } finally {
+      await first.stop()
+    }
+  }
   program = await startProgram(folder)
   const { driver } = program
   await driver.manage().setTimeouts({ script: 120000 })
@@ -63,7 +77,11 @@ try {
   await driver.executeScript(`${APP}.$router.push('/pos')`)
   await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 120000, 'the sales screen')
 
+  // The day's backup is being made while its temporary snapshot lies in the folder or its record is missing.
+  const snapshotRunning = () =>
+    !existsSync(join(dataDir, 'varno_last_backup.txt')) || readdirSync(dataDir).some((n) => /^varno_backup_.*\.tmp$/.test(n))
   const times = []
+  const duringSnapshot = []
   for (let run = 0; run < runs; run++) {
     await driver.executeScript(
       `const cart = ${APP}.$pinia._s.get('cart'); cart.clearCart();
@@ -73,11 +91,19 @@ try {
     await driver.findElement({ css: '[data-action="pay"]' }).click()
     await driver.findElement({ css: `[data-method="${cash.id}"] .method__head` }).click()
     await driver.findElement({ css: `[data-method="${cash.id}"] [data-action="fill-total"]` }).click()
-    times.push(await driver.executeAsyncScript(TIMED_COMPLETE))
+    const before = snapshotRunning()
+    const ms = await driver.executeAsyncScript(TIMED_COMPLETE)
+    const during = before && snapshotRunning()
+    times.push(ms)
+    if (during) duringSnapshot.push(ms)
+    console.log(`run ${run + 1}: ${ms.toFixed(1)} ms${during ? ', during the start-up backup snapshot' : ''}`)
     await driver.findElement({ css: '[data-action="receipt-close"]' }).click()
   }
   console.log(`Complete -> receipt shown, ${LINES}-line cart, ${runs} runs`)
-  printFigures([['Complete -> receipt shown', times]])
+  printFigures([
+    ['Complete -> receipt shown', times],
+    ...(duringSnapshot.length ? [['  of them during the start-up snapshot', duringSnapshot]] : []),
+  ])
 } finally {
   await program?.stop()
   folder.remove()
