@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include <sqlite3.h>
@@ -52,10 +54,19 @@ void at_low_priority(Work&& work) {
   worker.join();
 }
 
+// The start-up builds not yet over, for wait_for_kept_totals.
+std::mutex builds_mutex;
+std::condition_variable builds_over;
+int builds_running = 0;
+
 // Builds one of the totals kept in memory off the runtime's threads, on a connection of its own. A failure
 // is only logged: the first command that needs the totals builds them itself and answers the error.
 template <class Tally>
 void build_in_background(std::shared_ptr<db::Pool> pool, const char* what) {
+  {
+    std::lock_guard lock(builds_mutex);
+    ++builds_running;
+  }
   asio::post(runtime(), [pool = std::move(pool), what] {
     at_low_priority([&pool, what] {
       try {
@@ -72,6 +83,8 @@ void build_in_background(std::shared_ptr<db::Pool> pool, const char* what) {
       // The build read millions of rows: what it freed goes back to the system.
       release_free_memory();
     });
+    std::lock_guard lock(builds_mutex);
+    if (--builds_running == 0) builds_over.notify_all();
   });
 }
 
@@ -80,6 +93,11 @@ void build_in_background(std::shared_ptr<db::Pool> pool, const char* what) {
 void build_kept_totals(const std::shared_ptr<db::Pool>& pool) {
   build_in_background<inventory::StockBalance>(pool, "stock balance");
   build_in_background<catalog::SaleLineCounts>(pool, "sale-line counts");
+}
+
+void wait_for_kept_totals() {
+  std::unique_lock lock(builds_mutex);
+  builds_over.wait(lock, [] { return builds_running == 0; });
 }
 
 std::string restore_failure_reason(const AppError& error) {

@@ -35,6 +35,9 @@ std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandl
 // Starts building, on threads of the runtime, what the commands keep in memory of the file (the stock
 // balance, the sale-line counts), and answers at once. A command that needs one meanwhile waits for its build.
 void build_kept_totals(const std::shared_ptr<db::Pool>& pool);
+// Waits until every build started so far is over: for a process that runs several starts one after another
+// (the tests), whose builds would otherwise still log into the next one.
+void wait_for_kept_totals();
 
 // Logs the failure and shows the error dialog; closing it ends the program with exit code 1.
 void report_startup_failure(cmd::AppHandle& app, const AppError& error);

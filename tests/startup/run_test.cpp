@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/run.h"
+#include "app/startup.h"
 #include "core/log.h"
 #include "startup/startup_support.h"
 #include "support/fixture.h"
@@ -137,6 +138,8 @@ TEST_F(Run, TheLogFilterComesFromLogLevelThenSpdlogLevelThenInfo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedEnv a("LOG_LEVEL", c.log_level), b("SPDLOG_LEVEL", c.spdlog_level);
+    // The start-up builds of the case before log when they end, under that case's filter.
+    wait_for_kept_totals();
     {
       std::lock_guard lk(mu_);
       lines_.clear();
