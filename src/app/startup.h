@@ -33,7 +33,8 @@ std::string restore_failure_reason(const AppError& error);
 std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app);
 
 // Starts building, on threads of their own at a low priority, what the commands keep in memory of the file
-// (the stock balance, the sale-line counts), and answers at once. A command that needs one meanwhile waits for its build.
+// (the stock balance, the sale-line counts), and answers at once. A command that needs one meanwhile waits
+// for its build.
 void build_kept_totals(const std::shared_ptr<db::Pool>& pool);
 // Waits until every build started so far is over: for a process that runs several starts one after another
 // (the tests), whose builds would otherwise still log into the next one.
