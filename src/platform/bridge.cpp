@@ -5,11 +5,13 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 
 #include <asio/post.hpp>
 #include <nlohmann/json.hpp>
 
+#include "core/log.h"
 #include "core/runtime.h"
 #include "platform/main_thread.h"
 
@@ -143,6 +145,23 @@ PageRead read_page_message(JSCValue* value) {
 
 std::string envelope(const Reply& reply) {
   return (reply.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") + reply.json + "}";
+}
+
+std::string shortened(std::string_view text) {
+  constexpr std::size_t kMax = 200;
+  return text.size() <= kMax ? std::string(text) : std::string(text.substr(0, kMax)) + "…";
+}
+
+PageOrigins page_origins_from_environment(bool automation) {
+  const char* value = automation ? std::getenv(kDevServerVariable) : nullptr;
+  auto dev_server = dev_server_origin(automation, value);
+  if (dev_server)
+    log::warn(kShellLogTarget, "[FIX:shell] the page comes from a development server and may call every command",
+              {{"origin", *dev_server}});
+  else if (value && *value)
+    log::warn(kShellLogTarget, "[FIX:shell] development server ignored: not an http origin on this machine",
+              {{"value", shortened(value)}});
+  return PageOrigins(std::move(dev_server));
 }
 
 ReplyFn page_reply(WebKitScriptMessageReply* reply) {

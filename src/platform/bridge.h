@@ -47,6 +47,17 @@ class PageOrigins {
   std::optional<std::string> dev_server_;
 };
 
+// The development loop: with automation, VARNO_DEV_SERVER names a Vite server whose page the window shows
+// and whose calls it accepts, so a change of the page needs no rebuild of the program. Logs a WARN for a
+// server taken and for a value ignored.
+PageOrigins page_origins_from_environment(bool automation);
+
+// The log target of the window's shell and of everything it is made of.
+inline constexpr std::string_view kShellLogTarget = "varno_platform::shell";
+
+// A page-supplied text as a log field: at most 200 characters, then "…".
+std::string shortened(std::string_view text);
+
 // One message of the bridge script: {kind: "invoke" | "framework", name, args: JSON text}.
 struct PageMessage {
   std::string kind;

@@ -1,4 +1,4 @@
-// The GTK shell: the window "main" and its web view, the varno:// scheme over the asset table, the bridge
+// The GTK shell: the window "main" and its web view (served and set up by page_setup), the bridge
 // (commands to the dispatcher, the shell's own services to this file), what the page may not do
 // (foreign navigation, new windows, framework operations it does not use), close requests, automation.
 #include <gtk/gtk.h>
@@ -11,7 +11,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,40 +23,19 @@
 #include "platform/asset_server.h"
 #include "platform/bridge.h"
 #include "platform/bridge_script.h"
+#include "platform/close_requests.h"
 #include "platform/gtk_dialogs.h"
 #include "platform/main_thread.h"
+#include "platform/page_setup.h"
 #include "platform/shell.h"
 
 namespace varno::platform {
 
 namespace {
 
-constexpr std::string_view kTarget = "varno_platform::shell";
-constexpr const char* kScheme = "varno";
 constexpr int kWidth = 1280, kHeight = 800, kMinWidth = 1100, kMinHeight = 700;
-// A close request that the page leaves unanswered while a second one arrives closes the window after this.
-constexpr guint kUnansweredCloseMs = 3000;
-
-std::string shorten(std::string_view text) {
-  constexpr std::size_t kMax = 200;
-  return text.size() <= kMax ? std::string(text) : std::string(text.substr(0, kMax)) + "…";
-}
 
 std::string json_text(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
-
-// The development loop: with automation, VARNO_DEV_SERVER names a Vite server whose page the window shows
-// and whose calls it accepts, so a change of the page needs no rebuild of the program.
-PageOrigins page_origins(bool automation) {
-  const char* value = automation ? std::getenv(kDevServerVariable) : nullptr;
-  auto dev_server = dev_server_origin(automation, value);
-  if (dev_server)
-    log::warn(kTarget, "[FIX:shell] the page comes from a development server and may call every command",
-              {{"origin", *dev_server}});
-  else if (value && *value)
-    log::warn(kTarget, "[FIX:shell] development server ignored: not an http origin on this machine",
-              {{"value", shorten(value)}});
-  return PageOrigins(std::move(dev_server));
-}
 
 class Shell;
 
@@ -76,9 +54,15 @@ class Shell {
  public:
   explicit Shell(ShellOptions options)
       : options_(std::move(options)),
-        origins_(page_origins(options_.automation)),
+        origins_(page_origins_from_environment(options_.automation)),
         dialogs_([this] { return window_ ? GTK_WINDOW(window_) : nullptr; }),
-        app_(*this) {}
+        app_(*this),
+        closes_(
+            [this](const std::string& script) {
+              webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr);
+            },
+            [this] { destroy_window(); }) {}
 
   int run(int argc, char** argv);
 
@@ -92,7 +76,6 @@ class Shell {
   void end_loop();
 
   // The page.
-  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -104,7 +87,6 @@ class Shell {
   // Closing.
   void request_close();
   void destroy_window();
-  void forget_close_listeners(std::string_view why);
 
   // Automation.
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
@@ -120,11 +102,7 @@ class Shell {
   int exit_code_ = 0;
   bool restart_ = false;
 
-  std::set<long> close_listeners_;
-  long next_listener_ = 1;
-  long close_requests_ = 0;
-  bool close_unanswered_ = false;
-  guint unanswered_timer_ = 0;
+  CloseRequests closes_;
 };
 
 Dialogs& ShellApp::dialogs() { return shell_.dialogs(); }
@@ -134,27 +112,11 @@ void ShellApp::restart() { shell_.request_exit(0, true); }
 // ---- start and end ----
 
 WebKitWebContext* Shell::make_context() {
-  WebKitWebsiteDataManager* data = nullptr;
-  if (options_.data_dir) {
-    // Local storage and the rest of the page's data live beside the database, so they stay with the
-    // program's origin from run to run.
-    const auto dir = *options_.data_dir / "webview";
-    data = webkit_website_data_manager_new("base-data-directory", (dir / "data").c_str(), "base-cache-directory",
-                                           (dir / "cache").c_str(), nullptr);
-  } else {
-    // The setup hook reports the same failure; the page still loads, with nothing kept.
-    log::warn(kTarget, "[FIX:startup] no data folder for the web view, keeping nothing",
-              {{"error", options_.data_dir_error}});
-    data = webkit_website_data_manager_new_ephemeral();
-  }
+  WebKitWebsiteDataManager* data = page_data(options_.data_dir, options_.data_dir_error);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-
-  webkit_web_context_register_uri_scheme(context, kScheme, &Shell::on_scheme_request, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  register_page_scheme(context);
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
@@ -174,15 +136,7 @@ void Shell::make_window() {
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(settings, TRUE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // The page is drawn by the processor into one bitmap instead of composited in layers: a flat page of
-  // forms and lists needs no layers, and the compositor's tiles and GL state held most of the page
-  // process's memory (about 60 MB on the login screen, 100 MB on the sales screen with its catalog).
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  WebKitSettings* settings = page_settings();
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                        "settings", settings, "is-controlled-by-automation",
@@ -262,11 +216,7 @@ int Shell::run(int argc, char** argv) {
     unsetenv("WEBKIT_INSPECTOR_SERVER");
     unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
-  // The window holds one web view drawn without layers (make_window), so neither GTK nor WebKit needs GL
-  // of its own: without these GTK sets GLX up at start and WebKit probes its DMA-BUF renderer, together
-  // about 60 ms of every launch. Whoever starts the program with either set keeps their choice.
-  setenv("GDK_GL", "disable", 0);
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  disable_unused_gl();
   if (!gtk_init_check(&argc, &argv)) {
     log::error("varno_lib", "[FIX:startup] the desktop runtime stopped: no window can be opened",
                {{"error", "cannot open the display"}});
@@ -293,40 +243,13 @@ int Shell::run(int argc, char** argv) {
     again.push_back(nullptr);
     std::fflush(nullptr);
     execv("/proc/self/exe", again.data());
-    log::error(kTarget, "[FIX:restore] the program could not start again", {{"error", g_strerror(errno)}});
+    log::error(kShellLogTarget, "[FIX:restore] the program could not start again", {{"error", g_strerror(errno)}});
     return 1;
   }
   return exit_code_;
 }
 
 // ---- the page ----
-
-void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
-  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-  std::optional<ServedFile> file;
-  if (is_page_of(uri, kOwnOrigin)) file = serve(uri.substr(kOwnOrigin.size()));
-  if (!file) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  auto* body = new std::string(std::move(file->body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
-}
 
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self) {
@@ -339,10 +262,10 @@ gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return TRUE;
   }
   // Another origin, a dropped file, a new window: the page stays what it is.
-  log::warn(kTarget,
+  log::warn(kShellLogTarget,
             type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "[FIX:shell] new window refused"
                                                                   : "[FIX:shell] navigation refused",
-            {{"uri", shorten(uri ? uri : "")}});
+            {{"uri", shortened(uri ? uri : "")}});
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -353,14 +276,14 @@ gboolean Shell::on_script_message(WebKitUserContentManager*, JSCValue* value, We
   ReplyFn answer = page_reply(reply);
   const char* page = shell->view_ ? webkit_web_view_get_uri(shell->view_) : nullptr;
   if (!page || !shell->origins_.accepts(page)) {
-    log::warn(kTarget, "[FIX:shell] call from a foreign page refused", {{"uri", shorten(page ? page : "")}});
+    log::warn(kShellLogTarget, "[FIX:shell] call from a foreign page refused", {{"uri", shortened(page ? page : "")}});
     answer({false, json_text("calls are accepted from the program's own page only")});
     return TRUE;
   }
   auto read = read_page_message(value);
   auto* message = std::get_if<PageMessage>(&read);
   if (!message) {
-    log::warn(kTarget, "[FIX:shell] call refused", {{"reason", std::get<std::string>(read)}});
+    log::warn(kShellLogTarget, "[FIX:shell] call refused", {{"reason", std::get<std::string>(read)}});
     answer({false, json_text(std::get<std::string>(read))});
     return TRUE;
   }
@@ -392,19 +315,14 @@ Reply Shell::framework(const std::string& operation, const std::string& args_tex
     return args[key].get<long>();
   };
   if (operation == "app.version") return {true, json_text(kAppVersion)};
-  if (operation == "window.listen_close_requested") {
-    const long id = next_listener_++;
-    close_listeners_.insert(id);
-    return {true, std::to_string(id)};
-  }
+  if (operation == "window.listen_close_requested") return {true, std::to_string(closes_.listen())};
   if (operation == "window.unlisten_close_requested") {
-    if (auto id = number("id")) close_listeners_.erase(*id);
+    if (auto id = number("id")) closes_.unlisten(*id);
     return {true, "null"};
   }
   if (operation == "window.close_request_handled") {
     // The page is alive and decided; it keeps the window open.
-    close_unanswered_ = false;
-    if (unanswered_timer_) g_source_remove(std::exchange(unanswered_timer_, 0));
+    closes_.handled();
     return {true, "null"};
   }
   if (operation == "window.close" || operation == "window.destroy") {
@@ -421,55 +339,28 @@ Reply Shell::framework(const std::string& operation, const std::string& args_tex
                this);
     return {true, "null"};
   }
-  log::warn(kTarget, "[FIX:shell] framework operation refused", {{"operation", shorten(operation)}});
+  log::warn(kShellLogTarget, "[FIX:shell] framework operation refused", {{"operation", shortened(operation)}});
   return {false, json_text(fmt::format("framework operation `{}` is not allowed", operation))};
 }
 
 void Shell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_STARTED) static_cast<Shell*>(self)->forget_close_listeners("page load");
+  if (event == WEBKIT_LOAD_STARTED) static_cast<Shell*>(self)->closes_.forget("page load");
 }
 
 void Shell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-  log::warn(kTarget, "[FIX:shell] the page's process ended", {{"reason", static_cast<int>(reason)}});
-  static_cast<Shell*>(self)->forget_close_listeners("web process ended");
+  log::warn(kShellLogTarget, "[FIX:shell] the page's process ended", {{"reason", static_cast<int>(reason)}});
+  static_cast<Shell*>(self)->closes_.forget("web process ended");
 }
 
 // ---- closing ----
 
-void Shell::forget_close_listeners(std::string_view why) {
-  if (!close_listeners_.empty()) log::debug(kTarget, "close-request listeners dropped", {{"reason", why}});
-  close_listeners_.clear();
-  close_unanswered_ = false;
-  if (unanswered_timer_) g_source_remove(std::exchange(unanswered_timer_, 0));
-}
-
 // The title bar's close button, the system's close, or the page's window.close.
 void Shell::request_close() {
-  if (!window_) return;
-  if (close_listeners_.empty() || !view_) {
-    destroy_window();
-    return;
-  }
-  if (close_unanswered_ && !unanswered_timer_) {
-    // The page has not answered the last request: a hung page must not keep the window open.
-    unanswered_timer_ = g_timeout_add(
-        kUnansweredCloseMs,
-        [](gpointer self) -> gboolean {
-          auto* shell = static_cast<Shell*>(self);
-          shell->unanswered_timer_ = 0;
-          log::warn(kTarget, "[FIX:shell] close request unanswered, closing");
-          shell->destroy_window();
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  }
-  close_unanswered_ = true;
-  const std::string code = fmt::format("window.varno && window.varno.__closeRequested({})", ++close_requests_);
-  webkit_web_view_evaluate_javascript(view_, code.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (window_) closes_.request(view_ != nullptr);
 }
 
 void Shell::destroy_window() {
-  if (unanswered_timer_) g_source_remove(std::exchange(unanswered_timer_, 0));
+  closes_.cancel_timer();
   if (window_) gtk_widget_destroy(window_);
 }
 
