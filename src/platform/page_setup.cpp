@@ -16,8 +16,7 @@ namespace varno::platform {
 WebKitWebsiteDataManager* page_data(const std::optional<std::filesystem::path>& data_dir, const std::string& error) {
   if (!data_dir) {
     // The setup hook reports the same failure; the page still loads, with nothing kept.
-    log::warn(kShellLogTarget, "[FIX:startup] no data folder for the web view, keeping nothing",
-              {{"error", error}});
+    log::warn(kShellLogTarget, "[FIX:startup] no data folder for the web view, keeping nothing", {{"error", error}});
     return webkit_website_data_manager_new_ephemeral();
   }
   const auto dir = *data_dir / "webview";
