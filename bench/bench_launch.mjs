@@ -15,9 +15,9 @@
 // it prints its figures (the target: 300 ms to the cards) and asserts nothing about them.
 import { execFileSync } from 'node:child_process'
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs'
-import { dirname, join, resolve } from 'node:path'
-import { binary, makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
-import { programPid, stats } from './ui_bench.mjs'
+import { join } from 'node:path'
+import { makeDataFolder, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { floorProgram, programPid, stats } from './ui_bench.mjs'
 
 const [databaseFile, runsArg, firstArg] = process.argv.slice(2)
 if (!databaseFile || !existsSync(databaseFile)) {
@@ -28,10 +28,9 @@ const runs = Number(runsArg ?? 11)
 const firstOfDayRuns = Number(firstArg ?? 3)
 const APP_ID = 'kz.varno.pos'
 const CARDS_MARK = 'login-cards-shown'
-const floorBinary = process.env.FLOOR_BIN ?? resolve(dirname(binary), '../../../bench/launch_floor')
 
 // One start of the floor program: the milliseconds it prints from its process start to its painted frame.
-function floorStart() {
+function floorStart(floorBinary) {
   const out = execFileSync(floorBinary, { encoding: 'utf8', timeout: 60000 })
   const painted = /painted ([\d.]+) ms/.exec(out)
   if (!painted) throw new Error(`the floor program printed no time: ${out}`)
@@ -151,12 +150,12 @@ try {
   await untilBackedUp(folder, dataDir)
   const later = []
   // Each start on a line of its own as well: one slow start among quick ones is the machine, not the program.
-  const floor = existsSync(floorBinary) ? [] : null
-  if (!floor) console.log(`no floor program at ${floorBinary}: build the benchmarks (make bench) or set FLOOR_BIN`)
+  const floorBinary = floorProgram()
+  const floor = floorBinary ? [] : null
   for (let i = 0; i < runs; i++) {
     const start = await oneStart(folder)
     later.push(start)
-    const floorMs = floor ? floorStart() : undefined
+    const floorMs = floor ? floorStart(floorBinary) : undefined
     if (floor) floor.push({ 'floor: one line painted': floorMs })
     console.log(
       `start ${i + 1}: navigation ${start['page: navigation start']?.toFixed(0)} ms, cards ${start['page: cards painted']?.toFixed(0)} ms` +

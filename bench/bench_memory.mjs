@@ -16,9 +16,9 @@
 // sales screen) and asserts nothing about them.
 import { spawn } from 'node:child_process'
 import { closeSync, existsSync, openSync, readdirSync, readFileSync, readSync } from 'node:fs'
-import { dirname, join, resolve } from 'node:path'
-import { binary, poll } from '../tests/e2e/harness.mjs'
-import { APP, loginOwner, programPid, waitIdle, withProgramOnCopy } from './ui_bench.mjs'
+import { join } from 'node:path'
+import { poll } from '../tests/e2e/harness.mjs'
+import { APP, floorProgram, loginOwner, programPid, waitIdle, withProgramOnCopy } from './ui_bench.mjs'
 
 const source = process.argv[2] ?? join(process.env.BENCH_DATA || '/work/bench-data', 'huge.db')
 if (!existsSync(source)) {
@@ -123,10 +123,8 @@ await withProgramOnCopy(
 )
 
 // The floor: the least WebKitGTK window, kept open until it has painted and gone idle, read as the program was.
-const floorBinary = process.env.FLOOR_BIN ?? resolve(dirname(binary), '../../../bench/launch_floor')
-if (!existsSync(floorBinary)) {
-  console.log(`\nno floor program at ${floorBinary}: build the benchmarks (make bench) or set FLOOR_BIN`)
-} else {
+const floorBinary = floorProgram()
+if (floorBinary) {
   const floor = spawn(floorBinary, ['--stay'], { stdio: ['ignore', 'pipe', 'ignore'] })
   try {
     let out = ''

@@ -1,12 +1,21 @@
 // What the benchmarks of the real window share: the program started on a copy of a database file (the file
 // itself is never changed), commands over the bridge that throw on a refusal, the owner logged in, and the
 // figures of a series of timings printed as a table. The timings themselves are taken inside the page.
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
-import { join } from 'node:path'
-import { makeDataFolder, pageCall, poll, startProgram } from '../tests/e2e/harness.mjs'
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { dirname, join, resolve } from 'node:path'
+import { binary, makeDataFolder, pageCall, poll, startProgram } from '../tests/e2e/harness.mjs'
 
 // The running application's own objects, reached through the instance Vue leaves on its mount element.
 export const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
+
+// bench/launch_floor, the least WebKitGTK window (FLOOR_BIN, else the one built beside VARNO_BIN), or null
+// with a line saying how to get it.
+export function floorProgram() {
+  const path = process.env.FLOOR_BIN ?? resolve(dirname(binary), '../../../bench/launch_floor')
+  if (existsSync(path)) return path
+  console.log(`no floor program at ${path}: build the benchmarks (make bench) or set FLOOR_BIN`)
+  return null
+}
 
 // A command's value; a refusal stops the benchmark with the command's name.
 export async function call(driver, name, args = {}) {
