@@ -25,7 +25,7 @@ make_db() {
     return
   fi
   local tmp="$data/$name.db.partial"
-  rm -f "$tmp" "$tmp-wal" "$tmp-shm" "$tmp-journal"
+  rm -f "$tmp" "$tmp-wal" "$tmp-shm" "$tmp-journal" "$tmp-wal-id"
   local start ms
   start=$(date +%s%N)
   "$samplefill" --db "$tmp" "$@"
@@ -33,7 +33,7 @@ make_db() {
   # samplefill leaves the file in WAL mode; fold any write-ahead log left behind into the file before
   # it is renamed (the log is found by the file's name).
   if [ -e "$tmp-wal" ]; then sqlite3 "$tmp" 'PRAGMA wal_checkpoint(TRUNCATE);' >/dev/null; fi
-  rm -f "$tmp-wal" "$tmp-shm"
+  rm -f "$tmp-wal" "$tmp-shm" "$tmp-wal-id"
   mv "$tmp" "$target"
   printf '%s: generated %s (%s bytes) in %d.%03d s\n' "$name" "$target" "$(stat -c %s "$target")" \
     $((ms / 1000)) $((ms % 1000))
