@@ -1,10 +1,10 @@
 # Entry points: `make run` builds and starts varno, `make test` builds and runs every suite.
-# Both install what a fresh Debian 12 machine lacks first.
+# Both install what a fresh Debian 12 machine lacks first. `make soak` runs the long stress runs.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test soak bench clean
 
 all: build
 
@@ -22,6 +22,9 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+soak: build
+	ctest --test-dir $(BUILD) --output-on-failure -C soak -R '^soak\.'
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNO_BENCH=ON -DVARNO_TESTS=OFF

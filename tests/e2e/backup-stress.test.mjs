@@ -2,8 +2,9 @@
 // a text file and random bytes refused, the open dialog closed, a mistyped location, the dialog left open
 // past the web engine's idle release of its script context, the page reloaded between rounds and while a
 // dialog is open (its answer then reaches a page that is gone). The program must live through all of
-// them and a quiet spell after. VARNO_STRESS_ROUNDS sets the number of rounds (50 by default); the
-// 200-round run with core dumps on is bench/backup_stress.sh.
+// them and a quiet spell after. VARNO_STRESS_ROUNDS sets the number of rounds (50 by default, as
+// `make soak` runs it; `make test` runs the first seven); the 200-round run with core dumps on is
+// bench/backup_stress.sh.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
