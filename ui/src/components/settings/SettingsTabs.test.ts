@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // The store, POS and permissions tabs never save what they failed to load: after a failed load their Save stays
-// disabled and no update reaches the bridge; after a load that succeeds, Save sends what the fields show.
+// disabled and no update reaches the bridge; after a load that succeeds, Save sends what the fields show. The
+// store and POS tabs show their fields while the load is out, but take no typing or click until it answers.
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
@@ -14,14 +15,18 @@ import StoreTab from './StoreTab.vue'
 let calls: [string, unknown][]
 let failLoads: boolean
 let failSaves: boolean
+// While set, the get_ commands wait for it to be called.
+let holdLoads: Promise<void> | null
 
 beforeEach(() => {
   calls = []
   failLoads = false
   failSaves = false
+  holdLoads = null
   window.varno = {
     invoke: async (name: string, args: unknown) => {
       calls.push([name, args])
+      if (name.startsWith('get_') && holdLoads) await holdLoads
       if (name.startsWith('get_') && failLoads) throw { type: 'Database', message: 'database is locked' }
       if (name === 'get_store_settings') return { storeName: 'Дүкен', storeAddress: 'Алматы', storeIin: '1', storePhone: '2' }
       if (name === 'get_pos_settings') return { blockZeroStock: false }
@@ -77,6 +82,34 @@ describe('a settings tab whose load failed', () => {
     await button.trigger('click')
     await flushPromises()
     expect(calls.filter(([name]) => name.startsWith('update_'))).toEqual([update])
+  })
+})
+
+describe('a form tab whose load is still out', () => {
+  // [tab, its fields, what they show before the answer, what they show after it]
+  const forms = [
+    ['store', StoreTab, '[data-test^=store-store]', ['', '', '', ''], ['Дүкен', 'Алматы', '1', '2']],
+    ['pos', PosTab, '[data-test=pos-block]', [true], [false]],
+  ] as const
+  const shown = (tab: ReturnType<typeof mountTab>, css: string) =>
+    tab.findAll(css).map((w) => {
+      const input = w.element as HTMLInputElement
+      return input.type === 'checkbox' ? input.checked : input.value
+    })
+
+  it.each(forms)('%s: its fields show the defaults and take nothing until the stored values are in', async (_name, component, css, before, after) => {
+    let answer = () => {}
+    holdLoads = new Promise((resolve) => (answer = resolve))
+    const tab = mountTab(component)
+    await flushPromises()
+    expect(shown(tab, css)).toEqual(before)
+    expect(tab.findAll(css).map((w) => w.attributes('disabled') !== undefined)).toEqual(before.map(() => true))
+    expect(tab.find('[data-loading]').exists()).toBe(true)
+    answer()
+    await flushPromises()
+    expect(shown(tab, css)).toEqual(after)
+    expect(tab.findAll(css).map((w) => w.attributes('disabled') !== undefined)).toEqual(after.map(() => false))
+    expect(tab.find('[data-loading]').exists()).toBe(false)
   })
 })
 
