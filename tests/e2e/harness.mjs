@@ -213,22 +213,23 @@ export async function screenshot(driver, suite, name) {
   mkdirSync(dir, { recursive: true })
   // The screen at rest: what a person would see once the transitions and animations now running (a panel
   // sliding in) have ended; one that runs for ever (a spinner) is not waited for.
-  await driver.executeAsyncScript(`
-    const done = arguments[arguments.length - 1];
-    const ending = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
-    Promise.race([Promise.allSettled(ending.map((a) => a.finished)), new Promise((r) => setTimeout(r, 2000))])
-      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`)
   // The program draws its page without compositing, and then the engine answers a screenshot only after
   // the page's next drawn frame: an idle page draws none, and the driver waits up to a minute for it (on
   // the login screen, until the clock's next refresh). An empty box that changes its width, so invisibly,
   // has the page drawn again until the screenshot is taken.
-  await driver.executeScript(`
-    const box = document.createElement('div');
-    box.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
-    document.documentElement.appendChild(box);
-    let odd = false;
-    const timer = setInterval(() => (box.style.width = (odd = !odd) ? '2px' : '1px'), 30);
-    window.__screenshotBox = () => { clearInterval(timer); box.remove(); };`)
+  await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const ending = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
+    Promise.race([Promise.allSettled(ending.map((a) => a.finished)), new Promise((r) => setTimeout(r, 2000))])
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+        const box = document.createElement('div');
+        box.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+        document.documentElement.appendChild(box);
+        let odd = false;
+        const timer = setInterval(() => (box.style.width = (odd = !odd) ? '2px' : '1px'), 30);
+        window.__screenshotBox = () => { clearInterval(timer); box.remove(); };
+        done();
+      })));`)
   let png
   try {
     png = await driver.takeScreenshot()
@@ -324,14 +325,22 @@ export async function storeLogin(driver, userId, pin) {
 
 // Key events straight to the window's listener from the page body (no field focused), as a keyboard-wedge
 // scanner sends them: `gap` ms apart, or all in one go when it is 0; resolves once the last has been sent.
+// Each event carries the time the scanner sent it, as the engine stamps a key from the keyboard with the
+// time it was pressed however late a busy page gets to it (keys typed 15 ms apart during a page's 1.5 s busy
+// spell reach its listener together, still stamped 15 ms apart): a timer here that fires late on a loaded
+// machine must not make a scan look like typing.
 export function keysToBody(driver, keys, gap = 0, extra = {}) {
   return driver.executeAsyncScript(
     `const [keys, gap, extra, done] = arguments;
      document.activeElement?.blur();
+     const start = performance.now();
      let i = 0;
      const next = () => {
        if (i === keys.length) return done();
-       document.body.dispatchEvent(new KeyboardEvent('keydown', { key: keys[i++], bubbles: true, cancelable: true, ...extra }));
+       const event = new KeyboardEvent('keydown', { key: keys[i], bubbles: true, cancelable: true, ...extra });
+       Object.defineProperty(event, 'timeStamp', { value: start + i * gap });
+       i++;
+       document.body.dispatchEvent(event);
        gap ? setTimeout(next, gap) : next();
      };
      next();`,
