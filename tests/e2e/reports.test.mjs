@@ -200,29 +200,36 @@ const chartRows = (driver, name, key) =>
   )
 
 // Every row of the active tab's table, top to bottom, as [id, what `read` takes from the row]. The table
-// draws only the rows in view, so the page is scrolled through it, half a view at a time, and back to the
-// top.
+// draws only the rows in view and some on each side, so the page is scrolled through it a view at a time,
+// and back to the top. The table follows the page in its listener of the page's scroll event, which the
+// engine sends with its next drawn frame, and a frame of this screen takes a second or more on a loaded
+// machine: so each step sends the event itself and reads the rows once the page's update has drawn them,
+// all in one task (the engine's own events come later, from where the page then is, and change nothing).
 async function everyRow(driver, attribute, read = '() => null') {
   const answer = await driver.executeAsyncScript(
     `const [attribute, done] = arguments;
      const read = ${read};
      const page = document.querySelector('.reports-view__body');
-     const frames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+     // Answers whether the page moved. The table's listener queues its redraw as a microtask; one queued
+     // after it runs once the rows are drawn.
+     const scrollTo = async (top) => {
+       const from = page.scrollTop;
+       page.scrollTop = top;
+       page.dispatchEvent(new Event('scroll'));
+       await new Promise((drawn) => queueMicrotask(drawn));
+       return page.scrollTop !== from;
+     };
      (async () => {
        const seen = new Map();
-       page.scrollTop = 0;
-       await frames();
+       await scrollTo(0);
        for (;;) {
          for (const row of page.querySelectorAll('tbody tr[data-' + attribute + ']')) {
            const id = row.getAttribute('data-' + attribute);
            if (!seen.has(id)) seen.set(id, read(row));
          }
-         if (page.scrollTop + page.clientHeight >= page.scrollHeight - 1) break;
-         page.scrollTop += Math.max(1, Math.floor(page.clientHeight / 2));
-         await frames();
+         if (!(await scrollTo(page.scrollTop + page.clientHeight))) break;
        }
-       page.scrollTop = 0;
-       await frames();
+       await scrollTo(0);
        done({ rows: [...seen.entries()] });
      })().catch((e) => done({ error: String(e) }));`,
     attribute,
@@ -239,7 +246,8 @@ const drawnRows = (driver, attribute) =>
 
 async function screenshots(driver, name) {
   for (const locale of ['ru', 'kk', 'en']) {
-    await setLocale(driver, locale)
+    // The screenshot itself waits for the screen drawn in the new language.
+    await driver.executeScript(`${APP}.$i18n.locale = arguments[0]`, locale)
     await screenshot(driver, SUITE, `${name}-${locale}`)
   }
   await setLocale(driver, 'ru')
