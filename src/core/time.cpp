@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -61,6 +63,31 @@ std::string utc_text(std::int64_t secs) {
 
 std::string utc_now_text() { return utc_text(unix_now()); }
 
+namespace {
+// Two digits at text[i], i+1, or -1.
+int two_digits(std::string_view t, std::size_t i) {
+  if (i + 1 >= t.size() || t[i] < '0' || t[i] > '9' || t[i + 1] < '0' || t[i + 1] > '9') return -1;
+  return (t[i] - '0') * 10 + (t[i + 1] - '0');
+}
+}  // namespace
+
+std::optional<std::int64_t> unix_from_utc_text(std::string_view t) {
+  if (t.size() < 19 || (t[10] != 'T' && t[10] != ' ') || t[13] != ':' || t[16] != ':') return std::nullopt;
+  auto days = days_from_date(t.substr(0, 10));
+  int hh = two_digits(t, 11), mm = two_digits(t, 14), ss = two_digits(t, 17);
+  if (!days || hh < 0 || hh > 23 || mm < 0 || mm > 59 || ss < 0 || ss > 59) return std::nullopt;
+  std::size_t i = 19;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    if (digits == 0) return std::nullopt;
+  }
+  if (i < t.size() && t[i] == 'Z') ++i;
+  if (i != t.size()) return std::nullopt;
+  return *days * 86400 + hh * 3600 + mm * 60 + ss;
+}
+
 std::string local_date_text() {
   std::time_t t = static_cast<std::time_t>(unix_now());
   tzset();
@@ -100,6 +127,50 @@ ZoneTable local_zone_table(std::int64_t from, std::int64_t to, std::int64_t step
     at = next;
   }
   return table;
+}
+
+std::shared_ptr<const ZoneTable> system_zone() {
+  constexpr std::int64_t kFrom = 0;         // 1970-01-01T00:00:00Z
+  constexpr std::int64_t kTo = 4102444800;  // 2100-01-01T00:00:00Z
+  static std::mutex mu;
+  static std::optional<std::string> read_for;  // the TZ the table was read for (nullopt: TZ unset)
+  static std::shared_ptr<const ZoneTable> table;
+  std::lock_guard lk(mu);
+  const char* tz = std::getenv("TZ");
+  std::optional<std::string> now = tz ? std::optional<std::string>(tz) : std::nullopt;
+  if (!table || now != read_for) {
+    table = std::make_shared<const ZoneTable>(local_zone_table(kFrom, kTo));
+    read_for = std::move(now);
+  }
+  return table;
+}
+
+std::int32_t offset_at(const ZoneTable& zone, std::int64_t at) {
+  auto after = std::upper_bound(zone.changes.begin(), zone.changes.end(), at,
+                                [](std::int64_t t, const ZoneChange& c) { return t < c.at; });
+  return after == zone.changes.begin() ? zone.offset : std::prev(after)->offset;
+}
+
+std::int64_t local_day_start(const ZoneTable& zone, std::int64_t days) {
+  const std::int64_t midnight = days * 86400;  // the wall clock's reading, as seconds
+  // Each stretch of one offset reads [begin + offset, end + offset) on the wall clock; the first stretch
+  // that reaches midnight holds the day's first instant.
+  std::int64_t begin = INT64_MIN;
+  std::int32_t offset = zone.offset;
+  for (const auto& change : zone.changes) {
+    if (midnight - offset < change.at) return std::max(begin, midnight - offset);
+    begin = change.at;
+    offset = change.offset;
+  }
+  return std::max(begin, midnight - offset);
+}
+
+std::int64_t local_day_of(const ZoneTable& zone, std::int64_t at) {
+  std::int64_t local = at + offset_at(zone, at);
+  std::int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  while (local_day_start(zone, day) > at) --day;
+  while (local_day_start(zone, day + 1) <= at) ++day;
+  return day;
 }
 
 std::optional<std::int64_t> days_from_date(std::string_view s) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,21 @@ struct ZoneTable {
 ZoneTable local_zone_table(std::int64_t from, std::int64_t to, std::int64_t step = 43200);
 // "YYYY-MM-DDTHH:MM:SSZ" of given Unix seconds.
 std::string utc_text(std::int64_t unix_seconds);
+// Unix seconds of "YYYY-MM-DDTHH:MM:SS" (a blank may stand for the "T"), optionally with a fraction and a
+// trailing Z: the forms the database writes. Nullopt for anything else.
+std::optional<std::int64_t> unix_from_utc_text(std::string_view text);
+
+// The system zone's table from 1970 to 2100 (the local zone's offsets before and after that are the
+// table's first and last), read once for each value of TZ. The page shows local times by the same table.
+std::shared_ptr<const ZoneTable> system_zone();
+// The zone's offset (seconds) at a Unix second.
+std::int32_t offset_at(const ZoneTable& zone, std::int64_t at);
+// Local calendar days by a zone table, as days since 1970-01-01. A local day begins at the first instant
+// at which the wall clock reads its midnight or later: where a change skips midnight, when the clocks
+// jump past it; where a change repeats it, at its first reading. So every instant lies in exactly one day.
+std::int64_t local_day_start(const ZoneTable& zone, std::int64_t days);
+// The local day an instant lies in: the last one that begins at or before it.
+std::int64_t local_day_of(const ZoneTable& zone, std::int64_t at);
 
 // Tests replace the clock (Unix seconds); nullptr restores the system clock.
 void set_clock_for_tests(std::function<std::int64_t()> clock);

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/private_file.h"
 #include "db/decimal_functions.h"
+#include "db/time_functions.h"
 
 namespace varno::db {
 
@@ -68,6 +69,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
   sqlite3_busy_timeout(db, 5000);
   std::unique_ptr<Connection> conn(new Connection(db, path));
   register_decimal_functions(db);
+  register_time_functions(db);
   // Reading the schema makes a file that is not a database fail here rather than at first use.
   conn->exec_script("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;");
   if (!setup.empty()) conn->exec_script(setup);
@@ -187,6 +189,12 @@ Statement& Statement::bind(int index, std::nullopt_t) {
 }
 Statement& Statement::bind_blob(int index, const void* data, std::size_t size) {
   if (sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT) != SQLITE_OK) conn_->throw_last_error();
+  return *this;
+}
+
+Statement& Statement::bind_pointer(int index, const void* pointer, const char* type) {
+  if (sqlite3_bind_pointer(stmt_, index, const_cast<void*>(pointer), type, nullptr) != SQLITE_OK)
+    conn_->throw_last_error();
   return *this;
 }
 

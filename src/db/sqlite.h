@@ -49,6 +49,9 @@ class Statement {
     return v ? bind(index, *v) : bind(index, std::nullopt);
   }
   Statement& bind_blob(int index, const void* data, std::size_t size);
+  // A pointer for an SQL function of our own to read back by the same type name (sqlite3_bind_pointer); it
+  // must outlive the statement's run.
+  Statement& bind_pointer(int index, const void* pointer, const char* type);
 
   // Bind every argument in order, from parameter 1.
   template <class... A>

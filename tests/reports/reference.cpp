@@ -76,9 +76,23 @@ void add_revenue_event(RevenueTotals& totals, const Decimal& amount, bool is_ret
 
 Decimal net_of_returns(const RevenueTotals& totals) { return sub(totals.gross, totals.returns); }
 
+bool g_local_days = false;
+
+// The statement as it stands, or with every date of a stored time read in local time.
+std::string with_days(const char* sql) {
+  std::string out = sql;
+  if (!g_local_days) return out;
+  for (const char* column : {"date(e.created_at)", "date(s.created_at)"}) {
+    const std::string from = column, to = from.substr(0, from.size() - 1) + ", 'localtime')";
+    for (auto at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+      out.replace(at, from.size(), to);
+  }
+  return out;
+}
+
 db::Statement period_statement(db::Connection& conn, const char* sql, const std::string& from, const std::string& to,
                                const OptText& cashier_id) {
-  auto st = conn.prepare(sql);
+  auto st = conn.prepare(with_days(sql));
   st.bind_all(from, to, cashier_id, cashier_id);
   return st;
 }
@@ -121,7 +135,7 @@ std::vector<ProductStockRow> product_stock_rows(db::Pool& pool) {
 std::vector<HistoryRow> sales_history(db::Pool& pool, const std::string& from, const std::string& to,
                                       const OptText& cashier_id, const OptText& payment_method_id) {
   auto conn = pool.acquire();
-  auto st = conn->prepare(kSalesHistory);
+  auto st = conn->prepare(with_days(kSalesHistory));
   st.bind_all(from, to, cashier_id, cashier_id, payment_method_id, payment_method_id);
   std::vector<HistoryRow> rows;
   while (st.step())
@@ -189,6 +203,8 @@ Json product_totals(db::Connection& conn, const std::string& from, const std::st
   }
   return out;
 }
+
+void use_local_days(bool on) { g_local_days = on; }
 
 Json build_revenue_report(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id) {
   auto conn = pool.acquire();

@@ -13,6 +13,10 @@ namespace varno::reports::reference {
 
 using Json = nlohmann::ordered_json;
 
+// While on, the reference reads the day of a stored time in the process's local zone (SQLite's 'localtime'
+// modifier over the C library's tzdata) instead of UTC. Off at first.
+void use_local_days(bool on);
+
 Json build_revenue_report(db::Pool& pool, const std::string& from, const std::string& to,
                           const std::optional<std::string>& cashier_id);
 Json product_totals(db::Connection& conn, const std::string& from, const std::string& to,

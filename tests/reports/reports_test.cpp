@@ -15,6 +15,8 @@ using nlohmann::json;
 
 class ReportsTest : public test::DbFixture {
  protected:
+  // Report days are local days: these answers are those of a shop in UTC.
+  test::ScopedZone zone_{"UTC"};
   void SetUp() override {
     DbFixture::SetUp();
     sql(R"(

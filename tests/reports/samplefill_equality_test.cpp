@@ -6,14 +6,23 @@
 
 #include "core/log.h"
 #include "reports/equality.h"
+#include "reports/reference.h"
 #include "run.h"
 #include "support/fixture.h"
 
 namespace varno {
 namespace {
 
+// The periods and filters of a comparison on this shop, with its days read in the zone set.
+struct Comparison {
+  std::vector<reports::test::Period> periods;
+  reports::test::Filters filters;
+};
+
 class GeneratedShopReports : public test::DbFixture {
  protected:
+  // UTC unless a test sets another zone: under UTC a report day is the UTC date the reports always had.
+  test::ScopedZone zone_{"UTC"};
   void SetUp() override {
     DbFixture::SetUp();
     std::ostringstream out, err;
@@ -25,33 +34,56 @@ class GeneratedShopReports : public test::DbFixture {
         << err.str();
     login_as(scalar("SELECT id FROM users WHERE role = 'owner'"));
   }
+  // Its days read in the zone set.
+  Comparison comparison();
 };
+
+Comparison GeneratedShopReports::comparison() {
+  std::string busiest =
+      scalar("SELECT date(created_at, 'localtime') AS d FROM sales GROUP BY d ORDER BY COUNT(*) DESC, d LIMIT 1");
+  std::string first = scalar("SELECT date(MIN(created_at), 'localtime') FROM sales");
+  std::string last = scalar("SELECT date(MAX(created_at), 'localtime') FROM sales");
+  EXPECT_GT(count("SELECT COUNT(*) FROM returns"), 100);
+  EXPECT_GT(count("SELECT COUNT(*) FROM sales WHERE status = 'cancelled'"), 50);
+  Comparison c;
+  for (const auto& id : {scalar("SELECT user_id FROM shifts ORDER BY id LIMIT 1"),
+                         scalar("SELECT user_id FROM shifts ORDER BY id DESC LIMIT 1")})
+    c.filters.cashiers.push_back(id);
+  c.filters.methods.push_back(scalar("SELECT payment_method_id FROM sale_payments ORDER BY id LIMIT 1"));
+  // Bounds equal to stored totals, written with other places, so that equality by value counts.
+  c.filters.amount_low = scalar(
+      "SELECT CASE WHEN instr(total, '.') THEN total || '0' ELSE total || '.0' END FROM sales "
+      "ORDER BY total + 0 LIMIT 1 OFFSET 1000");
+  c.filters.amount_high = scalar("SELECT total FROM sales ORDER BY total + 0 LIMIT 1 OFFSET 2500");
+  // Periods shorter and longer than half a year, so that both ways of reading a period's lines and payments
+  // answer; the days and the months around the change of Almaty's offset on 2024-03-01.
+  c.periods = {{"day", busiest, busiest},
+               {"month", "2024-01-01", "2024-01-31"},
+               {"the day before a change of offset", "2024-02-29", "2024-02-29"},
+               {"the day after it", "2024-03-01", "2024-03-01"},
+               {"the months around it", "2024-02-01", "2024-03-31"},
+               {"year", "2024-01-01", "2024-12-31"},
+               {"whole range", first, last},
+               {"two years around it", "2023-01-01", "2024-12-31"}};
+  return c;
+}
 
 TEST_F(GeneratedShopReports, EveryReportAnswersAsTheRowByRowFoldDid) {
   log::set_filter("off");
-  std::string busiest = scalar("SELECT date(created_at) AS d FROM sales GROUP BY d ORDER BY COUNT(*) DESC, d LIMIT 1");
-  std::string first = scalar("SELECT date(MIN(created_at)) FROM sales");
-  std::string last = scalar("SELECT date(MAX(created_at)) FROM sales");
-  ASSERT_GT(count("SELECT COUNT(*) FROM returns"), 100);
-  ASSERT_GT(count("SELECT COUNT(*) FROM sales WHERE status = 'cancelled'"), 50);
-  reports::test::Filters filters;
-  for (const auto& id : {scalar("SELECT user_id FROM shifts ORDER BY id LIMIT 1"),
-                         scalar("SELECT user_id FROM shifts ORDER BY id DESC LIMIT 1")})
-    filters.cashiers.push_back(id);
-  filters.methods.push_back(scalar("SELECT payment_method_id FROM sale_payments ORDER BY id LIMIT 1"));
-  // Bounds equal to stored totals, written with other places, so that equality by value counts.
-  filters.amount_low = scalar(
-      "SELECT CASE WHEN instr(total, '.') THEN total || '0' ELSE total || '.0' END FROM sales "
-      "ORDER BY total + 0 LIMIT 1 OFFSET 1000");
-  filters.amount_high = scalar("SELECT total FROM sales ORDER BY total + 0 LIMIT 1 OFFSET 2500");
-  // Periods shorter and longer than half a year, so that both ways of reading a period's lines and payments answer.
-  reports::test::expect_same_answers(*dispatcher_, *state_->pool,
-                                     {{"day", busiest, busiest},
-                                      {"month", "2024-01-01", "2024-01-31"},
-                                      {"year", "2024-01-01", "2024-12-31"},
-                                      {"whole range", first, last},
-                                      {"two years around it", "2023-01-01", "2024-12-31"}},
-                                     filters);
+  auto c = comparison();
+  reports::test::expect_same_answers(*dispatcher_, *state_->pool, c.periods, c.filters);
+}
+
+// East of UTC every report day begins at the local midnight: the fold reads the local dates of the stored
+// times as SQLite's 'localtime' gives them, over the system's tzdata, which knows Almaty's move to UTC+5.
+TEST_F(GeneratedShopReports, InAlmatyEveryReportAnswersAsTheFoldOverLocalDates) {
+  log::set_filter("off");
+  test::ScopedZone almaty("Asia/Almaty");
+  ASSERT_GT(count("SELECT COUNT(*) FROM sales WHERE date(created_at, 'localtime') <> date(created_at)"), 300);
+  auto c = comparison();
+  reports::reference::use_local_days(true);
+  reports::test::expect_same_answers(*dispatcher_, *state_->pool, c.periods, c.filters);
+  reports::reference::use_local_days(false);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "support/fixture.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <random>
 
 #include "app/command_table.h"
@@ -21,6 +22,20 @@ const bool kTmpChosen = [] {
   return true;
 }();
 }  // namespace
+
+ScopedZone::ScopedZone(const char* tz) {
+  if (const char* saved = std::getenv("TZ")) saved_ = saved;
+  setenv("TZ", tz, 1);
+  tzset();
+}
+
+ScopedZone::~ScopedZone() {
+  if (saved_)
+    setenv("TZ", saved_->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
 
 TempDir::TempDir() {
   std::random_device rd;

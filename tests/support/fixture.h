@@ -31,6 +31,18 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The process's time zone set to `tz` (TZ, then tzset) while alive; the zone it had before comes back after.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char* tz);
+  ~ScopedZone();
+  ScopedZone(const ScopedZone&) = delete;
+  ScopedZone& operator=(const ScopedZone&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 // Dialogs that answer from a script and record what they were asked.
 class ScriptedDialogs : public platform::Dialogs {
  public:

@@ -22,14 +22,22 @@ void validate_date_range(std::string_view from, std::string_view to) {
   if (*t < *f) throw AppError::validation("to must be after from");
 }
 
+Period read_period(std::string_view from, std::string_view to) {
+  validate_date_range(from, to);
+  return {*timeutil::days_from_date(from), *timeutil::days_from_date(to), timeutil::system_zone()};
+}
+
+Period previous_of(const Period& period) {
+  std::int64_t prev_to = period.first - 1;
+  std::int64_t prev_from = prev_to - (period.last - period.first);
+  if (prev_from < kMinDay) throw AppError::validation("Date range is too large");
+  return {prev_from, prev_to, period.zone};
+}
+
 std::pair<std::string, std::string> previous_period(std::string_view from, std::string_view to) {
   validate_date_range(from, to);
-  std::int64_t f = *timeutil::days_from_date(from);
-  std::int64_t t = *timeutil::days_from_date(to);
-  std::int64_t prev_to = f - 1;
-  std::int64_t prev_from = prev_to - (t - f);
-  if (prev_from < kMinDay) throw AppError::validation("Date range is too large");
-  return {timeutil::date_from_days(prev_from), timeutil::date_from_days(prev_to)};
+  Period previous = previous_of({*timeutil::days_from_date(from), *timeutil::days_from_date(to), nullptr});
+  return {timeutil::date_from_days(previous.first), timeutil::date_from_days(previous.last)};
 }
 
 AppError report_amount_overflow() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "core/app_error.h"
 #include "core/decimal.h"
+#include "core/time.h"
 #include "db/decimal_functions.h"
 #include "db/error.h"
 
@@ -25,9 +27,20 @@ struct RevenueTotals {
   std::int64_t returns_count = 0;
 };
 
+// A report period: whole local days of a zone (days since 1970-01-01, both ends included). A report day is
+// the shop's calendar day, so a sale at 00:30 local time is on that day whatever the UTC date.
+struct Period {
+  std::int64_t first = 0, last = 0;
+  std::shared_ptr<const timeutil::ZoneTable> zone;
+};
+
 // Both texts must be "YYYY-MM-DD" dates and `to` must not be earlier than `from`. Throws Validation.
 void validate_date_range(std::string_view from, std::string_view to);
-// The period of as many days that ends the day before `from`.
+// The validated dates as days of the system's zone.
+Period read_period(std::string_view from, std::string_view to);
+// The period of as many days that ends the day before `period` begins.
+Period previous_of(const Period& period);
+// The same for dates.
 std::pair<std::string, std::string> previous_period(std::string_view from, std::string_view to);
 // Logs the overflow WARN and answers Validation "errors.amount_too_large".
 AppError report_amount_overflow();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/time.h"
+#include "db/time_functions.h"
 
 namespace varno::reports::queries {
 
@@ -40,17 +41,21 @@ JOIN shifts sh ON sh.id = g.shift_id
 JOIN users u ON u.id = sh.user_id
 WHERE )" VARNO_CASHIER;
 
+// The key of a stored time: its local date (?5 is the zone), cut to ?4 characters. A text that is not one of
+// the stored forms keeps the date SQLite reads in it.
+#define VARNO_LOCAL_DATE(t) "substr(COALESCE(local_date(" t ".created_at, ?5), date(" t ".created_at)), 1, ?4)"
+
 // ?4 is the length of the period key: 10 for days, 7 for months. A sale counts when its shift is one of those whose
 // user exists (and is the cashier asked for): the shifts are looked up once, not once a sale, and "+" keeps the
 // sales read as a stretch of their times rather than through their shifts.
-constexpr const char* kPeriodEvents = R"(SELECT substr(date(s.created_at), 1, ?4) AS period, 0 AS is_return,
+constexpr const char* kPeriodEvents = R"(SELECT )" VARNO_LOCAL_DATE("s") R"( AS period, 0 AS is_return,
        dec_sum(s.total) AS total
 FROM sales s
 WHERE )" VARNO_PERIOD_SALES R"(
   AND +s.shift_id IN (SELECT sh.id FROM shifts sh JOIN users u ON u.id = sh.user_id WHERE )" VARNO_CASHIER R"()
 GROUP BY period
 UNION ALL
-SELECT substr(date(r.created_at), 1, ?4) AS period, 1, dec_sum(r.total)
+SELECT )" VARNO_LOCAL_DATE("r") R"( AS period, 1, dec_sum(r.total)
 FROM returns r NOT INDEXED CROSS JOIN sales s ON s.id = r.sale_id
 CROSS JOIN shifts sh ON sh.id = r.shift_id
 CROSS JOIN users u ON u.id = sh.user_id
@@ -139,6 +144,7 @@ JOIN units u ON u.id = p.unit_id)";
 #undef VARNO_PERIOD_SALES
 #undef VARNO_PERIOD_RETURNS
 #undef VARNO_CASHIER
+#undef VARNO_LOCAL_DATE
 
 constexpr const char* kProductStock = R"(SELECT p.id AS product_id, p.name AS product_name, p.barcode,
        u.name AS unit_name, p.avg_cost, p.min_stock, dec_sum(sm.quantity) AS quantity
@@ -163,32 +169,39 @@ WHERE s.created_at >= ?1 AND s.created_at < ?2
 ORDER BY s.created_at DESC, s.id DESC
 LIMIT ?7)";
 
-bool is_long(const std::string& from, const std::string& to) {
-  auto f = timeutil::days_from_date(from), t = timeutil::days_from_date(to);
-  return f && t && *t - *f >= kLongPeriodDays;
-}
+bool is_long(const Period& period) { return period.last - period.first >= kLongPeriodDays; }
 
-db::Statement period_statement(db::Connection& conn, const char* sql, const std::string& from, const std::string& to,
-                               const OptText& cashier_id) {
-  auto bounds = period_bounds(from, to);
+db::Statement period_statement(db::Connection& conn, const char* sql, const Period& period, const OptText& cashier_id) {
+  auto bounds = period_bounds(period);
   auto st = conn.prepare(sql);
   st.bind_all(bounds.first, bounds.end, cashier_id);
   return st;
 }
 
+constexpr std::int64_t kDaySeconds = 86400;
+constexpr std::int64_t kYear10000 = 253402300800;  // 10000-01-01T00:00:00Z
+
+// The text of a bound at `at`, for stored times of four-digit years: one above all of them past 9999.
+std::string bound_text(std::int64_t at) { return at >= kYear10000 ? "9999-12-32" : timeutil::utc_text(at); }
+
 }  // namespace
 
-PeriodBounds period_bounds(const std::string& from, const std::string& to) {
-  // A stored time of the day `to` is those ten characters and more; raising the last one by one gives a text
-  // above all of them and below every later day's (the dates are checked to be "YYYY-MM-DD" before this).
-  std::string end = to;
-  if (!end.empty()) ++end.back();
-  return {from, end};
+PeriodBounds period_bounds(const Period& period) {
+  const std::int64_t first = timeutil::local_day_start(*period.zone, period.first);
+  const std::int64_t end = timeutil::local_day_start(*period.zone, period.last + 1);
+  PeriodBounds bounds{bound_text(first), bound_text(end)};
+  if (first == period.first * kDaySeconds) bounds.first = timeutil::date_from_days(period.first);
+  if (end == (period.last + 1) * kDaySeconds) {
+    // A stored time of the last day is those ten characters and more; raising the last one by one gives a
+    // text above all of them and below every later day's.
+    bounds.end = timeutil::date_from_days(period.last);
+    ++bounds.end.back();
+  }
+  return bounds;
 }
 
-std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                         const OptText& cashier_id) {
-  auto st = period_statement(conn, kShiftEvents, from, to, cashier_id);
+std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const Period& period, const OptText& cashier_id) {
+  auto st = period_statement(conn, kShiftEvents, period, cashier_id);
   std::vector<ShiftEventsRow> rows;
   while (st.step())
     rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.opt_text(4), st.text(5), st.flag(6), st.text(7),
@@ -196,23 +209,23 @@ std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const std::string
   return rows;
 }
 
-std::vector<PeriodEventsRow> period_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                           bool month, const OptText& cashier_id) {
-  auto st = period_statement(conn, kPeriodEvents, from, to, cashier_id);
+std::vector<PeriodEventsRow> period_events(db::Connection& conn, const Period& period, bool month,
+                                           const OptText& cashier_id) {
+  auto st = period_statement(conn, kPeriodEvents, period, cashier_id);
   st.bind(4, month ? 7 : 10);
+  db::bind_zone(st, 5, *period.zone);
   std::vector<PeriodEventsRow> rows;
   while (st.step()) rows.push_back({st.text(0), st.flag(1), st.text(2)});
   return rows;
 }
 
-SalePartsRows sale_parts_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                const OptText& cashier_id) {
+SalePartsRows sale_parts_events(db::Connection& conn, const Period& period, const OptText& cashier_id) {
   // Up to half a year from the period's sales sorted by id; longer, from all sales in their written order.
   static const std::string short_sql =
       std::string(kSalePartsHead) + VARNO_SALES_BY_ID + kSalePartsMiddle + "\n    ORDER BY s.id" + kSalePartsTail;
   static const std::string long_sql =
       std::string(kSalePartsHead) + "sales s NOT INDEXED" + kSalePartsMiddle + kSalePartsTail;
-  auto st = period_statement(conn, (is_long(from, to) ? long_sql : short_sql).c_str(), from, to, cashier_id);
+  auto st = period_statement(conn, (is_long(period) ? long_sql : short_sql).c_str(), period, cashier_id);
   SalePartsRows rows;
   while (st.step()) {
     if (st.int64(0) == 0)
@@ -223,8 +236,7 @@ SalePartsRows sale_parts_events(db::Connection& conn, const std::string& from, c
   return rows;
 }
 
-std::vector<ProductEventsRow> product_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                             const OptText& cashier_id) {
+std::vector<ProductEventsRow> product_events(db::Connection& conn, const Period& period, const OptText& cashier_id) {
   // Up to half a year from the period's sales sorted by id; longer, from all sales in their written order.
   static const std::string short_sql = std::string(kProductEventsHead) +
                                        VARNO_SALES_BY_ID " CROSS JOIN sale_lines sl ON sl.sale_id = s.id" +
@@ -232,7 +244,7 @@ std::vector<ProductEventsRow> product_events(db::Connection& conn, const std::st
   static const std::string long_sql = std::string(kProductEventsHead) +
                                       "sales s NOT INDEXED CROSS JOIN sale_lines sl ON sl.sale_id = s.id" +
                                       kProductEventsTail;
-  auto st = period_statement(conn, (is_long(from, to) ? long_sql : short_sql).c_str(), from, to, cashier_id);
+  auto st = period_statement(conn, (is_long(period) ? long_sql : short_sql).c_str(), period, cashier_id);
   std::vector<ProductEventsRow> rows;
   while (st.step())
     rows.push_back({st.text(0), st.text(1), st.opt_text(2), st.text(3), st.flag(4), st.text(5), st.text(6)});
@@ -248,10 +260,10 @@ std::vector<ProductStockRow> product_stock(db::Pool& pool) {
   return rows;
 }
 
-std::vector<HistoryRow> sales_history(db::Pool& pool, const std::string& from, const std::string& to,
-                                      const OptText& cashier_id, const OptText& payment_method_id,
-                                      const OptText& amount_min, const OptText& amount_max, std::int64_t limit) {
-  auto bounds = period_bounds(from, to);
+std::vector<HistoryRow> sales_history(db::Pool& pool, const Period& period, const OptText& cashier_id,
+                                      const OptText& payment_method_id, const OptText& amount_min,
+                                      const OptText& amount_max, std::int64_t limit) {
+  auto bounds = period_bounds(period);
   auto conn = pool.acquire();
   auto st = conn->prepare(kSalesHistory);
   st.bind_all(bounds.first, bounds.end, cashier_id, payment_method_id, amount_min, amount_max, limit);

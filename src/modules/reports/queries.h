@@ -1,7 +1,8 @@
 // The report statements. Sums are formed inside SQLite by the exact decimal functions (db/decimal_functions.h),
 // per group, so a statement answers one row per shift, method, product or period key, never one per stored row.
-// A period binds the half-open range of stored times of its days (period_bounds); every writer stores
-// "YYYY-MM-DDTHH:MM:SSZ", so that range holds exactly the rows whose date() lies between the two days.
+// A period binds the half-open range of stored times of its local days (period_bounds): every writer stores
+// "YYYY-MM-DDTHH:MM:SSZ", so that range holds exactly the rows stored from the first day's local midnight
+// until the local midnight after the last day, and the index on the times serves it.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +11,20 @@
 #include <vector>
 
 #include "db/pool.h"
+#include "modules/reports/foundations.h"
 
 namespace varno::reports::queries {
 
 using OptText = std::optional<std::string>;
 
-// The lowest stored time of the day `from` and the lowest text above every stored time of the day `to`:
-// `created_at >= first AND created_at < end` is `date(created_at) BETWEEN from AND to` for stored times.
+// The stored time of the period's first instant and that of the first instant after it:
+// `created_at >= first AND created_at < end` holds the stored times of the period's days. Where a bound
+// falls on a UTC midnight it is written as the old date texts were (the day itself, and the last day with
+// its last character raised), so that a zone without offset binds exactly what UTC dates bound.
 struct PeriodBounds {
   std::string first, end;
 };
-PeriodBounds period_bounds(const std::string& from, const std::string& to);
+PeriodBounds period_bounds(const Period& period);
 
 // One shift's counted sales (is_return false) or counted returns (true) in a period.
 struct ShiftEventsRow {
@@ -32,7 +36,7 @@ struct ShiftEventsRow {
   std::int64_t count;
 };
 
-// One period key's counted sales or returns; the key is the UTC date, or its first seven characters.
+// One period key's counted sales or returns; the key is the local date, or its first seven characters.
 struct PeriodEventsRow {
   std::string period;
   bool is_return;
@@ -68,26 +72,23 @@ struct HistoryRow {
   std::string status;
 };
 
-std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                         const OptText& cashier_id);
+std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const Period& period, const OptText& cashier_id);
 // `month` keys by "YYYY-MM", else by "YYYY-MM-DD"; rows come in ascending key order.
-std::vector<PeriodEventsRow> period_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                           bool month, const OptText& cashier_id);
+std::vector<PeriodEventsRow> period_events(db::Connection& conn, const Period& period, bool month,
+                                           const OptText& cashier_id);
 // The rows of the period's payment methods and of its products, read together.
 struct SalePartsRows {
   std::vector<MethodEventsRow> methods;
   std::vector<ProductEventsRow> products;
 };
-SalePartsRows sale_parts_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                const OptText& cashier_id);
-std::vector<ProductEventsRow> product_events(db::Connection& conn, const std::string& from, const std::string& to,
-                                             const OptText& cashier_id);
+SalePartsRows sale_parts_events(db::Connection& conn, const Period& period, const OptText& cashier_id);
+std::vector<ProductEventsRow> product_events(db::Connection& conn, const Period& period, const OptText& cashier_id);
 // Rows in ascending product id order.
 std::vector<ProductStockRow> product_stock(db::Pool& pool);
 // The newest completed sales of the period that pass the filters, at most `limit`. A row whose stored total is
 // not a decimal passes the amount bounds, so that the caller meets it where the walk of the rows would.
-std::vector<HistoryRow> sales_history(db::Pool& pool, const std::string& from, const std::string& to,
-                                      const OptText& cashier_id, const OptText& payment_method_id,
-                                      const OptText& amount_min, const OptText& amount_max, std::int64_t limit);
+std::vector<HistoryRow> sales_history(db::Pool& pool, const Period& period, const OptText& cashier_id,
+                                      const OptText& payment_method_id, const OptText& amount_min,
+                                      const OptText& amount_max, std::int64_t limit);
 
 }  // namespace varno::reports::queries

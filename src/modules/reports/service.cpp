@@ -81,21 +81,24 @@ Json fold_product_totals(const std::vector<queries::ProductEventsRow>& rows, con
 
 Json product_totals(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id) {
   auto conn = pool.acquire();
-  validate_date_range(from, to);
-  return fold_product_totals(read_report_rows([&] { return queries::product_events(*conn, from, to, cashier_id); }),
-                             from, to);
+  const Period period = read_period(from, to);
+  return fold_product_totals(read_report_rows([&] { return queries::product_events(*conn, period, cashier_id); }), from,
+                             to);
 }
 
 Json build_revenue_report(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id) {
   log::debug(kServiceTarget, "[FIX:reports] Reading revenue events",
              {{"from", from}, {"to", to}, {"cashier_id", log::debug_form(cashier_id)}});
   auto conn = pool.acquire();
-  auto [prev_from, prev_to] = previous_period(from, to);
+  const Period period_days = read_period(from, to);
+  const Period previous_days = previous_of(period_days);
+  const std::string prev_from = timeutil::date_from_days(previous_days.first);
+  const std::string prev_to = timeutil::date_from_days(previous_days.last);
 
   RevenueTotals period;
   std::map<std::string, NamedSum> by_cashier;
   std::map<std::string, ShiftSum> by_shift;
-  for (auto& row : read_report_rows([&] { return queries::shift_events(*conn, from, to, cashier_id); })) {
+  for (auto& row : read_report_rows([&] { return queries::shift_events(*conn, period_days, cashier_id); })) {
     Decimal amount = parse_report_decimal(row.total);
     add_revenue_event(period, amount, row.is_return, row.count);
     auto c = by_cashier.find(row.cashier_id);
@@ -108,7 +111,7 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
   Decimal net = net_of_returns(period);
 
   RevenueTotals previous;
-  for (auto& row : read_report_rows([&] { return queries::shift_events(*conn, prev_from, prev_to, cashier_id); }))
+  for (auto& row : read_report_rows([&] { return queries::shift_events(*conn, previous_days, cashier_id); }))
     add_revenue_event(previous, parse_report_decimal(row.total), row.is_return, row.count);
   Decimal previous_net = net_of_returns(previous);
   Json comparison = nullptr;
@@ -122,7 +125,7 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
   }
 
   // The payments and the products of the period come from one statement; the products are folded below.
-  auto parts = read_report_rows([&] { return queries::sale_parts_events(*conn, from, to, cashier_id); });
+  auto parts = read_report_rows([&] { return queries::sale_parts_events(*conn, period_days, cashier_id); });
   std::map<std::string, NamedSum> by_method;
   for (auto& row : parts.methods) {
     Decimal amount = parse_report_decimal(row.amount);
@@ -200,7 +203,7 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
 
 Json revenue_chart(db::Pool& pool, const std::string& from, const std::string& to, const std::string& group_by,
                    const OptText& cashier_id) {
-  validate_date_range(from, to);
+  const Period period = read_period(from, to);
   if (group_by != "day" && group_by != "month") {
     log::warn(kServiceTarget, "[FIX:reports] Invalid grouping", {{"group_by", group_by}});
     throw AppError::validation("group_by must be 'day' or 'month'");
@@ -209,7 +212,7 @@ Json revenue_chart(db::Pool& pool, const std::string& from, const std::string& t
   {
     auto conn = pool.acquire();
     for (auto& row :
-         read_report_rows([&] { return queries::period_events(*conn, from, to, group_by == "month", cashier_id); }))
+         read_report_rows([&] { return queries::period_events(*conn, period, group_by == "month", cashier_id); }))
       add_signed(sums[row.period], parse_report_decimal(row.total), row.is_return);
   }
   log::debug(kServiceTarget, "[FIX:reports] Exact chart calculated",
@@ -271,13 +274,13 @@ cmd::ArrayText stock_report(db::Pool& pool) {
 
 Json sales_history(db::Pool& pool, const std::string& from, const std::string& to, const OptText& cashier_id,
                    const OptText& payment_method_id, const OptText& amount_min, const OptText& amount_max) {
-  validate_date_range(from, to);
+  const Period period = read_period(from, to);
   auto min = parse_amount_filter(amount_min);
   auto max = parse_amount_filter(amount_max);
   if (min && max && *min > *max) throw AppError::validation("Minimum amount exceeds maximum");
   Json out = Json::array();
   auto rows = read_report_rows([&] {
-    return queries::sales_history(pool, from, to, cashier_id, payment_method_id, amount_min, amount_max, kHistoryLimit);
+    return queries::sales_history(pool, period, cashier_id, payment_method_id, amount_min, amount_max, kHistoryLimit);
   });
   for (auto& row : rows) {
     // The statement applied the bounds; a total it could not read is refused here, where the walk meets it.

@@ -47,12 +47,10 @@ cmd::Result update_pos_settings(const cmd::Context& ctx, bool block) {
 }
 
 cmd::Result get_time_zone() {
-  constexpr std::int64_t kFrom = 0;         // 1970-01-01T00:00:00Z
-  constexpr std::int64_t kTo = 4102444800;  // 2100-01-01T00:00:00Z
-  const timeutil::ZoneTable zone = timeutil::local_zone_table(kFrom, kTo);
+  const auto zone = timeutil::system_zone();
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
-  for (const auto& c : zone.changes) changes.push_back({{"at", c.at}, {"offset", c.offset}});
-  return nlohmann::ordered_json{{"offset", zone.offset}, {"changes", std::move(changes)}};
+  for (const auto& c : zone->changes) changes.push_back({{"at", c.at}, {"offset", c.offset}});
+  return nlohmann::ordered_json{{"offset", zone->offset}, {"changes", std::move(changes)}};
 }
 
 }  // namespace varno::settings::handler

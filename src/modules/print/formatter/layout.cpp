@@ -38,31 +38,6 @@ std::string encode_utf8(std::u32string_view text) {
   return out;
 }
 
-// Two digits at text[i], i+1, or -1.
-int two_digits(std::string_view t, std::size_t i) {
-  if (i + 1 >= t.size() || t[i] < '0' || t[i] > '9' || t[i + 1] < '0' || t[i + 1] > '9') return -1;
-  return (t[i] - '0') * 10 + (t[i + 1] - '0');
-}
-
-// Unix seconds of "YYYY-MM-DDTHH:MM:SS", optionally with a fraction and a trailing Z (the forms the
-// database writes); nullopt for anything else.
-std::optional<std::int64_t> parse_utc_stamp(std::string_view t) {
-  if (t.size() < 19 || (t[10] != 'T' && t[10] != ' ') || t[13] != ':' || t[16] != ':') return std::nullopt;
-  auto days = timeutil::days_from_date(t.substr(0, 10));
-  int hh = two_digits(t, 11), mm = two_digits(t, 14), ss = two_digits(t, 17);
-  if (!days || hh < 0 || hh > 23 || mm < 0 || mm > 59 || ss < 0 || ss > 59) return std::nullopt;
-  std::size_t i = 19;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    std::size_t digits = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-    if (digits == 0) return std::nullopt;
-  }
-  if (i < t.size() && t[i] == 'Z') ++i;
-  if (i != t.size()) return std::nullopt;
-  return *days * 86400 + hh * 3600 + mm * 60 + ss;
-}
-
 // The stored text itself: every T a blank, trailing Zs dropped, at most 16 characters.
 std::string stored_time_text(std::string_view created_at) {
   std::u32string t = decode_utf8(created_at);
@@ -155,7 +130,7 @@ std::string format_receipt_quantity(std::string_view text) {
 }
 
 std::string receipt_time(std::string_view created_at, const LocalTimeFn& local_time) {
-  if (auto secs = parse_utc_stamp(created_at)) {
+  if (auto secs = timeutil::unix_from_utc_text(created_at)) {
     if (auto tm = local_time(*secs)) {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", tm->tm_year + 1900, tm->tm_mon + 1, tm->tm_mday,
