@@ -194,13 +194,22 @@ describe('inventory screen', () => {
     await poll(() => js(`return document.activeElement?.classList.contains('pac-input')`), 5000, 'the picker focused')
     await driver.switchTo().activeElement().sendKeys('4870000000017', Key.ENTER)
     await poll(async () => (await js(`return document.querySelector('.pac-input').value`)) === 'Молоко 3,2% 1 л', 5000, 'the barcode chosen')
-    await find('[data-test=line-qty]').sendKeys('3')
+    // The pick hands the focus on to the line's quantity: what is typed next goes there.
+    await poll(() => js(`return document.activeElement?.dataset.test === 'line-qty'`), 5000, 'the quantity focused')
+    await driver.switchTo().activeElement().sendKeys('3')
     await find('[data-test=line-cost]').sendKeys('10')
-    assert.equal(await js(`return document.querySelector('[data-test=line-total]').value`), '30.00')
+    const value = (css) => js(`return document.querySelector(arguments[0]).value.replace(/[\u00a0\u202f]/g, ' ')`, css)
+    // The sum, while not edited, is written as money; in the field it is the number to edit.
+    assert.equal(await value('[data-test=line-total]'), '30,00 ₸')
     const total = await find('[data-test=line-total]')
-    await total.clear()
+    await total.click()
+    assert.equal(await value('[data-test=line-total]'), '30,00')
+    await js(`document.querySelector('[data-test=line-total]').select()`)
     await total.sendKeys('31')
-    assert.equal(await js(`return document.querySelector('[data-test=line-cost]').value`), '10.3333')
+    assert.equal(await value('[data-test=line-total]'), '31')
+    assert.equal(await value('[data-test=line-cost]'), '10,3333')
+    await find('[data-test=line-qty]').click()
+    assert.equal(await value('[data-test=line-total]'), '31,00 ₸')
     await screenshot(driver, SUITE, 'receipt-form-ru')
     await find('[data-test=receipt-save]').click()
     const created = await t('inventory.receipt.created')
@@ -228,7 +237,13 @@ describe('inventory screen', () => {
     assert.ok(message.length > 0)
     assert.equal(await js(`return document.querySelectorAll('[data-test=writeoff-line]').length`), 1)
     await screenshot(driver, SUITE, 'writeoff-refused-ru')
+    assert.equal(await textOf('[data-test=writeoff-form] thead th:nth-child(3)'), await t('inventory.writeoff.stock'))
+    // The form holds a typed line: its close icon asks, and "discard" closes it.
     await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
+    await poll(() => shown('[data-test=discard-dialog]'), 5000, 'the question')
+    await find('[data-test=discard]').click()
+    await poll(async () => !(await shown('[data-test=writeoff-form]')), 5000, 'the form discarded')
+    assert.equal(await shown('[data-test=discard-dialog]'), false)
     assert.equal((await cells(ids.milk)).qty, '5,000')
     assert.equal(sql(db, "SELECT COUNT(*) FROM writeoffs WHERE reason = 'Бой'"), '0')
   })
@@ -256,6 +271,80 @@ describe('inventory screen', () => {
       await driver.actions().sendKeys(Key.ESCAPE).perform()
       await poll(async () => !(await shown(`[data-test=${form}]`)), 5000, `the ${form} closed by Escape on the page`)
     }
+  })
+
+  it('asks before a form holding something typed is closed by Escape, its close icon or its backdrop', async () => {
+    const asking = () => shown('[data-test=discard-dialog]')
+    const backdrop = async (form) => {
+      // A press on the dimmed backdrop beside the form's card.
+      const frame = await js(`return document.querySelector(arguments[0]).parentElement.getBoundingClientRect().toJSON()`, `[data-test=${form}]`)
+      await driver.actions().move({ x: Math.round(frame.left + 8), y: Math.round(frame.top + 8) }).press().release().perform()
+    }
+    await find('[data-test=new-receipt]').click()
+    await poll(() => shown('[data-test=receipt-form]'), 5000, 'the receipt form')
+    await find('[data-test=add-line]').click()
+    await poll(() => js(`return document.activeElement?.classList.contains('pac-input')`), 5000, 'the picker focused')
+    await driver.switchTo().activeElement().sendKeys('4870000000017', Key.ENTER)
+    await poll(() => js(`return document.activeElement?.dataset.test === 'line-qty'`), 5000, 'the quantity focused')
+    await driver.switchTo().activeElement().sendKeys('2,5')
+    // Escape asks; Escape on the question keeps editing, with the line and the focus where they were.
+    await driver.switchTo().activeElement().sendKeys(Key.ESCAPE)
+    await poll(asking, 5000, 'the question on Escape')
+    assert.equal(await js(`return document.activeElement?.dataset.test`), 'keep-editing')
+    for (const [width, height] of [[1280, 800], [1100, 700]]) {
+      await driver.manage().window().setRect({ width, height })
+      for (const locale of ['ru', 'kk', 'en']) {
+        await setLocale(locale)
+        assert.equal(await textOf('[data-test=discard-dialog] h2'), await t('common.discard_title'))
+        await screenshot(driver, SUITE, `discard-${width}-${locale}`)
+      }
+    }
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+    await setLocale('ru')
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await poll(async () => !(await asking()), 5000, 'the question gone on Escape')
+    assert.equal(await shown('[data-test=receipt-form]'), true)
+    assert.equal(await js(`return document.querySelector('[data-test=line-qty]').value`), '2,5')
+    assert.equal(await js(`return document.activeElement?.dataset.test`), 'line-qty')
+    // The close icon asks; "keep editing" keeps the form.
+    await find('[data-test=receipt-form] [data-test=dialog-close]').click()
+    await poll(asking, 5000, 'the question on the close icon')
+    await find('[data-test=keep-editing]').click()
+    await poll(async () => !(await asking()), 5000, 'the question gone')
+    assert.equal(await shown('[data-test=receipt-form]'), true)
+    // The backdrop asks; a press on the question's own backdrop keeps editing too.
+    await backdrop('receipt-form')
+    await poll(asking, 5000, 'the question on the backdrop')
+    await backdrop('discard-dialog')
+    await poll(async () => !(await asking()), 5000, 'the question gone by its backdrop')
+    assert.equal(await js(`return document.querySelectorAll('[data-test=receipt-line]').length`), 1)
+    // "Discard" closes it and nothing was stored.
+    const receipts = sql(db, 'SELECT COUNT(*) FROM receipts')
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await poll(asking, 5000, 'the question')
+    await find('[data-test=discard]').click()
+    await poll(async () => !(await shown('[data-test=receipt-form]')), 5000, 'the receipt form discarded')
+    assert.equal(sql(db, 'SELECT COUNT(*) FROM receipts'), receipts)
+
+    // The product dialog: untouched, Escape closes it at once; with a name typed it asks.
+    await find('[data-test=new-product]').click()
+    await poll(() => shown('[data-test=product-dialog]'), 5000, 'the product dialog')
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await poll(async () => !(await shown('[data-test=product-dialog]')), 5000, 'the untouched dialog closed by Escape')
+    assert.equal(await asking(), false)
+    await find('[data-test=edit-product]').click()
+    await poll(() => shown('[data-test=product-dialog]'), 5000, 'the product dialog')
+    await find('[data-test=product-name]').sendKeys(' новый')
+    await driver.switchTo().activeElement().sendKeys(Key.ESCAPE)
+    await poll(asking, 5000, 'the question for the edited product')
+    await screenshot(driver, SUITE, 'discard-product-ru')
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await poll(async () => !(await asking()), 5000, 'kept editing')
+    assert.match(await js(`return document.querySelector('[data-test=product-name]').value`), / новый$/)
+    await find('[data-test=product-dialog] [data-test=dialog-close]').click()
+    await poll(asking, 5000, 'the question')
+    await find('[data-test=discard]').click()
+    await poll(async () => !(await shown('[data-test=product-dialog]')), 5000, 'the product dialog discarded')
   })
 
   it('shows an inactive product with its real stock', async () => {
@@ -402,6 +491,8 @@ describe('inventory screen', () => {
     await screenshot(driver, SUITE, 'picker-long-ru')
     await picker.sendKeys(Key.ENTER)
     assert.equal(await js(`return document.querySelector('.pac-input').value`), active[149].name)
+    const qtyFocused = (line) => js(`return document.querySelectorAll('[data-test=line-qty]')[arguments[0]] === document.activeElement`, line)
+    await poll(() => qtyFocused(0), 5000, 'the first line\'s quantity focused after Enter')
 
     // A click on an entry drawn after the list was scrolled to its end.
     await find('[data-test=add-line]').click()
@@ -411,6 +502,7 @@ describe('inventory screen', () => {
     await poll(() => shown(last), 5000, 'the last entry drawn')
     await find(last).click()
     assert.equal(await js(`return document.querySelectorAll('.pac-input')[1].value`), active[active.length - 1].name)
+    await poll(() => qtyFocused(1), 5000, 'the second line\'s quantity focused after a click')
 
     // Typing filters the whole catalog, in its order; Enter on the only match chooses it.
     await find('[data-test=add-line]').click()
@@ -424,6 +516,9 @@ describe('inventory screen', () => {
     await third.sendKeys('7', Key.ENTER)
     assert.equal(await js(`return document.querySelectorAll('.pac-input')[2].value`), 'Печенье овсяное с изюмом, упаковка 397')
     await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
+    await poll(() => shown('[data-test=discard-dialog]'), 5000, 'the question')
+    await find('[data-test=discard]').click()
+    await poll(async () => !(await shown('[data-test=writeoff-form]')), 5000, 'the form discarded')
   })
 
   it('gives a 40-character name its width at 1280x800 and 1100x700: whole or ellipsised with its title, nothing else cut', async () => {
@@ -446,7 +541,18 @@ describe('inventory screen', () => {
           const cut = (e) => e.clientWidth > 0 && (e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight + 1);
           const others = [...row.querySelectorAll('td:not([data-col=name]), td:not([data-col=name]) *')];
           const heads = [...document.querySelectorAll('[data-test=products-table] thead th')];
-          return { text: span.textContent, title: span.title, width: span.clientWidth,
+          // A header may wrap between words only: nothing lets a word break inside (a word too long for
+          // its column would overflow it instead, which the cut check below sees).
+          const broken = heads.filter((th) => {
+            const style = getComputedStyle(th);
+            if (style.overflowWrap !== 'normal' || style.wordBreak !== 'normal' || style.hyphens === 'auto') return true;
+            // Right-aligned text that overflows does so to the left, where no scroll width tells of it.
+            const range = document.createRange();
+            range.selectNodeContents(th);
+            const text = range.getBoundingClientRect(), box = th.getBoundingClientRect();
+            return text.width > 0 && (text.left < box.left - 0.5 || text.right > box.right + 0.5);
+          }).map((th) => th.textContent.trim());
+          return { text: span.textContent, title: span.title, width: span.clientWidth, broken,
                    whole: span.scrollWidth <= span.clientWidth, ellipsis: getComputedStyle(span).textOverflow === 'ellipsis',
                    cut: others.filter(cut).map((e) => e.textContent.trim()), height: row.getBoundingClientRect().height,
                    headCut: heads.filter(cut).map((e) => e.textContent.trim()),
@@ -465,6 +571,7 @@ describe('inventory screen', () => {
         assert.ok(m.width >= 120, `${where}: the name is ${m.width} px wide`)
         assert.deepEqual(m.cut, [], `${where}: cut cells`)
         assert.deepEqual(m.headCut, [], `${where}: cut headers`)
+        assert.deepEqual(m.broken, [], `${where}: headers broken inside a word`)
         assert.ok(m.headSize >= 13, `${where}: the header is ${m.headSize} px`)
         assert.equal(m.height, 44, `${where}: the row height`)
         await screenshot(driver, SUITE, `products-long-${width}-${locale}`)
@@ -473,6 +580,43 @@ describe('inventory screen', () => {
     await driver.manage().window().setRect({ width: 1280, height: 800 })
     await setLocale('ru')
     await js(`const e = document.querySelector('[data-test=product-search]'); e.value = ''; e.dispatchEvent(new Event('input'))`)
+
+    // In the receipt's picker the long name keeps at least half its entry, whole or ending in an ellipsis
+    // with its full text as the tooltip; the unit and the barcode give way first.
+    await refresh()
+    await find('[data-test=new-receipt]').click()
+    await poll(() => shown('[data-test=receipt-form]'), 5000, 'the receipt form')
+    await find('[data-test=add-line]').click()
+    await poll(() => js(`return document.activeElement?.classList.contains('pac-input')`), 5000, 'the picker focused')
+    await driver.switchTo().activeElement().sendKeys('посуды')
+    const entry = () =>
+      js(`const l = ${OPEN_LIST}; const li = l?.querySelector('li'); if (!li) return null;
+          const name = li.querySelector('.pac__name'), meta = li.querySelector('.pac__meta');
+          const inner = li.clientWidth - parseFloat(getComputedStyle(li).paddingLeft) - parseFloat(getComputedStyle(li).paddingRight);
+          return { name: name.textContent, title: name.title, share: name.getBoundingClientRect().width / inner,
+                   nameWhole: name.scrollWidth <= name.clientWidth, nameEllipsis: getComputedStyle(name).textOverflow === 'ellipsis',
+                   meta: meta.title, metaWidth: meta.getBoundingClientRect().width,
+                   inside: name.getBoundingClientRect().right <= meta.getBoundingClientRect().left + 0.5 && meta.getBoundingClientRect().right <= li.getBoundingClientRect().right + 0.5 }`)
+    for (const [width, height] of [[1280, 800], [1100, 700]]) {
+      await driver.manage().window().setRect({ width, height })
+      for (const locale of ['ru', 'kk', 'en']) {
+        await setLocale(locale)
+        const where = `${width}x${height} ${locale}`
+        const e = await poll(() => entry(), 5000, `the picker entry (${where})`)
+        assert.equal(e.name, name, where)
+        assert.equal(e.title, name, where)
+        assert.ok(e.nameWhole || e.nameEllipsis, `${where}: the name is cut without an ellipsis`)
+        assert.ok(e.share >= 0.5, `${where}: the name has ${Math.round(e.share * 100)} % of the entry`)
+        assert.equal(e.meta, 'упаковка 10 шт · 4870000000017123456789', where)
+        assert.ok(e.inside, `${where}: name and meta overlap or overflow`)
+        await screenshot(driver, SUITE, `picker-long-name-${width}-${locale}`)
+      }
+    }
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+    await setLocale('ru')
+    await driver.switchTo().activeElement().sendKeys(Key.ESCAPE)
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await poll(async () => !(await shown('[data-test=receipt-form]')), 5000, 'the receipt form closed')
   })
 
   it('shows a cashier with the inventory permission only the receipt controls', async () => {

@@ -1,7 +1,7 @@
 // The three catalogs must hold one key set with one set of placeholder names per key, and no text may
 // use a character that the message syntax would read as something other than text.
 import { describe, expect, it } from 'vitest'
-import { catalogs, createCatalogI18n, hasKey, LOCALES, storedLocale } from './index'
+import { catalogs, createCatalogI18n, hasKey, LOCALES, russianPlural, storedLocale } from './index'
 
 function flatten(tree: Record<string, unknown>, prefix = ''): Map<string, string> {
   const out = new Map<string, string>()
@@ -16,10 +16,13 @@ function flatten(tree: Record<string, unknown>, prefix = ''): Map<string, string
 const flat = Object.fromEntries(LOCALES.map((l) => [l, flatten(catalogs[l] as Record<string, unknown>)])) as Record<string, Map<string, string>>
 const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z]+)\}/g)].map((m) => m[1]).sort()
 
+// The texts that are a count's noun in its forms.
+const PLURALS = new Set(['pos.park_items'])
+
 describe('catalogs', () => {
-  it('hold the same 380 keys in every language', () => {
+  it('hold the same 388 keys in every language', () => {
     const ru = [...flat.ru.keys()].sort()
-    expect(ru).toHaveLength(380)
+    expect(ru).toHaveLength(388)
     for (const l of LOCALES) expect([...flat[l].keys()].sort()).toEqual(ru)
   })
 
@@ -37,7 +40,7 @@ describe('catalogs', () => {
     for (const l of LOCALES)
       for (const [key, text] of flat[l]) {
         const bare = text.replace(/\{[A-Za-z]+\}/g, '')
-        expect(bare, `${l} ${key}`).not.toMatch(/[@$|{}]/)
+        expect(bare, `${l} ${key}`).not.toMatch(PLURALS.has(key) ? /[@${}]/ : /[@$|{}]/)
       }
   })
 
@@ -45,11 +48,41 @@ describe('catalogs', () => {
     for (const l of LOCALES) {
       const { global } = createCatalogI18n(l)
       for (const [key, text] of flat[l]) {
+        if (PLURALS.has(key)) continue
         const values = Object.fromEntries(placeholders(text).map((p) => [p, `<${p}>`]))
         const expected = text.replace(/\{([A-Za-z]+)\}/g, (_, p) => `<${p}>`)
         expect(global.t(key, values), `${l} ${key}`).toBe(expected)
       }
     }
+  })
+})
+
+describe('a count\'s noun agrees with its number', () => {
+  it.each([
+    ['ru', 1, 'товар'],
+    ['ru', 2, 'товара'],
+    ['ru', 4, 'товара'],
+    ['ru', 5, 'товаров'],
+    ['ru', 11, 'товаров'],
+    ['ru', 12, 'товаров'],
+    ['ru', 14, 'товаров'],
+    ['ru', 21, 'товар'],
+    ['ru', 22, 'товара'],
+    ['ru', 111, 'товаров'],
+    ['ru', 0, 'товаров'],
+    ['ru', 1.5, 'товара'],
+    ['kk', 1, 'тауар'],
+    ['kk', 5, 'тауар'],
+    ['en', 1, 'item'],
+    ['en', 2, 'items'],
+    ['en', 0, 'items'],
+  ])('%s %s', (l, n, text) => {
+    expect(createCatalogI18n(l).global.t('pos.park_items', n)).toBe(text)
+  })
+
+  it('never picks a form the text does not have', () => {
+    expect(russianPlural(5, 2)).toBe(1)
+    expect(russianPlural(-2, 3)).toBe(1)
   })
 })
 

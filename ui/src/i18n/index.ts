@@ -37,18 +37,46 @@ export function isKnownLocale(code: string): code is KnownLocale {
 }
 
 // Our texts are plain: a name in braces is a placeholder and every other character, a backslash included,
-// is shown as written. The library's own syntax would read "\\" in the printer hint as an escape.
+// is shown as written. The library's own syntax would read "\\" in the printer hint as an escape. The one
+// exception is a count's noun: forms set apart by " | " (Russian: one, few, many), chosen by the number
+// the caller passes.
 const PLACEHOLDER = /\{([A-Za-z]+)\}/g
+const FORMS = /\s*\|\s*/
+
+function filled(message: string, values: Record<string, unknown>): string {
+  return message.replace(PLACEHOLDER, (whole, name: string) =>
+    Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
+  )
+}
+
+interface Context {
+  values?: Record<string, unknown>
+  plural: (forms: string[]) => string
+}
 
 export const plainMessageCompiler: MessageCompiler = (message, { key }) => {
   if (typeof message !== 'string') return () => key
-  if (!message.includes('{')) return () => message
-  return (ctx: unknown) => {
-    const values = (ctx as { values?: Record<string, unknown> }).values ?? {}
-    return message.replace(PLACEHOLDER, (whole, name: string) =>
-      Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
-    )
+  if (message.includes('|')) {
+    const forms = message.split(FORMS)
+    return (ctx: unknown) => {
+      const c = ctx as Context
+      return filled(c.plural(forms), c.values ?? {})
+    }
   }
+  if (!message.includes('{')) return () => message
+  return (ctx: unknown) => filled(message, (ctx as Context).values ?? {})
+}
+
+// Which of a Russian noun's three forms goes with a number: 1, 21, 101 товар; 2-4, 22-24 товара;
+// 0, 5-20, 25-30 товаров; a fraction (1,5 кг) takes the second form. With fewer forms, the last one.
+export function russianPlural(choice: number, forms: number): number {
+  const n = Math.abs(choice)
+  let index: number
+  if (!Number.isInteger(n)) index = 1
+  else if (n % 10 === 1 && n % 100 !== 11) index = 0
+  else if (n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14)) index = 1
+  else index = 2
+  return Math.min(index, forms - 1)
 }
 
 export function createCatalogI18n(locale: string) {
@@ -59,6 +87,8 @@ export function createCatalogI18n(locale: string) {
     fallbackLocale: FALLBACK_LOCALE,
     messages: catalogs,
     messageCompiler: plainMessageCompiler,
+    // Kazakh and English nouns: one form, and English's item | items as the library chooses them.
+    pluralRules: { ru: russianPlural, kk: () => 0 },
     missingWarn: false,
     fallbackWarn: false,
   })

@@ -6,6 +6,8 @@ import {
   localTime,
   lowStockCount,
   makeFlash,
+  productFormChanged,
+  productFormOf,
   productInput,
   rowWindow,
   stockAlerts,
@@ -119,6 +121,29 @@ describe('product rows', () => {
   it.each(amounts)('amounts: %s', (_name, price, minStock, sentPrice, sentMin) => {
     const sent = productInput({ ...emptyProductForm(), name: 'X', price, min_stock: minStock })
     expect([sent.price, sent.minStock]).toEqual([sentPrice, sentMin])
+  })
+})
+
+describe('the product form holds a change', () => {
+  const stored = productFormOf(product('P1', { name: 'Молоко 3,2%', barcode: '4870000000017', price: '450', min_stock: '5' }))
+  const cases: [string, ReturnType<typeof emptyProductForm>, Partial<ReturnType<typeof emptyProductForm>>, boolean][] = [
+    ['a new form untouched', emptyProductForm(), {}, false],
+    ['a new form with blanks in the name', emptyProductForm(), { name: '  ' }, false],
+    ['a new form with the price cleared', emptyProductForm(), { price: '' }, false],
+    ['a new form with 0,00 typed for the price', emptyProductForm(), { price: '0,00' }, false],
+    ['a new form with a name', emptyProductForm(), { name: 'Творог 5%' }, true],
+    ['a new form with a unit chosen', emptyProductForm(), { unit_id: 'U' }, true],
+    ['a new form with a price', emptyProductForm(), { price: '780' }, true],
+    ['a new form with the age box ticked', emptyProductForm(), { age_restricted: true }, true],
+    ['an edited product untouched', stored, {}, false],
+    ['an edited product with its price written again', stored, { price: '450,00' }, false],
+    ['an edited product renamed', stored, { name: 'Молоко 2,5%' }, true],
+    ['an edited product without its barcode', stored, { barcode: '' }, true],
+    ['an edited product switched off', stored, { is_active: false }, true],
+    ['a price no number can be', stored, { price: 'двести' }, true],
+  ]
+  it.each(cases)('%s', (_name, opened, change, expected) => {
+    expect(productFormChanged(opened, { ...opened, ...change })).toBe(expected)
   })
 })
 

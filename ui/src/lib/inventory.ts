@@ -149,6 +149,17 @@ export function productInput(v: ProductFormValues): ProductInput {
   }
 }
 
+// Whether the product form holds something typed since it opened: what saving would send differs from
+// what it opened with. Blanks around a text and another writing of the same number ("0", "", "0,00")
+// are no change anyone would miss.
+export function productFormChanged(opened: ProductFormValues, now: ProductFormValues): boolean {
+  const sent = (v: ProductFormValues) => {
+    const input = productInput({ ...v, name: v.name.trim(), barcode: v.barcode.trim() })
+    return JSON.stringify(input)
+  }
+  return sent(opened) !== sent(now)
+}
+
 // The window of rows a long table draws is shared by every long table of the screens.
 export { rowWindow, type RowWindow } from './rowWindow'
 

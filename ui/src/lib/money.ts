@@ -179,6 +179,14 @@ export function displayMoney(value: DecimalInput, locale = 'ru', minFraction = 0
   }
 }
 
+// Money as a person sees it everywhere: grouped, the language's separator, always two decimals, and the
+// tenge sign ("1 250,50 ₸", "-851,00 ₸", "10,003,641.49 ₸" in en).
+export const TENGE = ' ₸'
+
+export function formatMoney(value: DecimalInput, locale: string): string {
+  return displayMoney(value, locale, 2) + TENGE
+}
+
 // A stored amount with the digits it was stored with (a cost per unit of 10.3333 stays 10,3333, 7.50
 // stays 7,50), grouped and separated as money is in the language; a text that is not a decimal is shown
 // as it came.

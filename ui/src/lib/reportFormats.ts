@@ -3,14 +3,10 @@
 // screen fixes ("ru-KZ" numbers, "ru" dates). Texts that are not what they should be are shown as they
 // came (percentages as "0%"), never as a made-up figure. The formatters are built once per page.
 import { formatBackendTime, localFormat } from './localTime'
-import { compareDecimal, displayMoney, type DecimalInput } from './money'
+import { compareDecimal } from './money'
 import { displayQuantity } from './quantity'
 
-export const TENGE = ' ₸'
-
-export function formatMoney(value: DecimalInput, locale: string): string {
-  return displayMoney(value, locale, 2) + TENGE
-}
+export { formatMoney, TENGE } from './money'
 
 // A whole number without decimals; otherwise its own decimals with trailing zeros dropped, in the
 // language's writing (12.5 → "12,5" in ru).

@@ -5,6 +5,8 @@ import {
   receiptDoc,
   receiptProblem,
   receiptTotals,
+  receiptTyped,
+  writeOffTyped,
   writeOffDoc,
   writeOffProblem,
   type ReceiptField,
@@ -41,6 +43,46 @@ describe('a receipt line follows what is typed', () => {
   ]
   it.each(single)('%s', (_name, before, field, expected) => {
     expect(recalcLine({ ...emptyReceiptLine(), ...before }, field)).toMatchObject(expected)
+  })
+
+  // The computed field in the language's writing, and read back when the quantity changes after it.
+  const written: [string, Partial<ReceiptLine>, ReceiptField, Partial<ReceiptLine>][] = [
+    ['a total with a comma', { quantity: '120', costPerUnit: '150' }, 'costPerUnit', { total: '18000,00' }],
+    ['a cost with a comma', { quantity: '3', total: '31' }, 'total', { costPerUnit: '10,3333' }],
+    ['a grouped total read back', { quantity: '2', total: '18 000,00' }, 'quantity', { costPerUnit: '9000' }],
+    ['a computed total read back', { quantity: '4', costPerUnit: '2,5' }, 'quantity', { total: '10,00' }],
+  ]
+  it.each(written)('%s', (_name, before, field, expected) => {
+    expect(recalcLine({ ...emptyReceiptLine(), ...before }, field, ',')).toMatchObject(expected)
+  })
+})
+
+describe('a document form holds something typed', () => {
+  const line = (extra: Partial<ReceiptLine> = {}): ReceiptLine => ({ ...emptyReceiptLine(), ...extra })
+  const receipts: [string, string | null, string, ReceiptLine[], boolean][] = [
+    ['nothing at all', null, '', [], false],
+    ['an added line left empty', null, '', [line(), line()], false],
+    ['blanks in the notes and a line', null, '   ', [line({ quantity: ' ' })], false],
+    ['a supplier chosen', 'S1', '', [], true],
+    ['a note', null, 'Вторая поставка', [], true],
+    ['a product picked', null, '', [line({ productId: 'P1' })], true],
+    ['a quantity typed', null, '', [line(), line({ quantity: '2,5' })], true],
+    ['a cost typed', null, '', [line({ costPerUnit: '10' })], true],
+    ['a total typed', null, '', [line({ total: '31' })], true],
+  ]
+  it.each(receipts)('receipt: %s', (_name, supplier, notes, lines, expected) => {
+    expect(receiptTyped(supplier, notes, lines)).toBe(expected)
+  })
+
+  const writeOffs: [string, string, { productId: string; quantity: string | number }[], boolean][] = [
+    ['nothing at all', '', [], false],
+    ['an empty line', ' ', [{ productId: '', quantity: '' }], false],
+    ['a reason', 'Бой', [], true],
+    ['a product picked', '', [{ productId: 'P1', quantity: '' }], true],
+    ['a quantity as a number', '', [{ productId: '', quantity: 2 }], true],
+  ]
+  it.each(writeOffs)('write-off: %s', (_name, reason, lines, expected) => {
+    expect(writeOffTyped(reason, lines)).toBe(expected)
   })
 })
 

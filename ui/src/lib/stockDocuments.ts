@@ -54,14 +54,32 @@ function costFrom(line: ReceiptLine): string {
 }
 
 // The line after a person typed into `field` (already holding the typed text): the other computed field
-// follows. A changed quantity keeps a typed total and recomputes the cost from it.
-export function recalcLine(line: ReceiptLine, field: ReceiptField): ReceiptLine {
+// follows, written with the language's decimal separator (`separator`) as the person would type it. A
+// changed quantity keeps a typed total and recomputes the cost from it.
+export function recalcLine(line: ReceiptLine, field: ReceiptField, separator = '.'): ReceiptLine {
   const next = { ...line }
-  if (field === 'costPerUnit') next.total = totalFrom(next)
-  else if (field === 'total') next.costPerUnit = costFrom(next)
-  else if (next.total !== '') next.costPerUnit = costFrom(next)
-  else if (next.costPerUnit !== '') next.total = totalFrom(next)
+  const written = (text: string) => text.replace('.', separator)
+  if (field === 'costPerUnit') next.total = written(totalFrom(next))
+  else if (field === 'total') next.costPerUnit = written(costFrom(next))
+  else if (next.total !== '') next.costPerUnit = written(costFrom(next))
+  else if (next.costPerUnit !== '') next.total = written(totalFrom(next))
   return next
+}
+
+const blank = (text: string | number | null) => text === null || String(text).trim() === ''
+
+// Whether a document form holds anything typed, so closing it would lose work: a supplier chosen, a
+// note or reason, or a line with any field filled in (an added line left empty holds nothing).
+export function receiptTyped(supplierId: string | null, notes: string, lines: readonly ReceiptLine[]): boolean {
+  return (
+    !blank(supplierId) ||
+    !blank(notes) ||
+    lines.some((l) => !blank(l.productId) || !blank(l.quantity) || !blank(l.costPerUnit) || !blank(l.total))
+  )
+}
+
+export function writeOffTyped(reason: string, lines: readonly WriteOffFormLine[]): boolean {
+  return !blank(reason) || lines.some((l) => !blank(l.productId) || !blank(l.quantity))
 }
 
 function quantityFails(quantity: string | number): boolean {

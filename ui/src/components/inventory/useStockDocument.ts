@@ -1,11 +1,11 @@
 // What the two stock document forms share: their lines with a product picker each (a new line's picker
-// takes the focus), Escape closing the form as its cancel button does (not while a save runs), and the
-// save: the form's own check first, then the command, the dialog closed on success and the back end's
-// refusal shown in it otherwise.
+// takes the focus, and a product picked hands it on to that line's quantity), and the save: the form's
+// own check first, then the command, the dialog closed on success and the back end's refusal shown in it
+// otherwise. Closing (Escape, the close icon, the backdrop) is the dialog's: it asks first while the form
+// holds something typed.
 import { nextTick, ref, type Ref } from 'vue'
 import { errorText } from '../../api/invoke'
 import { translate } from '../../i18n'
-import { useEscapeClose } from '../../composables/useEscapeClose'
 
 export interface Focusable {
   focus(): void
@@ -17,15 +17,14 @@ export function useStockDocument<Line>(options: {
   problem: (lines: Line[]) => string | null
   send: (lines: Line[]) => Promise<unknown>
   saved: () => void
-  close: () => void
   // The form's name in the log.
   name: string
 }) {
   const lines = ref([]) as Ref<Line[]>
   const pickers = ref<(Focusable | null)[]>([])
+  const quantities = ref<(HTMLInputElement | null)[]>([])
   const saving = ref(false)
   const error = ref('')
-  useEscapeClose(() => !saving.value, options.close)
 
   async function addLine(): Promise<void> {
     lines.value.push(options.emptyLine())
@@ -36,6 +35,15 @@ export function useStockDocument<Line>(options: {
   function removeLine(index: number): void {
     lines.value.splice(index, 1)
     pickers.value.splice(index, 1)
+    quantities.value.splice(index, 1)
+  }
+
+  // A product was picked for the line: its quantity is what is typed next.
+  async function picked(index: number): Promise<void> {
+    await nextTick()
+    const field = quantities.value[index]
+    field?.focus()
+    field?.select()
   }
 
   async function save(): Promise<void> {
@@ -68,5 +76,5 @@ export function useStockDocument<Line>(options: {
     }
   }
 
-  return { lines, pickers, saving, error, addLine, removeLine, save, loadWith }
+  return { lines, pickers, quantities, saving, error, addLine, removeLine, picked, save, loadWith }
 }
