@@ -3,8 +3,8 @@
 // past the web engine's idle release of its script context, the page reloaded between rounds and while a
 // dialog is open (its answer then reaches a page that is gone). The program must live through all of
 // them and a quiet spell after. VARNO_STRESS_ROUNDS sets the number of rounds (50 by default, as
-// `make soak` runs it; `make test` runs the first seven); the 200-round run with core dumps on is
-// bench/backup_stress.sh.
+// `make soak` runs it; `make test` runs the first three, which hold a dialog and answer a reloaded page);
+// the 200-round run with core dumps on is bench/backup_stress.sh.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -138,13 +138,13 @@ describe('restore attempts in the backup tab, round after round', () => {
       // A location that does not exist: the chooser keeps itself open, then is closed.
       await restoreWith({ keys: ['ctrl+l', 'ctrl+a'], path: files.missing, then: ['Return'], last: 'Escape' })
       figures.cancels++
-      if (round % 10 === 5) {
+      if (round % 10 === 2) {
         // Left open past the engine's idle release, then answered with a file that is refused.
         await restoreWith({ keys: ['ctrl+l', 'ctrl+a'], path: files.text, wait: HOLD_MS, last: 'Return' })
         figures.holds++
         figures.refusals++
       }
-      if (round % 10 === 7) {
+      if (round % 10 === 3) {
         // The page reloads while the dialog is open; the refusal then answers a page that is gone.
         await find('[data-test=backup-restore]').click()
         await poll(() => shown('[data-test=restore-confirm]'), 5000, 'the restore warning')
