@@ -1,11 +1,13 @@
 // Local time in the real window is the system's: with TZ=Asia/Almaty (UTC+5 in the system's tzdata since
 // March 2024, UTC+6 in the web engine's bundled zone data) the login clock, a receipt and the report
 // tables show what the system's own `date` says, not the engine's hour ahead. Node's ICU may be as stale
-// as the engine's, so the expected times come from `date` itself. Screenshots of the login screen and the
-// receipt in ru, kk and en.
+// as the engine's, so the expected times come from `date` itself. A report day is the system's calendar
+// day: sales just after the local midnight are "Today"'s, one just before it is not. Screenshots of the login
+// screen, the receipt and the reports' "Today" in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
+import { join } from 'node:path'
 import { APP, invokeOk, poll, screenshot, startShop, storeLogin } from './harness.mjs'
 
 const SUITE = 'localtime'
@@ -18,6 +20,11 @@ const systemTime = (format, seconds = null) =>
     env: { ...process.env, TZ: ZONE },
     encoding: 'utf8',
   }).trim()
+
+// Unix seconds of today's local midnight by `date`, for TZ=Asia/Almaty.
+const localMidnight = () =>
+  Number(execFileSync('date', ['-d', 'today 00:00', '+%s'], { env: { ...process.env, TZ: ZONE }, encoding: 'utf8' }).trim())
+const utcText = (seconds) => new Date(seconds * 1000).toISOString().replace(/\.\d{3}Z$/, 'Z')
 
 const text = (driver, css) =>
   driver.executeScript(
@@ -102,5 +109,56 @@ describe('local time follows the system zone', () => {
     }
     await setLocale(driver, 'ru')
     await click(driver, '[data-action="receipt-close"]')
+  })
+
+  it('counts the sales just after local midnight in the reports’ “Today”', async () => {
+    const shift = await invokeOk(driver, 'get_current_shift', { userId: owner.id })
+    const sell = async (quantity) =>
+      (await invokeOk(driver, 'create_sale', {
+        shiftId: shift.id,
+        lines: [{ productId: product.id, quantity, pricePerUnit: '3700' }],
+        payments: [{ paymentMethodId: cash.id, amount: String(3700 * Number(quantity)), amountTendered: String(3700 * Number(quantity)) }],
+        allowNegativeStock: false,
+      })).sale.id
+    // Two sales made now, moved to a minute after the local midnight (UTC's previous day until 05:00) and a
+    // minute before it; with the receipt's sale, today holds 3 700 + 7 400.
+    const midnight = localMidnight()
+    const night = await sell('2')
+    const evening = await sell('4')
+    const db = join(folder.root, 'data', 'kz.varno.pos', 'varno.db')
+    execFileSync('sqlite3', ['-batch', '-cmd', '.timeout 10000', db,
+      `UPDATE sales SET created_at = '${utcText(midnight + 60)}' WHERE id = '${night}';
+       UPDATE sales SET created_at = '${utcText(midnight - 60)}' WHERE id = '${evening}';`])
+    const today = systemTime('%Y-%m-%d')
+    await driver.executeScript(`${APP}.$router.push('/reports')`)
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-view="ReportsView"]')`), 20000, 'the reports screen')
+    const settled = (what) =>
+      poll(
+        () => driver.executeScript(`const b = document.querySelector('[data-action="load"]'); return !!b && !b.disabled && !!document.querySelector('[data-card="net"]')`),
+        30000,
+        what,
+      )
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(driver, locale)
+      await click(driver, '[data-preset="today"]')
+      await settled(`today in ${locale}`)
+      const to = await driver.executeScript(`return document.querySelector('[data-period="to"]').value`)
+      const [y, m, d] = today.split('-')
+      assert.equal(to, locale === 'en' ? `${m}/${d}/${y}` : `${d}.${m}.${y}`, `${locale}: "Today" is the system's date`)
+      assert.equal(await text(driver, '[data-banner]'), null, `${locale}: no refusal`)
+      assert.equal(await text(driver, '[data-card="receipts"] .report-card__value'), '2', `${locale}: the night's sale and the receipt's`)
+      const net = await text(driver, '[data-card="net"] .report-card__value')
+      assert.equal(net.replace(/\D/g, ''), '1110000', `${locale}: net ${net}`)
+      const bars = await driver.executeScript(
+        `return [...document.querySelectorAll('[data-chart="revenue"] tbody tr')].map((r) => [r.dataset.period, r.dataset.value])`,
+      )
+      assert.deepEqual(bars.map(([period]) => period), [today], `${locale}: one bar, today's`)
+      await screenshot(driver, SUITE, `reports-today-${locale}`)
+      // The bar under its label, the day's "dd.mm".
+      await driver.executeScript(`document.querySelector('[data-panel="chart"]').scrollIntoView()`)
+      await screenshot(driver, SUITE, `reports-today-chart-${locale}`)
+      await driver.executeScript(`document.querySelector('.reports-view__body')?.scrollTo(0, 0)`)
+    }
+    await setLocale(driver, 'ru')
   })
 })

@@ -25,15 +25,18 @@ function inZone(name: string, zone: ZoneTable, cases: Case[]) {
   })
 }
 
-// Almaty lies east of UTC: until its offset has passed after local midnight, the UTC date is yesterday.
+// Almaty lies east of UTC: until its offset has passed after local midnight the UTC date is yesterday, and a
+// report day is still the local one.
 inZone('Asia/Almaty', ALMATY, [
   ['mid-month afternoon: both calendars agree', [2026, 3, 14, 15, 0], '2026-03-14', '2026-03-07', '2026-03-01'],
-  ['just after local midnight: today is the UTC date, a day behind', [2026, 3, 14, 0, 30], '2026-03-13', '2026-03-06', '2026-03-01'],
-  ['just after midnight on the first: the local month starts after the UTC date', [2026, 3, 1, 0, 30], '2026-02-28', '2026-02-21', '2026-03-01'],
+  ['just after local midnight: today is the local date, a day ahead of UTC', [2026, 3, 14, 0, 30], '2026-03-14', '2026-03-07', '2026-03-01'],
+  ['03:05 on the 17th of December', [2026, 12, 17, 3, 5], '2026-12-17', '2026-12-10', '2026-12-01'],
+  ['just after midnight on the first: the month so far is that one day', [2026, 3, 1, 0, 30], '2026-03-01', '2026-02-22', '2026-03-01'],
+  ['at midnight itself on the first', [2027, 1, 1, 0, 0], '2027-01-01', '2026-12-25', '2027-01-01'],
   ['late on the last day of the month', [2026, 2, 28, 23, 45], '2026-02-28', '2026-02-21', '2026-02-01'],
-  // Seven local days before 05:30 at UTC+5 is 05:30 at UTC+6, the previous UTC day; counting back
-  // 7 × 24 hours, or by the web engine's stale UTC+6, gives the 29th.
-  ['a week back across the zone change of 2024', [2024, 3, 7, 5, 30], '2024-03-07', '2024-02-28', '2024-03-01'],
+  // Seven local days before 00:30 on the 7th at UTC+5 is 00:30 on the 29th at UTC+6 (the 28th in UTC);
+  // the web engine's stale UTC+6 would put today at 01:30 but keep the 7th.
+  ['a week back across the zone change of 2024', [2024, 3, 7, 0, 30], '2024-03-07', '2024-02-29', '2024-03-01'],
   // At UTC+6 it would already be April.
   ['late on the last day of a month, after the change', [2024, 3, 31, 23, 30], '2024-03-31', '2024-03-24', '2024-03-01'],
   ['a week back across the new year', [2027, 1, 3, 12, 0], '2027-01-03', '2026-12-27', '2027-01-01'],

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { PaymentMethod, RevenueReport, SalesHistoryRow, StockReportRow, User } from '../api/types'
 import { ReportsScreen, type ReportsCommands } from './reportsScreen'
+import { ALMATY, useZone } from './zones.fixture'
 
 // Every command call waits until the test answers it, in whatever order the test chooses.
 interface Call {
@@ -152,7 +153,7 @@ describe('reports screen: latest answers only', () => {
 
 describe('reports screen: period and loads', () => {
   it('starts from one reading of the clock and loads report and chart for it', async () => {
-    // Both ends come from one reading, and the period goes out as it is, even one the commands refuse.
+    // Both ends come from one reading, and the period goes out as it is.
     let readings = 0
     const fake = fakeCommands()
     const screen = new ReportsScreen({
@@ -286,5 +287,25 @@ describe('reports screen: cancelling a sale', () => {
     expect(pending('getRevenue')).toHaveLength(1)
     expect(pending('getStockReport')).toHaveLength(0)
     expect(screen.openSaleId).toBe('s3')
+  })
+})
+
+describe('reports screen: the shop\'s own day', () => {
+  useZone(ALMATY)
+
+  it('opens just after midnight on the first of a month on that one day, and loads it', async () => {
+    // 00:30 on 1 March in Almaty is still 28 February in UTC.
+    const fake = fakeCommands()
+    const screen = new ReportsScreen({ commands: fake.commands, describe: String, now: () => new Date('2026-02-28T19:30:00Z') })
+    void screen.mount()
+    await settle()
+    fake.pending('getUsers')[0].resolve([owner])
+    await settle()
+    expect(fake.pending('getRevenue')[0].args).toEqual(['2026-03-01', '2026-03-01', null])
+    expect(fake.pending('getRevenueChart')[0].args).toEqual(['2026-03-01', '2026-03-01', 'day', null])
+    fake.pending('getRevenue')[0].resolve(report('64'))
+    await settle()
+    expect(screen.errorText).toBe('')
+    expect(screen.report?.total).toBe('64')
   })
 })
