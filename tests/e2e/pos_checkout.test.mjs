@@ -1,8 +1,10 @@
 // Taking payment, the receipt, parked carts, the shift history and a full return in the real window:
 // what the screen shows as paid and change is what the back end stores, a non-cash amount over the total
-// stores nothing, one Escape ends payment with the keypad open, F10 twice stores one sale, a parked cart restored into a full cart asks first and one
-// whose price changed is refused, and a return puts the stock back once. Screenshots of the payment
-// panel, the receipt, the parked carts, the history and the return dialog in ru, kk and en.
+// stores nothing, one Escape ends payment with the keypad open, the keyboard types on the keypad and both
+// Complete buttons and F10 agree, F10 twice stores one sale, a parked cart restored into a full cart asks
+// first and one whose price changed is refused, a weighed quantity typed into its cart line is sold as
+// typed, and a return puts the stock back once. Screenshots of the payment panel, the keypad, the
+// receipt, the parked carts, the history, the return dialog and the weighed sale in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
 import { Key } from 'selenium-webdriver'
 import assert from 'node:assert/strict'
@@ -191,6 +193,57 @@ describe('checkout, receipt, parked carts and returns', () => {
     await poll(async () => JSON.stringify(await inPayment()) === '[false,false]', 5000, 'payment ended')
   })
 
+  it('types on the keypad from the keyboard, and both Complete buttons and F10 follow one rule', async () => {
+    const before = (await salesOfShift()).length
+    const completeDisabled = () =>
+      driver.executeScript(`return ['complete', 'keypad-complete'].map((a) => document.querySelector('[data-action="' + a + '"]').disabled)`)
+    const cashShown = () => shown(driver, `[data-method="${cash.id}"] .method__amount`)
+    await fillCart([[made.tea, '1']])
+    await click(driver, '[data-action="pay"]')
+    // The row's head keeps the focus: the keyboard's keys are the keypad's. Ctrl+Backspace clears what
+    // the tests before left in each method.
+    const clearKeys = () => driver.actions().keyDown(Key.CONTROL).sendKeys(Key.BACK_SPACE).keyUp(Key.CONTROL).perform()
+    await click(driver, `[data-method="${card.id}"] .method__head`)
+    await clearKeys()
+    await click(driver, `[data-method="${cash.id}"] .method__head`)
+    await clearKeys()
+    assert.equal(await shown(driver, '[data-payment="remaining"]'), '1 000,00 ₸')
+    await driver.actions().sendKeys('5', '0', '0', ',', '5').perform()
+    assert.equal(await cashShown(), '500,50 ₸')
+    // The card's quick amounts: what is left after the cash, and the banknotes, written as money is.
+    await click(driver, `[data-method="${card.id}"] .method__head`)
+    assert.equal(await shown(driver, '[data-quick^="exact-"] .quick__amount'), '499,50 ₸')
+    assert.equal(await shown(driver, '[data-quick="banknote-500"] .quick__amount'), '500,00 ₸')
+    // 499,50 ₸ unpaid: neither Complete can be pressed, and F10 stores nothing.
+    assert.deepEqual(await completeDisabled(), [true, true])
+    await driver.actions().sendKeys(Key.F10).perform()
+    // Enter on the keypad asks, and is told why not.
+    await driver.actions().sendKeys(Key.ENTER).perform()
+    await poll(async () => (await shown(driver, '[data-pos="error"]')) === catalogText('ru', 'pos.errors.underpaid'), 5000, 'the underpaid message')
+    await screenshot(driver, SUITE, 'keypad-underpaid-ru')
+    for (const locale of ['ru', 'kk', 'en']) {
+      await driver.executeScript(`${APP}.$i18n.locale = arguments[0]`, locale)
+      const point = locale === 'en' ? '.' : ','
+      assert.equal(await shown(driver, '[data-pos="keypad"] [data-key="."]'), point, `the keypad's decimal key (${locale})`)
+      assert.equal(
+        await driver.executeScript(`return document.querySelector('[data-method="${card.id}"] [data-payment="amount"]').placeholder`),
+        `0${point}00`,
+        `the amount field's placeholder (${locale})`,
+      )
+    }
+    await driver.executeScript(`${APP}.$i18n.locale = 'ru'`)
+    await click(driver, `[data-method="${cash.id}"] .method__head`)
+    await clearKeys()
+    await driver.actions().sendKeys('1', '0', '0', '0').perform()
+    assert.equal(await cashShown(), '1 000,00 ₸')
+    assert.deepEqual(await completeDisabled(), [false, false])
+    assert.equal((await salesOfShift()).length, before)
+    await driver.actions().sendKeys(Key.F10).perform()
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+    assert.equal((await salesOfShift()).length, before + 1)
+    await click(driver, '[data-action="receipt-close"]')
+  })
+
   it('stores one sale for F10 pressed twice quickly', async () => {
     const before = (await salesOfShift()).length
     await fillCart([[made.cake, '2']])
@@ -267,9 +320,9 @@ describe('checkout, receipt, parked carts and returns', () => {
     await poll(async () => (await shown(driver, '[data-dialog="sale-detail"]')) === null, 5000, 'the detail closed')
     await poll(async () => (await shownAll(driver, '.history-row--returned')).length === 1, 5000, 'the returned row tinted')
 
-    // Totals of the shift: the three sales less the refunded 3,700 in cash.
+    // Totals of the shift: the four sales less the refunded 3,700 in cash.
     const totals = await invokeOk(driver, 'close_shift', { shiftId: shift.id })
-    assert.deepEqual([totals.totals.cashTotal, totals.totals.noncashTotal].map(Number), [3700 + 600 + 500 - 3700, 400])
+    assert.deepEqual([totals.totals.cashTotal, totals.totals.noncashTotal].map(Number), [3700 + 600 + 1000 + 500 - 3700, 400])
     shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
     await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
     await click(driver, '[data-tab="products"]')
@@ -319,9 +372,10 @@ describe('checkout, receipt, parked carts and returns', () => {
     await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
   })
 
-  // 0.125 kg at 2 400 a kilo: every place that shows the line keeps its three decimals, written with the
-  // language's separator, beside money written the same way.
-  it('shows a weighed line as 0,125 kg in the cart, the receipt, the sale detail and the return dialog in every language', async () => {
+  // 0.125 kg at 2 400 a kilo, typed into the cart line as a cashier types it, paid with the keys from
+  // the search field and the amount field: every place that shows the line keeps its three decimals,
+  // written with the language's separator, and the stock goes down by exactly that.
+  it('sells 0,125 kg typed into the cart line in every language, through the receipt, the sale detail and the stock', async () => {
     const kg = await invokeOk(driver, 'create_unit', { name: 'кг' })
     const cheese = await invokeOk(driver, 'create_product', {
       name: 'Сыр весовой', barcode: null, unitId: kg.id, categoryId: null, price: '2400', minStock: '0', ageRestricted: false, isActive: true,
@@ -333,26 +387,75 @@ describe('checkout, receipt, parked carts and returns', () => {
     await poll(() => driver.executeScript(`return location.hash === '#/reports'`), 5000, 'the reports route')
     await driver.executeScript(`${APP}.$router.push('/pos')`)
     const point = { ru: ',', kk: ',', en: '.' }
+    const qtyField = `[data-cart-line="${cheese.id}"] [data-cart-qty]`
+    const fieldValue = () => driver.executeScript(`return document.querySelector(arguments[0])?.value ?? null`, qtyField)
+    const focused = (css) => driver.executeScript(`return document.activeElement === document.querySelector(arguments[0])`, css)
+    const stockOf = async () => (await invokeOk(driver, 'get_stock_levels')).find((s) => s.product_id === cheese.id).current_stock
+    // A click on the quantity, then keys as a person types them (to whatever has the focus).
+    const typeQty = async (...keys) => {
+      await click(driver, qtyField)
+      await driver.actions().sendKeys(...keys).perform()
+    }
     // Each round sells 0.125 of the 3.875 kg received.
-    const left = { ru: '3.875', kk: '3.75', en: '3.625' }
+    const left = { ru: ['3.875', '3.75'], kk: ['3.75', '3.625'], en: ['3.625', '3.5'] }
     for (const locale of ['ru', 'kk', 'en']) {
       const q = (text) => text.replace('.', point[locale])
       await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, locale)
       const stock = `[data-product="${cheese.id}"] .product-row__stock`
-      await poll(async () => (await shown(driver, stock)) !== null, 5000, 'the weighed product in the catalog')
-      await fillCart([[cheese, '0.125']])
-      assert.equal(await shown(driver, '[data-cart-qty]'), q('0.125'), `cart (${locale})`)
-      await poll(async () => (await shown(driver, stock)) === q(`${left[locale]} кг`), 5000, `the catalog stock ${q(left[locale])} (${locale})`)
+      await poll(async () => (await shown(driver, stock)) === q(`${left[locale][0]} кг`), 5000, `the catalog stock ${q(left[locale][0])} (${locale})`)
+      await click(driver, `[data-product="${cheese.id}"]`)
+      await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the cheese in the cart')
+      assert.equal(await fieldValue(), '1')
+
+      if (locale === 'ru') {
+        // Text that is no quantity is marked and not taken; Escape puts the number back.
+        await typeQty('abc', Key.ENTER)
+        assert.equal(await driver.executeScript(`return document.querySelector(arguments[0]).getAttribute('aria-invalid')`, qtyField), 'true')
+        assert.equal(await driver.executeScript(`return document.querySelector(arguments[0]).title`, qtyField), catalogText('ru', 'pos.errors.quantity_unreadable'))
+        assert.deepEqual(await cartLines(driver), [[cheese.name, '1']])
+        await screenshot(driver, SUITE, 'weighed-unreadable-ru')
+        await driver.actions().sendKeys(Key.ESCAPE).perform()
+        await poll(async () => (await fieldValue()) === '1', 5000, 'the quantity put back')
+        assert.equal(await focused('[data-pos-search]'), true, 'Escape hands the keyboard back to the search field')
+        // More than the stock is refused with the stock banner, as "+" is.
+        await typeQty('5', Key.ENTER)
+        const refusal = catalogText('ru', 'pos.errors.insufficient_stock', { name: cheese.name, available: '3,875', inCart: '1' })
+        await poll(async () => (await shown(driver, '[data-pos="error"]')) === refusal, 5000, 'the stock banner')
+        assert.deepEqual(await cartLines(driver), [[cheese.name, '1']])
+        assert.equal(await fieldValue(), '1')
+        // Zero removes the line, as "−" from one does.
+        await typeQty('0', Key.ENTER)
+        await poll(async () => (await cartLines(driver)).length === 0, 5000, 'the line removed by 0')
+        await click(driver, `[data-product="${cheese.id}"]`)
+        await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the cheese in the cart again')
+      }
+
+      // A click selects the number, so what is typed replaces it; Enter takes it and gives the keyboard
+      // back to the search field.
+      await typeQty(q('0.125'), Key.ENTER)
+      await poll(async () => JSON.stringify(await cartLines(driver)) === JSON.stringify([[cheese.name, '0.125']]), 5000, `0.125 in the cart (${locale})`)
+      assert.equal(await fieldValue(), q('0.125'), `cart (${locale})`)
+      assert.equal(await shown(driver, `[data-cart-line="${cheese.id}"] .cart-row__total`), '300,00 ₸'.replace(',', point[locale]))
+      assert.equal(await focused('[data-pos-search]'), true, `the search field has the keyboard (${locale})`)
       await screenshot(driver, SUITE, `weighed-cart-${locale}`)
+
+      // F9 from the search field, the amount typed, F10 from the amount field.
       const before = new Set((await salesOfShift()).map((s) => s.id))
-      await pay([[cash, '300']])
-      await click(driver, '[data-action="complete"]')
-      await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+      await (await driver.findElement({ css: '[data-pos-search]' })).sendKeys(Key.F9)
+      await poll(() => driver.executeScript(`return !!document.querySelector('[data-pos="payment"]')`), 5000, `payment started by F9 (${locale})`)
+      await click(driver, `[data-method="${cash.id}"] .method__head`)
+      await typeInto(cash, '300')
+      await (await driver.findElement({ css: `[data-method="${cash.id}"] [data-payment="amount"]` })).sendKeys(Key.F10)
+      await poll(() => shown(driver, '[data-receipt="total"]'), 10000, `the receipt after F10 (${locale})`)
       const receiptLine = await shown(driver, '[data-dialog="receipt"] .receipt__sub')
       assert.ok(receiptLine.startsWith(`× ${q('0.125')} кг × `), `receipt line (${locale}): ${receiptLine}`)
       await screenshot(driver, SUITE, `weighed-receipt-${locale}`)
       await click(driver, '[data-action="receipt-close"]')
       const sale = (await salesOfShift()).find((s) => !before.has(s.id))
+      const stored = await invokeOk(driver, 'get_sale_detail', { saleId: sale.id })
+      assert.deepEqual(stored.lines.map((l) => [l.quantity, Number(l.lineTotal)]), [['0.125', 300]], `the stored line (${locale})`)
+      assert.equal(await stockOf(), left[locale][1])
+      await poll(async () => (await shown(driver, stock)) === q(`${left[locale][1]} кг`), 5000, `the stock that follows (${locale})`)
       await click(driver, '[data-tab="history"]')
       await poll(() => shown(driver, `[data-sale="${sale.id}"]`), 5000, 'the weighed sale in the history')
       await click(driver, `[data-sale="${sale.id}"]`)
@@ -363,8 +466,11 @@ describe('checkout, receipt, parked carts and returns', () => {
       await poll(() => shown(driver, '[data-dialog="return"] .sale-line__sub'), 5000, 'the return dialog')
       assert.equal(await shown(driver, '[data-dialog="return"] .sale-line__sub'), `кг × ${q('0.125')}`, `return dialog (${locale})`)
       await screenshot(driver, SUITE, `weighed-return-${locale}`)
-      await click(driver, '[data-action="return-cancel"]')
-      await keysToBody(driver, ['Escape'])
+      // Escape closes the return alone, then the sale detail under it.
+      await driver.actions().sendKeys(Key.ESCAPE).perform()
+      await poll(async () => (await shown(driver, '[data-dialog="return"]')) === null, 5000, 'the return closed by Escape')
+      assert.notEqual(await shown(driver, '[data-dialog="sale-detail"]'), null, 'the sale detail stays under it')
+      await driver.actions().sendKeys(Key.ESCAPE).perform()
       await poll(async () => (await shown(driver, '[data-dialog="sale-detail"]')) === null, 5000, 'the detail closed')
       await click(driver, '[data-tab="products"]')
     }

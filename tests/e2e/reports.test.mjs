@@ -543,6 +543,12 @@ describe('reports screen', () => {
       await screenshot(driver, SUITE, `cancel-dialog-${locale}`)
     }
     await setLocale(driver, 'ru')
+    // Escape dismisses the question and cancels nothing; asked again, it is confirmed.
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await poll(async () => !(await text(driver, '[data-dialog="cancel-sale"]')), 5000, 'the confirmation dismissed by Escape')
+    assert.notEqual(rows(db, `SELECT status FROM sales WHERE id = '${saleId}'`)[0].status, 'cancelled')
+    await click(driver, `tr[data-sale="${saleId}"] [data-action="cancel"]`)
+    await poll(() => text(driver, '[data-dialog="cancel-sale"]'), 5000, 'the confirmation again')
     await click(driver, '[data-dialog="cancel-sale"] [data-action="confirm"]')
     await poll(
       async () => !(await rowIds(driver, 'sale')).includes(saleId) && !(await text(driver, '[data-dialog="cancel-sale"]')),

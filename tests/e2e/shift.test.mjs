@@ -1,5 +1,5 @@
 // The shell's shift controls in the real window, from a fresh data folder: the owner's first-launch demo
-// offer, opening and closing a shift from the widget, the guard that a close of the window meets while a
+// offer, opening and closing a shift from the widget (Escape leaving either dialog), the guard that a close of the window meets while a
 // shift is open (cancel, Escape, typing held off the screen behind it, exit without closing, close the
 // shift and exit) across a restart in the same data folder, and what a cashier limited to the inventory
 // screen is shown. Screenshots of every dialog in Russian, Kazakh and English go to the artifacts folder.
@@ -130,6 +130,14 @@ describe('shift controls and the exit guard', () => {
     assert.equal(await present('[data-dialog="shift-open"]'), true)
     assert.equal(await layer('[data-dialog="shift-open"]'), '1000')
     await shots('demo')
+    // Escape leaves the offer on top, as its skip button does, and only it: the shift dialog stays. The
+    // next page offers it again while the lists are still empty.
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await waitGone('[data-dialog="demo"]', 'the demo offer left by Escape')
+    assert.equal(await present('[data-dialog="shift-open"]'), true)
+    await reloadPage(driver)
+    await loginAs(owner, OWNER_PIN)
+    await waitFor('[data-dialog="demo"]', 'the demo data dialog again')
     await click('[data-action="demo-load"]')
     await waitGone('[data-dialog="demo"]', 'the demo data dialog')
     const units = await call('get_units', {})
@@ -142,7 +150,8 @@ describe('shift controls and the exit guard', () => {
     await waitFor('[data-dialog="shift-open"]')
     assert.equal(await text('.shift-open__name'), owner.name)
     await shots('shift-open')
-    await click('[data-dialog="shift-open"] [data-action="cancel"]')
+    // Escape is its way out, as the cancel button is.
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
     await waitGone('[data-dialog="shift-open"]')
     assert.equal(await hash(), '#/pos')
     assert.equal(await present('.sw-compact--closed'), true)

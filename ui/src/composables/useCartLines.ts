@@ -23,10 +23,14 @@ export function useCartLines(stock: StockGuard, age: AgeCheck, focus: SearchFocu
     return true
   }
 
-  function changeQuantity(line: CartLine, step: 1 | -1): void {
-    const next = addQuantity(line.quantity, step)
+  // "+", "−" and a typed quantity alike: a rise is the stock guard's to allow, zero removes the line.
+  function setQuantity(line: CartLine, next: string): void {
     if (stock.refuseQuantity(line, next)) return
     cart.updateQuantity(line.productId, next)
+  }
+
+  function changeQuantity(line: CartLine, step: 1 | -1): void {
+    setQuantity(line, addQuantity(line.quantity, step))
   }
 
   function removeLine(line: CartLine): void {
@@ -38,7 +42,7 @@ export function useCartLines(stock: StockGuard, age: AgeCheck, focus: SearchFocu
     if (last) cart.removeItem(last.productId)
   }
 
-  return { quantityInCart, addProduct, changeQuantity, removeLine, removeLastLine }
+  return { quantityInCart, addProduct, setQuantity, changeQuantity, removeLine, removeLastLine }
 }
 
 export type CartLines = ReturnType<typeof useCartLines>

@@ -1,22 +1,40 @@
-// Escape closes a dialog that has no key handling of its own, as its close button does. The listener sits
-// on the window while the dialog is open, so the key works wherever the focus is; an Escape that something
-// else already used (a picker closing its list, the sales screen's own Escape steps) is left alone.
+// Escape closes a dialog that has no key handling of its own, as its close button does. The open dialogs
+// form a stack and one listener on the window hands the key to the one on top only, so a dialog opened
+// over another (a return over the sale detail) closes alone, and the key works wherever the focus is. An
+// Escape that something else already used (a picker closing its list) is left alone. A screen with keys
+// of its own (the sales screen) leaves them to the dialogs while `dialogOpen()` says one is open.
 import { onBeforeUnmount, watch } from 'vue'
+import { createEscapeStack } from '../lib/escapeStack'
+
+const stack = createEscapeStack()
+
+function onKey(event: KeyboardEvent): void {
+  if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return
+  if (stack.closeTop()) event.preventDefault()
+}
+
+function changed(): void {
+  if (stack.size() > 0) window.addEventListener('keydown', onKey)
+  else window.removeEventListener('keydown', onKey)
+}
+
+export function dialogOpen(): boolean {
+  return stack.size() > 0
+}
 
 export function useEscapeClose(open: () => boolean, close: () => void): void {
-  function onKey(event: KeyboardEvent): void {
-    if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return
-    event.preventDefault()
-    close()
-  }
-  const stop = () => window.removeEventListener('keydown', onKey)
+  const entry = { close }
   watch(
     open,
     (now) => {
-      if (now) window.addEventListener('keydown', onKey)
-      else stop()
+      if (now) stack.push(entry)
+      else stack.remove(entry)
+      changed()
     },
     { immediate: true },
   )
-  onBeforeUnmount(stop)
+  onBeforeUnmount(() => {
+    stack.remove(entry)
+    changed()
+  })
 }

@@ -4,7 +4,15 @@
 import { computed, ref, type Ref } from 'vue'
 import type { PaymentMethod } from '../api/types'
 import { centsToString } from '../lib/money'
-import { anyUnreadable, formatAmountText, paymentFigures, remainingExcluding, type Amounts } from '../lib/payments'
+import {
+  anyUnreadable,
+  applyKeypadKey,
+  formatAmountText,
+  paymentFigures,
+  remainingExcluding,
+  type Amounts,
+  type KeypadKey,
+} from '../lib/payments'
 import { useCartStore } from '../stores/cart'
 import { useShiftStore } from '../stores/shift'
 import type { SearchFocus } from './useSearchFocus'
@@ -26,6 +34,12 @@ export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFo
   const changeText = computed(() => centsToString(figures.value.change))
   // Some field holds text that is no amount: it counts as nothing and Complete waits.
   const unreadable = computed(() => anyUnreadable(amounts.value))
+  // What the keypad's keys type into while it is shown: the method asked for, else the first.
+  const keypadActive = computed(() => {
+    if (!keypadVisible.value) return null
+    const methods = paymentMethods.value
+    return (methods.find((m) => m.id === keypadMethod.value) ?? methods[0])?.id ?? null
+  })
 
   // The keyboard is the payment's while it is under way.
   focus.blockWhile(() => paymentMode.value || keypadVisible.value)
@@ -75,6 +89,12 @@ export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFo
     keypadVisible.value = true
   }
 
+  // A key of the keypad, pressed on it or typed on the keyboard.
+  function pressKey(key: KeypadKey): void {
+    const id = keypadActive.value
+    if (id) amounts.value = { ...amounts.value, [id]: applyKeypadKey(amounts.value[id] ?? '', key) }
+  }
+
   function fillTotal(methodId: string): void {
     amounts.value = { ...amounts.value, [methodId]: formatAmountText(remainingExcluding(cart.grandTotal, amounts.value, methodId)) }
   }
@@ -84,6 +104,7 @@ export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFo
     paymentMode,
     keypadVisible,
     keypadMethod,
+    keypadActive,
     expandedMethod,
     canSell,
     figures,
@@ -97,6 +118,7 @@ export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFo
     cancelPayment,
     toggleMethod,
     focusMethodField,
+    pressKey,
     fillTotal,
   }
 }

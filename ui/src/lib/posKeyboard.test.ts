@@ -56,6 +56,7 @@ function key(name: string, extra: Partial<KeyInput> = {}): KeyInput {
     timeStamp: null,
     editable: false,
     inSearchField: false,
+    handled: false,
     ...extra,
   }
 }
@@ -73,6 +74,8 @@ const idle: PosKeyState = {
   cartEmpty: false,
   canStartPayment: true,
   canComplete: false,
+  submitting: false,
+  dialogOpen: false,
 }
 
 // One step of a scanner script: at time `at` a key arrives (its event stamped with that time unless the
@@ -222,6 +225,7 @@ describe('when the scanner accepts keys', () => {
     ['reprinted receipt', { reprintOpen: true }, false],
     ['parked carts panel', { parkedOpen: true }, false],
     ['age warning', { ageWarningOpen: true }, false],
+    ['a dialog of another over the screen', { dialogOpen: true }, false],
     ['an error banner does not stop it', { errorShown: true }, true],
   ]
   for (const [name, state, accepts] of cases) {
@@ -235,7 +239,7 @@ describe('key routing and the Escape ladder', () => {
     ['Escape closes the age warning first', key('Escape'), { ageWarningOpen: true, parkedOpen: true, errorShown: true }, 'escape:close-age-warning', true],
     ['then the parked carts', key('Escape'), { parkedOpen: true, detailOpen: true }, 'escape:close-parked', true],
     ['then a reprinted receipt', key('Escape'), { reprintOpen: true, detailOpen: true }, 'escape:close-reprint', true],
-    ['then the sale detail', key('Escape'), { detailOpen: true, receiptOpen: true }, 'escape:close-detail', true],
+    ['the sale detail closes by its own Escape', key('Escape'), { detailOpen: true, receiptOpen: true }, 'escape:close-receipt', true],
     ['then the receipt of a sale', key('Escape'), { receiptOpen: true, paymentMode: true }, 'escape:close-receipt', true],
     ['then payment with its keypad open, ended at once', key('Escape'), { keypadOpen: true, paymentMode: true }, 'escape:cancel-payment', true],
     ['from an amount field too', key('Escape', { editable: true }), { keypadOpen: true, paymentMode: true }, 'escape:cancel-payment', true],
@@ -244,18 +248,45 @@ describe('key routing and the Escape ladder', () => {
     ['then the error banner', key('Escape'), { errorShown: true }, 'escape:clear-error', true],
     ['Escape with nothing to close', key('Escape'), {}, 'escape:none', true],
     ['Escape inside a field still climbs the ladder', key('Escape', { editable: true }), { errorShown: true }, 'escape:clear-error', true],
+    ['an Escape a field used (a quantity put back) climbs nothing', key('Escape', { editable: true, handled: true }), { errorShown: true }, 'none', false],
+    // A dialog of another over the screen (a shift dialog, the demo offer, the sale detail) has every key.
+    ['Escape is the dialog’s', key('Escape'), { dialogOpen: true, paymentMode: true }, 'none', false],
+    ['F9 is the dialog’s', key('F9'), { dialogOpen: true }, 'none', false],
+    ['Backspace is the dialog’s', key('Backspace'), { dialogOpen: true }, 'none', false],
     // Editable targets keep their keys, but for Enter in the search field.
     ['Enter in the search field', key('Enter', { editable: true, inSearchField: true }), {}, 'search-enter', true],
     ['Enter in another field', key('Enter', { editable: true }), {}, 'none', false],
     ['Delete in the search field edits the text', key('Delete', { editable: true, inSearchField: true }), {}, 'none', false],
-    ['F9 in a field is the field’s', key('F9', { editable: true }), {}, 'none', false],
-    // Function keys.
+    // Function keys type nothing: no field keeps them.
     ['F4 chooses the products tab', key('F4'), { productsTab: false }, 'products-tab', true],
+    ['F4 from the search field', key('F4', { editable: true, inSearchField: true }), {}, 'products-tab', true],
+    ['F2 gives the search field the focus', key('F2'), {}, 'focus-search', true],
+    ['F2 from a cart quantity', key('F2', { editable: true }), {}, 'focus-search', true],
+    ['F2 leaves the focus to payment', key('F2', { editable: true }), { paymentMode: true, keypadOpen: true }, 'none', true],
     ['F9 starts payment', key('F9'), {}, 'start-payment', true],
+    ['F9 from the search field', key('F9', { editable: true, inSearchField: true }), {}, 'start-payment', true],
+    ['F9 once payment is under way', key('F9', { editable: true }), { paymentMode: true, canStartPayment: true }, 'none', true],
     ['F9 without a shift or with an empty cart', key('F9'), { canStartPayment: false }, 'none', true],
     ['F9 on the history tab', key('F9'), { productsTab: false }, 'none', false],
     ['F10 completes when Complete is enabled', key('F10'), { paymentMode: true, canComplete: true }, 'complete-sale', true],
     ['F10 while the amounts do not cover the total', key('F10'), { paymentMode: true, canComplete: false }, 'none', true],
+    ['F10 from an amount field', key('F10', { editable: true }), { paymentMode: true, keypadOpen: true, canComplete: true }, 'complete-sale', true],
+    ['F10 from the search field', key('F10', { editable: true, inSearchField: true }), { paymentMode: true, canComplete: true }, 'complete-sale', true],
+    ['function keys under the receipt do nothing', key('F9'), { receiptOpen: true }, 'none', true],
+    ['nor under the age warning', key('F2'), { ageWarningOpen: true }, 'none', true],
+    // The keypad's keys, from the keyboard, while it is open and no field has the key.
+    ['a digit types on the keypad', key('7'), { paymentMode: true, keypadOpen: true }, 'keypad:7', true],
+    ['a comma is its decimal key', key(','), { paymentMode: true, keypadOpen: true }, 'keypad:.', true],
+    ['a point too', key('.'), { paymentMode: true, keypadOpen: true }, 'keypad:.', true],
+    ['Backspace takes one back', key('Backspace'), { paymentMode: true, keypadOpen: true }, 'keypad:backspace', true],
+    ['Ctrl+Backspace clears', key('Backspace', { ctrlKey: true }), { paymentMode: true, keypadOpen: true }, 'keypad:clear', true],
+    ['Delete clears', key('Delete'), { paymentMode: true, keypadOpen: true }, 'keypad:clear', true],
+    ['Enter asks to complete, and is told why not', key('Enter'), { paymentMode: true, keypadOpen: true }, 'complete-sale', true],
+    ['a digit typed into an amount field is the field’s', key('7', { editable: true }), { paymentMode: true, keypadOpen: true }, 'none', false],
+    ['keys while the sale is being stored do nothing', key('7'), { paymentMode: true, keypadOpen: true, submitting: true }, 'none', true],
+    ['Enter neither', key('Enter'), { paymentMode: true, keypadOpen: true, submitting: true }, 'none', true],
+    ['a letter is nothing to the keypad', key('a'), { paymentMode: true, keypadOpen: true }, 'none', false],
+    ['the keypad closed: digits are nothing here', key('7'), { paymentMode: true }, 'none', false],
     // Removing the last line.
     ['Backspace outside a field removes the last line', key('Backspace'), {}, 'remove-last', true],
     ['Delete does the same', key('Delete'), {}, 'remove-last', true],
@@ -272,7 +303,8 @@ describe('key routing and the Escape ladder', () => {
   for (const [name, input, state, action, prevent] of cases) {
     it(name, () => {
       const routed = routeKey(input, { ...idle, ...state })
-      const shown = routed.action.kind === 'escape' ? `escape:${routed.action.step ?? 'none'}` : routed.action.kind
+      const a = routed.action
+      const shown = a.kind === 'escape' ? `escape:${a.step ?? 'none'}` : a.kind === 'keypad' ? `keypad:${a.key}` : a.kind
       expect([shown, routed.preventDefault]).toEqual([action, prevent])
     })
   }

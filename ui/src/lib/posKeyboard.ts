@@ -1,7 +1,8 @@
 // The sales screen's keyboard as plain state machines: the barcode scanner reader, which tells a
 // scanner's fast key bursts from typing by their timing, and the routing of every other key (function
-// keys, removing the last line, the Escape ladder). Clocks and timers are injected; the screen only feeds
-// key events in and carries the answers out.
+// keys, the payment keypad, removing the last line, the Escape ladder). Clocks and timers are injected;
+// the screen only feeds key events in and carries the answers out.
+import type { KeypadKey } from './payments'
 
 export const SCANNER_KEY_GAP_MS = 80
 export const SCANNER_COMMIT_PAUSE_MS = 180
@@ -30,6 +31,8 @@ export interface KeyInput {
   editable: boolean
   // The target is the sales screen's search field.
   inSearchField: boolean
+  // Something on the page already used the key (a field restoring its text on Escape).
+  handled: boolean
 }
 
 // What is open on the sales screen when a key arrives.
@@ -48,12 +51,15 @@ export interface PosKeyState {
   cartEmpty: boolean
   canStartPayment: boolean
   canComplete: boolean
+  submitting: boolean
+  // A dialog that is not the screen's own (a shift dialog, the demo offer, the sale detail) is open over
+  // it and takes the keyboard with its own Escape.
+  dialogOpen: boolean
 }
 
 export type EscapeStep =
   | 'close-age-warning'
   | 'close-parked'
-  | 'close-detail'
   | 'close-reprint'
   | 'close-receipt'
   | 'cancel-payment'
@@ -63,9 +69,11 @@ export type KeyAction =
   | { kind: 'escape'; step: EscapeStep | null }
   | { kind: 'search-enter' }
   | { kind: 'products-tab' }
+  | { kind: 'focus-search' }
   | { kind: 'start-payment' }
   | { kind: 'complete-sale' }
   | { kind: 'remove-last' }
+  | { kind: 'keypad'; key: KeypadKey }
   | { kind: 'none' }
 
 export interface RoutedKey {
@@ -73,17 +81,15 @@ export interface RoutedKey {
   preventDefault: boolean
 }
 
+// One of the screen's own overlays is over the cart: a receipt, the parked carts, the age warning, the
+// sale detail.
+function covered(state: PosKeyState): boolean {
+  return state.receiptOpen || state.reprintOpen || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen
+}
+
 // The scanner may take keys only on the products tab with nothing over it and no payment under way.
 export function scannerAccepts(state: PosKeyState): boolean {
-  return (
-    state.productsTab &&
-    !state.paymentMode &&
-    !state.keypadOpen &&
-    !state.receiptOpen &&
-    !state.reprintOpen &&
-    !state.parkedOpen &&
-    !state.ageWarningOpen
-  )
+  return state.productsTab && !state.paymentMode && !state.keypadOpen && !covered(state)
 }
 
 export interface ScannerReader {
@@ -142,12 +148,11 @@ export function createScannerReader({ now, timers, onCommit }: ScannerOptions): 
 }
 
 // The first step of the Escape ladder that applies, or null. The keypad is part of payment: one Escape
-// ends both, wherever the focus is (the keypad's own listener ignores keys typed into an amount field).
+// ends both, wherever the focus is. The sale detail is a dialog with an Escape of its own.
 export function escapeStep(state: PosKeyState): EscapeStep | null {
   if (state.ageWarningOpen) return 'close-age-warning'
   if (state.parkedOpen) return 'close-parked'
   if (state.reprintOpen) return 'close-reprint'
-  if (state.detailOpen) return 'close-detail'
   if (state.receiptOpen) return 'close-receipt'
   if (state.keypadOpen || state.paymentMode) return 'cancel-payment'
   if (state.errorShown) return 'clear-error'
@@ -155,32 +160,45 @@ export function escapeStep(state: PosKeyState): EscapeStep | null {
 }
 
 const NONE: RoutedKey = { action: { kind: 'none' }, preventDefault: false }
+const routed = (action: KeyAction): RoutedKey => ({ action, preventDefault: true })
+const when = (allowed: boolean, action: KeyAction): RoutedKey => routed(allowed ? action : { kind: 'none' })
 
-// Every key the scanner did not take.
+const FUNCTION_KEYS = new Set(['F2', 'F4', 'F9', 'F10'])
+
+// The keypad's keys from the keyboard, while it is open and the key is not typed into a field.
+function keypadKey(key: KeyInput): KeypadKey | null {
+  if (/^[0-9]$/.test(key.key)) return key.key as KeypadKey
+  if (key.key === '.' || key.key === ',') return '.'
+  if (key.key === 'Backspace') return key.ctrlKey ? 'clear' : 'backspace'
+  if (key.key === 'Delete') return 'clear'
+  return null
+}
+
+// Every key the scanner did not take. Function keys type nothing, so no field keeps them: they act from
+// the search field and from an amount field as from anywhere else.
 export function routeKey(key: KeyInput, state: PosKeyState): RoutedKey {
-  if (key.key === 'Escape') return { action: { kind: 'escape', step: escapeStep(state) }, preventDefault: true }
+  if (state.dialogOpen) return NONE
+  if (key.key === 'Escape') return key.handled ? NONE : routed({ kind: 'escape', step: escapeStep(state) })
+  if (FUNCTION_KEYS.has(key.key)) {
+    if (covered(state)) return routed({ kind: 'none' })
+    if (key.key === 'F4') return routed({ kind: 'products-tab' })
+    if (!state.productsTab) return NONE
+    if (key.key === 'F2') return when(!state.paymentMode && !state.keypadOpen, { kind: 'focus-search' })
+    if (key.key === 'F9') return when(state.canStartPayment && !state.paymentMode, { kind: 'start-payment' })
+    return when(state.canComplete, { kind: 'complete-sale' })
+  }
+  if (state.keypadOpen && state.productsTab && !key.editable && !covered(state)) {
+    if (key.key === 'Enter') return when(!state.submitting, { kind: 'complete-sale' })
+    const pressed = keypadKey(key)
+    if (pressed !== null) return when(!state.submitting, { kind: 'keypad', key: pressed })
+  }
   if (key.editable) {
-    if (key.key === 'Enter' && key.inSearchField) return { action: { kind: 'search-enter' }, preventDefault: true }
+    if (key.key === 'Enter' && key.inSearchField) return routed({ kind: 'search-enter' })
     return NONE
   }
-  if (key.key === 'F4') return { action: { kind: 'products-tab' }, preventDefault: true }
   if (!state.productsTab) return NONE
-  if (key.key === 'F9') {
-    return { action: state.canStartPayment ? { kind: 'start-payment' } : { kind: 'none' }, preventDefault: true }
-  }
-  if (key.key === 'F10') {
-    return { action: state.canComplete ? { kind: 'complete-sale' } : { kind: 'none' }, preventDefault: true }
-  }
   if ((key.key === 'Delete' || key.key === 'Backspace') && !key.repeat) {
-    const covered =
-      state.paymentMode ||
-      state.keypadOpen ||
-      state.receiptOpen ||
-      state.reprintOpen ||
-      state.detailOpen ||
-      state.parkedOpen ||
-      state.ageWarningOpen
-    if (!covered && !state.cartEmpty) return { action: { kind: 'remove-last' }, preventDefault: true }
+    if (!state.paymentMode && !state.keypadOpen && !covered(state) && !state.cartEmpty) return routed({ kind: 'remove-last' })
   }
   return NONE
 }

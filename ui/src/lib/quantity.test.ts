@@ -1,6 +1,6 @@
 // Quantities shown with their own decimals in each language, and typed with either separator.
 import { describe, expect, it } from 'vitest'
-import { displayQuantity, readTypedDecimal, typedNumber, type QuantityDigits, type TypedDecimal } from './quantity'
+import { displayQuantity, quantityEdit, readTypedDecimal, typedNumber, type QuantityDigits, type QuantityEdit, type TypedDecimal } from './quantity'
 
 describe('displayQuantity', () => {
   it.each<[string, string | null, string, QuantityDigits, string]>([
@@ -68,5 +68,25 @@ describe('readTypedDecimal', () => {
     expect(typedNumber('0,125')).toBe('0.125')
     expect(typedNumber('x')).toBeNull()
     expect(typedNumber('')).toBeNull()
+  })
+})
+
+describe('quantityEdit: a quantity typed into a cart line', () => {
+  it.each<[string, string, string, QuantityEdit]>([
+    ['a decimal comma', '0,125', '1', { kind: 'set', value: '0.125' }],
+    ['a decimal point', '2.5', '1', { kind: 'set', value: '2.5' }],
+    ['thousands set apart', '1 000', '1', { kind: 'set', value: '1000' }],
+    ['Intl grouping with a no-break space', '1\u00a0250,5', '1', { kind: 'set', value: '1250.5' }],
+    ['spaces around it', '  3 ', '1', { kind: 'set', value: '3' }],
+    ['zero removes the line', '0', '2', { kind: 'remove' }],
+    ['zero written with decimals', '0,000', '2', { kind: 'remove' }],
+    ['the same quantity written otherwise changes nothing', '0,1250', '0.125', { kind: 'keep' }],
+    ['empty', '', '1', { kind: 'unreadable' }],
+    ['negative', '-1', '1', { kind: 'unreadable' }],
+    ['letters', 'abc', '1', { kind: 'unreadable' }],
+    ['two separators', '1,2,3', '1', { kind: 'unreadable' }],
+    ['a space that is no grouping', '12 34', '1', { kind: 'unreadable' }],
+  ])('%s', (_name, text, current, want) => {
+    expect(quantityEdit(text, current)).toEqual(want)
   })
 })

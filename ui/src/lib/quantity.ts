@@ -56,3 +56,16 @@ export function typedNumber(text: string | number | null | undefined): string | 
   const read = readTypedDecimal(text)
   return read.kind === 'number' ? read.value : null
 }
+
+// What a quantity typed into a cart line asks for: nothing new, the line removed (zero, as "−" from one
+// does), a new quantity, or text that is no quantity (empty, negative, not a number), which is not
+// applied. Read as every other field reads: either separator, thousands set apart by spaces.
+export type QuantityEdit = { kind: 'keep' } | { kind: 'remove' } | { kind: 'set'; value: string } | { kind: 'unreadable' }
+
+export function quantityEdit(text: string, current: DecimalInput): QuantityEdit {
+  const read = readTypedDecimal(text)
+  if (read.kind !== 'number' || read.value.startsWith('-')) return { kind: 'unreadable' }
+  if (read.value === '0') return { kind: 'remove' }
+  if (read.value === normalizeDecimal(current)) return { kind: 'keep' }
+  return { kind: 'set', value: read.value }
+}
