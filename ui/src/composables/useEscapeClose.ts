@@ -1,6 +1,7 @@
 // Escape closes a dialog that has no key handling of its own, as its close button does. The open dialogs
-// form a stack and one listener on the window hands the key to the one on top only, so a dialog opened
-// over another (a return over the sale detail) closes alone, and the key works wherever the focus is. An
+// form a stack and one listener on the window hands the key to the one on top only (the highest `layer`,
+// its z-index, then the last opened), so a dialog over another (a return over the sale detail, the demo
+// offer over the shift dialog) closes alone, and the key works wherever the focus is. An
 // Escape that something else already used (a picker closing its list) is left alone. A screen with keys
 // of its own (the sales screen) leaves them to the dialogs while `dialogOpen()` says one is open.
 import { onBeforeUnmount, watch } from 'vue'
@@ -22,8 +23,8 @@ export function dialogOpen(): boolean {
   return stack.size() > 0
 }
 
-export function useEscapeClose(open: () => boolean, close: () => void): void {
-  const entry = { close }
+export function useEscapeClose(open: () => boolean, close: () => void, layer = 0): void {
+  const entry = { close, layer }
   watch(
     open,
     (now) => {

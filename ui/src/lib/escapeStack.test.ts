@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { createEscapeStack, type EscapeEntry } from './escapeStack'
 
+// A dialog named with a number after a colon lies on that layer ("demo:2500"); others on layer 0.
 type Step = ['open' | 'close' | 'escape', string?]
 
 describe('the dialog an Escape closes', () => {
@@ -12,6 +13,12 @@ describe('the dialog an Escape closes', () => {
     ['one closed by its button leaves the stack', [['open', 'detail'], ['open', 'return'], ['close', 'return'], ['escape']], ['detail']],
     ['one under another closed first keeps the top in place', [['open', 'a'], ['open', 'b'], ['close', 'a'], ['escape'], ['escape']], ['b']],
     ['opened again it is on top', [['open', 'a'], ['open', 'b'], ['open', 'a'], ['escape']], ['a']],
+    [
+      'a higher layer is on top whatever opened last',
+      [['open', 'demo:2500'], ['open', 'shift-open:1000'], ['escape'], ['escape']],
+      ['demo:2500', 'shift-open:1000'],
+    ],
+    ['of one layer the last opened', [['open', 'a:1000'], ['open', 'b:1000'], ['escape']], ['b:1000']],
   ]
   for (const [name, steps, closed] of cases) {
     it(name, () => {
@@ -19,7 +26,8 @@ describe('the dialog an Escape closes', () => {
       const seen: string[] = []
       const entries = new Map<string, EscapeEntry>()
       const entry = (id: string) => {
-        if (!entries.has(id)) entries.set(id, { close: () => (seen.push(id), stack.remove(entries.get(id)!)) })
+        const layer = id.includes(':') ? Number(id.split(':')[1]) : undefined
+        if (!entries.has(id)) entries.set(id, { layer, close: () => (seen.push(id), stack.remove(entries.get(id)!)) })
         return entries.get(id)!
       }
       for (const [what, id] of steps) {

@@ -1,7 +1,9 @@
-// The dialogs open at a time, in the order they opened: Escape belongs to the one on top. A dialog that
-// opens again goes back on top; one that closes leaves the stack wherever it stood.
+// The dialogs open at a time: Escape belongs to the one on top, the one of the highest layer (its
+// stacking order on the page), and among those of one layer the one opened last. A dialog that opens
+// again goes back on top of its layer; one that closes leaves the stack wherever it stood.
 export interface EscapeEntry {
   close(): void
+  layer?: number
 }
 
 export interface EscapeStack {
@@ -25,7 +27,8 @@ export function createEscapeStack(): EscapeStack {
     },
     remove,
     closeTop() {
-      const top = open.at(-1)
+      let top: EscapeEntry | undefined
+      for (const entry of open) if (!top || (entry.layer ?? 0) >= (top.layer ?? 0)) top = entry
       if (!top) return false
       top.close()
       return true
