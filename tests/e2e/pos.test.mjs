@@ -1,9 +1,12 @@
 // The sales screen in the real window on a catalog of 10,000 products (made by samplefill): the rail's
 // row limit and match count, barcodes typed into the search field, scanner bursts with no field focused,
-// the stock guard, no stock figure before the stock levels answer, Backspace held outside a field, and the cart kept across logout and login. Screenshots
-// of the screen with a cart, a stock banner and the age dialog in ru, kk and en.
+// an unknown code shown whole, the stock guard and its banner ending with its cart, F2 and F9 from the
+// search field, no stock figure before the stock levels answer, Backspace held outside a field, and the
+// cart kept across logout and login. Screenshots of the screen with a cart, a stock banner, the age
+// dialog and an unknown code (with the category chips) at 1280x800 and 1100x700 in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
+import { Key } from 'selenium-webdriver'
 import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { dirname, join } from 'node:path'
@@ -48,6 +51,18 @@ async function scanIntoSearch(driver, code, gap = 30) {
     code,
     gap,
   )
+}
+
+// The unknown code in the scanner pill is shown whole and inside the window.
+async function assertCodeWhole(driver, code) {
+  const pill = await driver.executeScript(`
+    const code = document.querySelector('[data-pos="scanner-code"]');
+    const box = code?.getBoundingClientRect();
+    return code && { text: code.textContent, cut: code.scrollWidth > code.clientWidth, right: box.right, width: innerWidth };`)
+  assert.ok(pill, 'the code in the pill')
+  assert.equal(pill.text, code)
+  assert.equal(pill.cut, false, 'the code is not cut')
+  assert.ok(pill.right <= pill.width, `the code inside the window (${pill.right} of ${pill.width})`)
 }
 
 async function clearCart(driver) {
@@ -259,6 +274,7 @@ describe('sales screen', () => {
       'the not-found message',
     )
     assert.deepEqual(await cartLines(driver), [[made.typed.name, '1']])
+    await assertCodeWhole(driver, '9999000011112')
     // The same burst without Enter ends with the pause.
     await keysToBody(driver, [...made.typed.barcode], 30)
     await poll(async () => (await cartLines(driver))[0][1] === '2', 5000, 'the code ended by the pause')
@@ -278,6 +294,37 @@ describe('sales screen', () => {
     // Escape clears the banner.
     await keysToBody(driver, ['Escape'])
     await poll(async () => (await shown(driver, '[data-pos="error"]')) === null, 5000, 'the banner cleared')
+    // A banner about a cart ends with it: parked, the next cart's payment shows none.
+    await row.click()
+    await poll(async () => (await shown(driver, '[data-pos="error"]')) === message, 5000, 'the stock message again')
+    await driver.findElement({ css: '[data-action="park"]' }).click()
+    await poll(async () => (await cartLines(driver)).length === 0, 5000, 'the cart parked')
+    assert.equal(await shown(driver, '[data-pos="error"]'), null)
+    await typeIntoSearch(driver, made.typed.barcode)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the next cart')
+    await driver.findElement({ css: '[data-action="pay"]' }).click()
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-pos="payment"]')`), 5000, 'the next payment')
+    assert.equal(await shown(driver, '[data-pos="error"]'), null)
+    await keysToBody(driver, ['Escape'])
+    // The parked cart goes, so the screens below start as they did.
+    for (const p of await invokeOk(driver, 'list_parked_sales')) await invokeOk(driver, 'delete_parked_sale', { id: p.id })
+  })
+
+  it('gives the search field the focus on F2 and keeps function keys out of it', async () => {
+    await clearCart(driver)
+    await keysToBody(driver, ['F2'])
+    assert.equal(await driver.executeScript(`return document.activeElement === document.querySelector('[data-pos-search]')`), true)
+    const field = await typeIntoSearch(driver, made.three.name)
+    await field.sendKeys(Key.F2, Key.F4)
+    assert.equal(await field.getAttribute('value'), made.three.name)
+    // F9 from the search field with goods in the cart starts payment; Escape ends it.
+    await typeIntoSearch(driver, made.typed.barcode)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'a line')
+    await (await driver.findElement({ css: '[data-pos-search]' })).sendKeys(Key.F9)
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-pos="payment"]')`), 5000, 'payment by F9 from the search field')
+    await keysToBody(driver, ['Escape'])
+    await poll(() => driver.executeScript(`return !document.querySelector('[data-pos="payment"]')`), 5000, 'payment ended')
+    await clearCart(driver)
   })
 
   it('removes one line for a held Backspace outside a field, none inside the search field', async () => {
@@ -351,6 +398,21 @@ describe('sales screen', () => {
       assert.equal(await shown(driver, '[data-pos="age-alert"]'), catalogText(locale, 'pos.age_warning.cart_alert'))
       await screenshot(driver, SUITE, `age-alert-${locale}`)
       await keysToBody(driver, ['Escape'])
+
+      // A long marking code that is no product, and the category chips, at both window sizes.
+      const unknown = '0104601234567890215AbCdEfG91EE06'
+      for (const [width, height] of [[1280, 800], [1100, 700]]) {
+        await driver.manage().window().setRect({ width, height })
+        await keysToBody(driver, [...unknown, 'Enter'])
+        await poll(async () => (await shown(driver, '[data-pos="scanner-code"]')) === unknown, 5000, 'the unknown code')
+        await assertCodeWhole(driver, unknown)
+        const chips = await driver.executeScript(
+          `return [...document.querySelectorAll('[data-category]')].map((c) => c.getBoundingClientRect().right).filter((r) => r > innerWidth)`,
+        )
+        assert.deepEqual(chips, [], `no category chip past the window's edge at ${width}x${height}`)
+        await screenshot(driver, SUITE, `unknown-code-${locale}-${width}x${height}`)
+      }
+      await driver.manage().window().setRect({ width: 1280, height: 800 })
     })
   }
 })

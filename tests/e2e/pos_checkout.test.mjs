@@ -426,6 +426,8 @@ describe('checkout, receipt, parked carts and returns', () => {
         // Zero removes the line, as "−" from one does.
         await typeQty('0', Key.ENTER)
         await poll(async () => (await cartLines(driver)).length === 0, 5000, 'the line removed by 0')
+        // The banner was about that cart, and went with it.
+        assert.equal(await shown(driver, '[data-pos="error"]'), null)
         await click(driver, `[data-product="${cheese.id}"]`)
         await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the cheese in the cart again')
       }

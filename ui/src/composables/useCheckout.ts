@@ -80,7 +80,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
     })
     if (block?.kind === 'busy') return
     if (block?.kind === 'message') {
-      notices.showError(t(block.key))
+      notices.showCartError(t(block.key))
       return
     }
     if (block?.kind === 'stock') {
@@ -93,7 +93,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
     const lines = cart.items.map((l) => ({ productId: l.productId, quantity: l.quantity, pricePerUnit: l.pricePerUnit }))
     const built = buildSalePayments(cart.grandTotal, payment.amounts.value, paymentMethods.value)
     if (!built.ok) {
-      notices.showError(t(built.key))
+      notices.showCartError(t(built.key))
       return
     }
     submitting.value = true
@@ -106,7 +106,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
       await fetchSaleDetail(created.sale.id)
       void history.loadShiftSales().then(stock.loadStockLevels)
     } catch (error) {
-      notices.showError(errorText(error))
+      notices.showCartError(errorText(error))
     } finally {
       submitting.value = false
     }

@@ -18,6 +18,8 @@ import type { PosCatalog } from './usePosCatalog'
 export interface ScannerFeedback {
   kind: 'success' | 'error'
   text: string
+  // The code the text names, which the pill never cuts.
+  code?: string
 }
 
 export function useScanner(catalog: PosCatalog, lines: CartLines) {
@@ -31,7 +33,7 @@ export function useScanner(catalog: PosCatalog, lines: CartLines) {
   function commitCode(code: string): void {
     const product = catalog.byBarcode(code)
     if (!product) {
-      feedback.set({ kind: 'error', text: t('pos.scanner.not_found', { barcode: code }) })
+      feedback.set({ kind: 'error', text: t('pos.scanner.not_found', { barcode: code }), code })
       return
     }
     if (!lines.addProduct(product, true)) return

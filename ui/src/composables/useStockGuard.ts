@@ -67,7 +67,7 @@ export function useStockGuard(notices: PosNotices) {
     const check = checkAddAllowed(available, inCart)
     if (!check.blocked) return false
     const key = check.reason === 'out_of_stock' ? 'pos.errors.out_of_stock' : 'pos.errors.insufficient_stock'
-    notices.showError(t(key, { name: product.name, available: qty(available), inCart: qty(inCart) }))
+    notices.showCartError(t(key, { name: product.name, available: qty(available), inCart: qty(inCart) }))
     console.warn(`[FIX:stock-guard] add blocked product_id=${product.id} available=${available} inCart=${inCart}`)
     return true
   }
@@ -77,7 +77,7 @@ export function useStockGuard(notices: PosNotices) {
     if (!blocking.value || compareDecimal(next, line.quantity) <= 0) return false
     const available = availableStock(stockMap.value, line.productId)
     if (!checkQuantityAllowed(available, next).blocked) return false
-    notices.showError(
+    notices.showCartError(
       t('pos.errors.insufficient_stock', { name: line.name, available: qty(available), inCart: qty(line.quantity) }),
     )
     console.warn(`[FIX:stock-guard] changeQty blocked product_id=${line.productId} newQty=${next} available=${available}`)
@@ -86,7 +86,7 @@ export function useStockGuard(notices: PosNotices) {
 
   // The banner's message for a line the stock no longer covers (at checkout or when a parked cart returns).
   function showConflict(key: string, conflict: StockConflict, inCart: string): void {
-    notices.showError(
+    notices.showCartError(
       t(key, { name: conflict.name, available: qty(conflict.available), requested: qty(conflict.requested), inCart: qty(inCart) }),
     )
   }
