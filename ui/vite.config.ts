@@ -8,13 +8,13 @@ import vue from '@vitejs/plugin-vue'
 const srcDir = fileURLToPath(new URL('./src/', import.meta.url)).replaceAll('\\', '/')
 
 // The shared modules, each a chunk of its own under this name, by path below src/. The screens get theirs
-// from the router's lazy imports (named after their files). A path that does not exist (yet) simply
-// matches nothing.
+// from the router's lazy imports (named after their files).
 const sharedChunks: [chunk: string, match: (path: string) => boolean][] = [
   ['money', (p) => p === 'lib/money.ts'],
   ['catalog', (p) => p === 'api/catalog.ts'],
   ['inventory', (p) => p === 'api/inventory.ts'],
-  ['print', (p) => p === 'api/print.ts' || p === 'api/settings.ts'],
+  // The printing calls and the store settings' calls beside them (the receipt needs both).
+  ['print', (p) => p === 'api/print.ts'],
   // The sale detail with its return dialog and the sales and returns calls, for the sales and reports screens.
   [
     'HistorySaleModal',

@@ -171,14 +171,6 @@ std::vector<SaleRecord> list_shift_sales(db::Pool& pool, const std::string& shif
 
 // ---- cancelling ----
 
-std::optional<std::string> get_sale_status_tx(db::Connection& conn, const std::string& sale_id) {
-  log::debug(kTarget, fmt::format("[sales::queries] get_sale_status_tx sale_id={}", sale_id));
-  auto st = conn.prepare("SELECT COALESCE(status, 'completed') FROM sales WHERE id = ?");
-  st.bind(1, sale_id);
-  if (!st.step()) return std::nullopt;
-  return st.text(0);
-}
-
 void insert_sale_cancellation_tx(db::Connection& conn, const std::string& id, const std::string& sale_id,
                                  const std::optional<std::string>& reason) {
   log::debug(kTarget, fmt::format("[sales::queries] insert_sale_cancellation_tx id={} sale_id={} reason={}", id,

@@ -50,8 +50,6 @@ std::vector<SaleRecord> list_shift_sales(db::Pool& pool, const std::string& shif
 
 // ---- cancelling a sale ----
 
-// The sale's status ("completed" where none is stored), or none when no row has the id.
-std::optional<std::string> get_sale_status_tx(db::Connection& conn, const std::string& sale_id);
 void insert_sale_cancellation_tx(db::Connection& conn, const std::string& id, const std::string& sale_id,
                                  const std::optional<std::string>& reason);
 void insert_cancellation_movement_tx(db::Connection& conn, const std::string& id, const std::string& product_id,

@@ -137,9 +137,9 @@ CancelSaleResult record_cancellation(db::Pool& pool, const std::string& sale_id,
     throw AppError::validation("Нельзя отменить продажу, по которой уже оформлен возврат");
   }
   queries::ensure_shift_open(*conn, detail.sale.shift_id);
-  auto status = queries::get_sale_status_tx(*conn, sale_id);
-  if (!status) throw AppError::not_found(fmt::format("sale {}", sale_id));
-  if (*status == "cancelled") {
+  // The detail was read inside this transaction, whose write lock no other writer passes: its status is
+  // the stored one.
+  if (detail.sale.status == "cancelled") {
     log::warn(kTarget, fmt::format("[sales::service] cancel_sale rejected: sale_id={} already cancelled", sale_id));
     throw AppError::validation("Продажа уже отменена");
   }
