@@ -1,12 +1,16 @@
-// The SQL layer's error and its conversion into AppError. Only src/db and modules' queries see SQLite;
-// everyone else sees DbError or, after from_db_error, AppError.
+// The SQL layer's error and its conversion into AppError, and the two ways a service runs a body that
+// reports its failure once. Only src/db and modules' queries see SQLite; everyone else sees DbError or,
+// after from_db_error, AppError.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/app_error.h"
+#include "core/log.h"
 
 namespace varno::db {
 
@@ -55,6 +59,20 @@ decltype(auto) run_reported(Body&& body, Report&& report) {
     report(e);
     throw;
   }
+}
+
+// Runs a document service (a sale, a cancellation, a return, a parked cart, a receipt, a write-off) inside
+// the INFO span `span_name` of `target`: the span is made only when INFO is on for that target, so a filter
+// that hides the service's INFO lines hides its span too, as any INFO event. A failure leaves as
+// run_reported leaves it, after one ERROR event of `target` with the message `failure` and the single
+// field `error`, the error's display form; inside the span when there is one, and written either way.
+template <class Body>
+decltype(auto) run_document(const char* span_name, std::string_view target, std::string_view failure, Body&& body) {
+  std::optional<log::Span> span;
+  if (log::enabled(log::Level::Info, target)) span.emplace(span_name);
+  return run_reported(std::forward<Body>(body), [target, failure](const AppError& e) {
+    log::error(target, failure, {{"error", e.display()}});
+  });
 }
 
 }  // namespace varno::db

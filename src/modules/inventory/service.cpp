@@ -22,15 +22,6 @@ namespace {
 
 constexpr std::string_view kTarget = "varno_lib::modules::inventory::service";
 
-// Runs a document service inside its span; whatever error leaves it is logged there once, in display form.
-template <class F>
-auto run_document(const char* span_name, F&& body) {
-  log::Span span(span_name);
-  return db::run_reported(std::forward<F>(body), [](const AppError& e) {
-    log::error(kTarget, "", {{"error", e.display()}});
-  });
-}
-
 void commit_document(db::Transaction& tx) {
   try {
     tx.commit();
@@ -105,7 +96,7 @@ Average weighted_average(const Decimal& stock, const Decimal& avg, const Decimal
 
 GoodsReceiptDetail receive_goods(db::Pool& pool, const std::optional<std::string>& supplier_id,
                                  const std::optional<std::string>& notes, const std::vector<ReceiveGoodsLine>& lines) {
-  return run_document("[FIX:receipt-atomic]", [&] {
+  return db::run_document("[FIX:receipt-atomic]", kTarget, "", [&] {
     log::info(kTarget, fmt::format("[inventory::service] receive_goods: {} lines, supplier={}", lines.size(),
                                    log::debug_form(supplier_id)));
     require_lines(lines, "receive_goods");
@@ -168,7 +159,7 @@ GoodsReceiptDetail receive_goods(db::Pool& pool, const std::optional<std::string
 
 WriteOffDetail write_off(db::Pool& pool, const std::optional<std::string>& reason,
                          const std::vector<WriteOffLine>& lines) {
-  return run_document("[FIX:writeoff-atomic]", [&] {
+  return db::run_document("[FIX:writeoff-atomic]", kTarget, "", [&] {
     log::info(kTarget, fmt::format("[inventory::service] write_off: {} lines", lines.size()));
     require_lines(lines, "write_off");
     std::vector<std::pair<std::string, Decimal>> valid;

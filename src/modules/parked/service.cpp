@@ -75,11 +75,8 @@ ParkedSaleSummary park_body(db::Pool& pool, const std::optional<std::string>& la
 
 ParkedSaleSummary park_sale(db::Pool& pool, const std::optional<std::string>& label,
                             std::vector<CreateParkedSaleLine> lines) {
-  log::Span span("[FIX:park-atomic]");
-  return db::run_reported([&] { return park_body(pool, label, std::move(lines)); },
-                          [](const AppError& e) {
-                            log::error(kTarget, "[parked_sales::service] park_sale failed", {{"error", e.display()}});
-                          });
+  return db::run_document("[FIX:park-atomic]", kTarget, "[parked_sales::service] park_sale failed",
+                          [&] { return park_body(pool, label, std::move(lines)); });
 }
 
 std::vector<ParkedSaleSummary> list_parked_sales(db::Pool& pool) {

@@ -24,14 +24,6 @@ struct Refund {
   Decimal amount;
 };
 
-// Runs a document body; any failure is logged at ERROR with its display text and passed on.
-template <class F>
-auto logged(const char* failure, F&& body) {
-  return db::run_reported(std::forward<F>(body), [failure](const AppError& e) {
-    log::error(kTarget, failure, {{"error", e.display()}});
-  });
-}
-
 ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::string& shift_id,
                          const std::vector<CreateReturnPayment>& payments) {
   log::info(kTarget, fmt::format("[sales::service] create_return sale_id={} shift_id={} payments={}", sale_id, shift_id,
@@ -106,9 +98,8 @@ ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::
 
 ReturnDetail create_return(db::Pool& pool, const std::string& sale_id, const std::string& shift_id,
                            const std::vector<CreateReturnPayment>& payments) {
-  log::Span span("[FIX:return-atomic]");
-  return logged("[sales::service] create_return failed",
-                [&] { return return_body(pool, sale_id, shift_id, payments); });
+  return db::run_document("[FIX:return-atomic]", kTarget, "[sales::service] create_return failed",
+                          [&] { return return_body(pool, sale_id, shift_id, payments); });
 }
 
 ReturnDetail get_return_detail(db::Pool& pool, const std::string& return_id) {

@@ -32,17 +32,6 @@ auto insert_step(const char* step, F&& f) -> decltype(f()) {
     throw err;
   }
 }
-
-// Runs a document inside its span (made only when INFO is on for this target) and writes the one ERROR
-// event of a failure.
-template <class F>
-auto run_document(const char* span_name, F&& document) {
-  std::optional<log::Span> span;
-  if (log::enabled(log::Level::Info, kTarget)) span.emplace(span_name);
-  return db::run_reported(std::forward<F>(document), [](const AppError& e) {
-    log::error(kTarget, "", {{"error", e.display()}});
-  });
-}
 }  // namespace
 
 Decimal sum_amounts(const std::vector<Decimal>& amounts) {
@@ -169,8 +158,8 @@ CreateSaleResult create_sale(db::Pool& pool, const std::string& shift_id, const 
                              const std::vector<CreateSalePayment>& payments) {
   // The stored setting decides, never the front end's flag; it is read before the sale's span opens.
   bool allow_negative_stock = !settings::queries::get_block_zero_stock(pool);
-  return run_document("[FIX:sale-atomic]",
-                      [&] { return record_sale(pool, shift_id, lines, payments, allow_negative_stock); });
+  return db::run_document("[FIX:sale-atomic]", kTarget, "",
+                          [&] { return record_sale(pool, shift_id, lines, payments, allow_negative_stock); });
 }
 
 SaleDetail get_sale_detail(db::Pool& pool, const std::string& sale_id) {
@@ -183,7 +172,8 @@ std::vector<SaleRecord> list_shift_sales(db::Pool& pool, const std::string& shif
 }
 
 CancelSaleResult cancel_sale(db::Pool& pool, const std::string& sale_id, const std::optional<std::string>& reason) {
-  return run_document("[FIX:cancellation-atomic]", [&] { return record_cancellation(pool, sale_id, reason); });
+  return db::run_document("[FIX:cancellation-atomic]", kTarget, "",
+                          [&] { return record_cancellation(pool, sale_id, reason); });
 }
 
 }  // namespace varno::sales::service
