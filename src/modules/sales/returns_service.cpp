@@ -10,6 +10,7 @@
 #include "core/ulid.h"
 #include "db/error.h"
 #include "modules/inventory/queries.h"
+#include "modules/sales/amounts.h"
 #include "modules/sales/returns_queries.h"
 #include "modules/sales/sales_queries.h"
 
@@ -57,12 +58,9 @@ ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::
       throw AppError::validation("Некорректная сумма возврата");
     refunds.push_back({p.payment_method_id, *amount});
   }
-  Decimal paid;
-  for (const auto& r : refunds) {
-    auto sum = paid.checked_add(r.amount);
-    if (!sum) throw AppError::validation("Сумма слишком велика");
-    paid = *sum;
-  }
+  std::vector<Decimal> amounts;
+  for (const auto& r : refunds) amounts.push_back(r.amount);
+  Decimal paid = sum_amounts(amounts);
   if (refunds.empty() || paid != *total) {
     log::warn(kTarget, fmt::format("[sales::service] create_return payment mismatch: payments_total={} return_total={}",
                                    paid.to_string(), total->to_string()));

@@ -10,8 +10,8 @@
 #include "core/document_bounds.h"
 #include "core/log.h"
 #include "modules/inventory/queries.h"
+#include "modules/sales/amounts.h"
 #include "modules/sales/sales_queries.h"
-#include "modules/sales/sales_service.h"
 
 namespace varno::sales::checks {
 
@@ -139,7 +139,7 @@ ValidCart check_lines(const std::vector<CreateSaleLine>& lines) {
   }
   std::vector<Decimal> totals;
   for (const auto& l : cart.lines) totals.push_back(l.line_total);
-  cart.total = service::sum_amounts(totals).normalize();
+  cart.total = sum_amounts(totals).normalize();
   // The bound of one sale (core/document_bounds.h) keeps every sum of many sales inside the decimal range.
   if (cart.total > bounds::max_sale_total()) throw AppError::validation("Сумма слишком велика");
   return cart;
@@ -163,7 +163,7 @@ std::vector<ValidPayment> check_in_transaction(db::Connection& conn, const std::
   for (const auto& p : payments) valid.push_back(check_payment(conn, p));
   std::vector<Decimal> amounts;
   for (const auto& p : valid) amounts.push_back(p.amount);
-  Decimal paid = service::sum_amounts(amounts);
+  Decimal paid = sum_amounts(amounts);
   log::debug(kTarget, fmt::format("[sales::service] payments_total={}", paid.to_string()));
   if (valid.empty() || paid != cart.total) {
     log::warn(kTarget, fmt::format("[sales::service] underpaid: payments_total={} grand_total={}", paid.to_string(),

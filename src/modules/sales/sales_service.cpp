@@ -32,20 +32,6 @@ auto insert_step(const char* step, F&& f) -> decltype(f()) {
     throw err;
   }
 }
-}  // namespace
-
-Decimal sum_amounts(const std::vector<Decimal>& amounts) {
-  Decimal sum;
-  for (const auto& a : amounts) {
-    auto next = sum.checked_add(a);
-    if (!next) throw AppError::validation("Сумма слишком велика");
-    sum = *next;
-  }
-  return sum;
-}
-
-namespace {
-
 CreateSaleResult record_sale(db::Pool& pool, const std::string& shift_id, const std::vector<CreateSaleLine>& lines,
                              const std::vector<CreateSalePayment>& payments, bool allow_negative_stock) {
   log::info(kTarget,

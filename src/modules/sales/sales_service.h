@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/decimal.h"
 #include "db/pool.h"
 #include "modules/sales/records.h"
 
@@ -27,8 +26,5 @@ CancelSaleResult cancel_sale(db::Pool& pool, const std::string& sale_id, const s
 SaleDetail get_sale_detail(db::Pool& pool, const std::string& sale_id);
 // The shift's completed sales, newest first.
 std::vector<SaleRecord> list_shift_sales(db::Pool& pool, const std::string& shift_id);
-
-// Exact sum from zero; Validation "Сумма слишком велика" on overflow.
-Decimal sum_amounts(const std::vector<Decimal>& amounts);
 
 }  // namespace varno::sales::service
