@@ -13,7 +13,6 @@
 // first sale then reads the whole journal itself, as before the start-up built it).
 // Usage: bench_first_sale <db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty] [--start [--no-build]]
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,6 +37,7 @@
 #include "core/log.h"
 #include "modules/backup/snapshot.h"
 #include "modules/users/pin.h"
+#include "statement_trace.h"
 
 namespace {
 
@@ -46,33 +46,18 @@ namespace fs = std::filesystem;
 
 // ---- How long each COMMIT took, on any connection ----
 
-std::mutex g_mu;
-std::vector<std::pair<Clock::time_point, double>> g_commits;  // start, ms
-thread_local Clock::time_point t_commit_start;
-
-int on_trace(unsigned type, void*, void* p, void*) {
-  auto* stmt = static_cast<sqlite3_stmt*>(p);
-  const char* sql = sqlite3_sql(stmt);
-  if (!sql || std::strncmp(sql, "COMMIT", 6) != 0) return 0;
-  if (type == SQLITE_TRACE_STMT) t_commit_start = Clock::now();
-  if (type == SQLITE_TRACE_PROFILE) {
-    std::lock_guard lk(g_mu);
-    g_commits.emplace_back(t_commit_start, ms_since(t_commit_start));
-  }
-  return 0;
-}
-
-int install_probe(sqlite3* db, const char**, const sqlite3_api_routines*) {
-  sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, on_trace, nullptr);
-  return SQLITE_OK;
+// The process's statement trace, keeping the COMMITs alone.
+StatementTrace& commits() {
+  static StatementTrace& trace =
+      StatementTrace::install({false, [](std::string_view sql) { return sql.starts_with("COMMIT"); }, {}});
+  return trace;
 }
 
 // The longest COMMIT that began inside [from, to].
 double commit_ms(Clock::time_point from, Clock::time_point to) {
-  std::lock_guard lk(g_mu);
   double ms = 0;
-  for (const auto& [start, took] : g_commits)
-    if (start >= from && start <= to) ms = std::max(ms, took);
+  for (const auto& c : commits().taken())
+    if (c.ended && c.start >= from && c.start <= to) ms = std::max(ms, c.ms());
   return ms;
 }
 
@@ -119,7 +104,7 @@ struct Options {
 };
 
 int run(const Options& o) {
-  sqlite3_auto_extension(reinterpret_cast<void (*)()>(install_probe));
+  commits();
   std::printf("load average at the start: %s\n", load_average().c_str());
   TempCopy copy(o.db_file);
   Shop shop(copy.path(), "wal");
