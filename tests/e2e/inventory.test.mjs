@@ -211,6 +211,9 @@ describe('inventory screen', () => {
     await find('[data-test=line-qty]').click()
     assert.equal(await value('[data-test=line-total]'), '31,00 ₸')
     await screenshot(driver, SUITE, 'receipt-form-ru')
+    // The success line of the product saved before goes first: a text shown while a line shows goes with
+    // that line's timer, maybe at once.
+    await poll(async () => (await textOf('[data-test=success-banner]')) === null, 10000, 'the last success line to go')
     await find('[data-test=receipt-save]').click()
     const created = await t('inventory.receipt.created')
     await poll(async () => (await textOf('[data-test=success-banner]')) === created, 5000, 'the success line')

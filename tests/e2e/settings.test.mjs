@@ -287,12 +287,29 @@ describe('settings screen', () => {
     assert.equal(await js(`return document.querySelector('[data-test=pin-save]').disabled`), true)
     await typeInto('[data-test=new-pin]', '9999')
     await screenshot(driver, SUITE, 'pin-dialog-ru')
+    const changed = await t('users.pin_changed')
+    // The rename's success line goes first: a text shown while a line shows goes with that line's timer,
+    // maybe at once.
+    await poll(async () => (await textOf('[data-test=users-success]')) === null, 10000, 'the last success line to go')
     await find('[data-test=pin-save]').click()
-    await poll(async () => (await textOf('[data-test=users-success]')) === (await t('users.pin_changed')), 5000, 'the PIN changed line')
-    // A language switch while the line shows changes its text too.
-    await js(`${APP}.$i18n.locale = 'kk'`)
-    assert.equal(await textOf('[data-test=users-success]'), await t('users.pin_changed'))
-    assert.notEqual(await textOf('[data-test=users-success]'), 'PIN успешно изменён')
+    // A language switch while the line shows changes its text too. The line shows for 2.5 s, which a loaded
+    // machine can spend between two calls of the driver: the page waits for the line and switches the
+    // language in the same task, and the new text is read once the page has updated for it, before any timer.
+    const switched = await driver.executeAsyncScript(
+      `const [before, done] = arguments;
+       const line = () => document.querySelector('[data-test=users-success]')?.textContent.trim() ?? null;
+       const deadline = performance.now() + 5000;
+       const wait = () => {
+         if (line() !== before) return performance.now() > deadline ? done({ before: line() }) : setTimeout(wait, 20);
+         ${APP}.$i18n.locale = 'kk';
+         queueMicrotask(() => done({ before, after: line() }));
+       };
+       wait();`,
+      changed,
+    )
+    assert.equal(switched.before, changed, 'the PIN changed line')
+    assert.equal(switched.after, await t('users.pin_changed'))
+    assert.notEqual(switched.after, 'PIN успешно изменён')
     await js(`${APP}.$i18n.locale = 'ru'`)
 
     const temp = await call('create_user', { callerId: owner.id, name: 'Временный', role: 'cashier', pin: '1111' })

@@ -43,6 +43,8 @@ describe('one running program', () => {
   it('loads the page from the asset table', async () => {
     assert.match(await driver.getCurrentUrl(), /^varno:\/\/localhost\//)
     assert.equal(await driver.getTitle(), 'Varno — POS')
+    // The page mounts once the login screen's faces are in, which takes a while on a loaded machine.
+    await poll(() => driver.executeScript(`return !!document.getElementById('app')?.__vue_app__`), 20000, 'the mount').catch(() => {})
     const page = await driver.executeScript(`return {
       mounted: !!document.getElementById('app').__vue_app__,
       script: [...document.scripts].map((s) => s.getAttribute('src')).find((s) => s && s.startsWith('/assets/')),
