@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { Key } from 'selenium-webdriver'
-import { binary, makeDataFolder, pageCall, poll, screenshot, setPeriod, startProgram } from './harness.mjs'
+import { binary, catalogText, makeDataFolder, pageCall, poll, screenshot, setPeriod, startProgram } from './harness.mjs'
 
 const SUITE = 'reports'
 const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
@@ -468,6 +468,32 @@ describe('reports screen', () => {
       assert.ok(ledger.returnedSales.has(id))
       assert.equal(disabled, true)
     }
+    // A sale of a closed shift, which the back end would refuse to cancel, is not offered for it: the
+    // button is disabled and its tooltip says why, where the screen can know it (the cashier has no shift
+    // open, or it is the logged-in owner's own earlier shift). Other sales keep the button.
+    const sold = new Map(rows(db, `SELECT s.id AS id, sh.status AS status, sh.user_id AS user FROM sales s JOIN shifts sh ON sh.id = s.shift_id`).map((r) => [r.id, r]))
+    const openUsers = new Set(rows(db, `SELECT user_id FROM shifts WHERE status = 'open'`).map((r) => r.user_id))
+    const reason = catalogText('ru', 'reports.cancel_sale.shift_closed')
+    const offer = catalogText('ru', 'reports.history_cancel')
+    const expectedButton = (id) => {
+      if (ledger.returnedSales.has(id)) return null
+      const sale = sold.get(id)
+      const known = sale.status === 'closed' && (!openUsers.has(sale.user) || sale.user === owner.id)
+      return known ? [true, reason] : [false, offer]
+    }
+    const cancelButtons = () =>
+      everyRow(driver, 'sale', `(r) => { const b = r.querySelector('[data-action="cancel"]'); return [b.disabled, b.title] }`)
+    const wrong = (buttons) => buttons.filter(([id, button]) => expectedButton(id) !== null && JSON.stringify(button) !== JSON.stringify(expectedButton(id)))
+    let buttons = []
+    try {
+      await poll(async () => {
+        buttons = await cancelButtons()
+        return wrong(buttons).length === 0
+      }, 10000, 'the cancel buttons')
+    } catch {
+      assert.deepEqual(wrong(buttons).slice(0, 3).map(([id, b]) => [id, b, expectedButton(id)]), [])
+    }
+    assert.ok(buttons.some(([id]) => expectedButton(id)?.[0] === true), 'sales of closed shifts are among the rows')
     await screenshots(driver, 'history')
 
     // A click on a row opens that sale's detail; its close button closes it.
@@ -536,6 +562,12 @@ describe('reports screen', () => {
 
     await click(driver, '[data-tab="history"]')
     await settled(driver, 'the history again')
+    // The sale of the shift still open is offered for cancellation.
+    await poll(
+      () => driver.executeScript(`const b = document.querySelector('tr[data-sale="' + arguments[0] + '"] [data-action="cancel"]'); return b && !b.disabled && b.title === arguments[1]`, saleId, catalogText('ru', 'reports.history_cancel')),
+      5000,
+      'the cancel button offered',
+    )
     await click(driver, `tr[data-sale="${saleId}"] [data-action="cancel"]`)
     await poll(() => text(driver, '[data-dialog="cancel-sale"]'), 5000, 'the confirmation')
     for (const locale of ['ru', 'kk', 'en']) {

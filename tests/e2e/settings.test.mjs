@@ -248,6 +248,14 @@ describe('settings screen', () => {
     await js(`${APP}.$i18n.locale = 'ru'`)
     await call('open_shift', { userId: owner.id })
     await openTab('users')
+    // The name column is headed with a person's name word, not a product's.
+    const heads = () => js(`return [...document.querySelector('[data-user]').closest('table').querySelectorAll('thead th')].map((th) => th.textContent.trim())`)
+    for (const [locale, word] of [['ru', 'Имя'], ['kk', 'Аты-жөні'], ['en', 'Name']]) {
+      await js(`${APP}.$i18n.locale = arguments[0]`, locale)
+      await poll(async () => (await heads())[0] === word, 3000, `the name column in ${locale}`)
+      await screenshot(driver, SUITE, `users-${locale}`)
+    }
+    await js(`${APP}.$i18n.locale = 'ru'`)
     assert.equal(await js(`return document.querySelector('[data-user="' + arguments[0] + '"] [data-test=user-delete]').disabled`, owner.id), true)
     assert.ok((await textOf(`[data-user="${owner.id}"] td:nth-child(3)`)).startsWith(await t('auth.shift_active')))
 

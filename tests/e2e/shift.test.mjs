@@ -16,6 +16,8 @@ const CASHIER_PIN = '1111'
 const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+// A text with the no-break spaces of number grouping as plain ones.
+const plain = (text) => text?.replace(/[\u00a0\u202f]/g, ' ') ?? text
 
 // The shift store's change reaches the window's close-request registration a bridge round trip later;
 // nothing on screen shows it, so a close request waits this long after a shift was opened.
@@ -186,6 +188,9 @@ describe('shift controls and the exit guard', () => {
     assert.equal(await present('[data-dialog="shift-close"] [data-action="dismiss"]'), false)
     assert.match(await text('[data-total="duration"]'), /^0 ч \d+ мин$/)
     assert.equal(await text('[data-total="sales"]'), '0')
+    // Titled as the closed shift it now is, the zeros written as money.
+    assert.equal(await text('[data-dialog="shift-close"] h2'), 'Смена закрыта')
+    assert.equal(plain(await text('[data-total="grand"]')), '0,00 ₸')
     await shots('shift-close-result')
     await click('[data-action="done"]')
     await waitGone('[data-dialog="shift-close"]')
@@ -279,7 +284,7 @@ describe('shift controls and the exit guard', () => {
     assert.equal(await present('[data-dialog="shift-open"]'), false)
   })
 
-  it("closes the shift and exits: the totals stay, as the back end wrote them, until they are closed", async () => {
+  it("closes the shift and exits: the totals stay, written as money, until they are closed", async () => {
     // One sale of 2 × 1250.50 in cash, so the totals are more than zeros.
     const unit = (await call('get_units', {})).find((u) => u.name === 'шт')
     const cash = (await call('get_payment_methods', {})).find((m) => m.is_cash)
@@ -312,11 +317,19 @@ describe('shift controls and the exit guard', () => {
     await waitFor('[data-dialog="shift-close"][data-view="confirm"]')
     await click('[data-action="close-shift"]')
     await waitFor('[data-dialog="shift-close"][data-view="result"]', 'the totals')
-    // No grouping, no currency sign: the decimal texts as they came.
-    assert.match(await text('[data-total="cash"]'), /^2501(\.0+)?$/)
-    assert.match(await text('[data-total="noncash"]'), /^0(\.0+)?$/)
-    assert.match(await text('[data-total="grand"]'), /^2501(\.0+)?$/)
-    assert.equal(await text('[data-total="sales"]'), '1')
+    // Written as money is everywhere: grouped, the language's separator, two decimals and the sign.
+    const totals = async () => Promise.all(['cash', 'noncash', 'grand', 'sales'].map(async (k) => plain(await text(`[data-total="${k}"]`))))
+    assert.deepEqual(await totals(), ['2 501,00 ₸', '0,00 ₸', '2 501,00 ₸', '1'])
+    for (const [locale, expected, title] of [
+      ['kk', ['2 501,00 ₸', '0,00 ₸', '2 501,00 ₸', '1'], 'Ауысым жабылды'],
+      ['en', ['2,501.00 ₸', '0.00 ₸', '2,501.00 ₸', '1'], 'Shift closed'],
+    ]) {
+      await driver.executeScript(`${APP}.$i18n.locale = arguments[0]`, locale)
+      await poll(async () => JSON.stringify(await totals()) === JSON.stringify(expected), 3000, `the totals in ${locale}`)
+      assert.equal(await text('[data-dialog="shift-close"] h2'), title)
+      await screenshot(driver, SUITE, `shift-close-result-sale-${locale}`)
+    }
+    await driver.executeScript(`${APP}.$i18n.locale = 'ru'`)
     await sleep(200)
     await screenshot(driver, SUITE, 'shift-close-result-sale-ru')
     assert.equal(await waitForEnd(driver, 1500), false, 'the totals wait for the person')

@@ -60,11 +60,13 @@ describe('chart labels and colours', () => {
   })
 
   it.each([
-    [1234.5, '1 234,50 ₸'],
-    [0, '0,00 ₸'],
-    [-5, '-5,00 ₸'],
-  ])('tooltip of %d', (value, text) => {
-    expect(plain(tooltipMoney(value))).toBe(text)
+    [1234.5, 'ru', '1 234,50 ₸'],
+    [0, 'ru', '0,00 ₸'],
+    [-5, 'kk', '-5,00 ₸'],
+    [10003641.49, 'en', '10,003,641.49 ₸'],
+    [0.1 + 0.2, 'ru', '0,30 ₸'],
+  ])('tooltip of %d in %s', (value, locale, text) => {
+    expect(plain(tooltipMoney(value, locale))).toBe(text)
   })
 
   it.each([

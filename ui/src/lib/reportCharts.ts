@@ -2,6 +2,7 @@
 // chart library takes, and the texts of tooltips and axis ticks. No chart library here: the chart
 // components hand these to it, and the same figures fill the data tables beside the canvases.
 import type { RevenueChartPoint, RevenueGrouping } from '../api/types'
+import { formatMoney } from './money'
 
 export const BAR_COLOUR = '#4F46E5'
 
@@ -28,12 +29,12 @@ export function segmentColours(count: number): string[] {
   return Array.from({ length: count }, (_, i) => DOUGHNUT_PALETTE[i % DOUGHNUT_PALETTE.length])
 }
 
-let tooltipFormat: Intl.NumberFormat | null = null
 let tickFormat: Intl.NumberFormat | null = null
 
-export function tooltipMoney(value: number): string {
-  tooltipFormat ??= new Intl.NumberFormat('ru-KZ', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
-  return `${tooltipFormat.format(value)} ₸`
+// A drawn figure's amount, written as money is everywhere in the language; the chart hands over the
+// number it drew, whose shortest text is the amount it was read from.
+export function tooltipMoney(value: number, locale: string): string {
+  return formatMoney(String(value), locale)
 }
 
 export function axisTick(value: number | string): string {
