@@ -1,7 +1,11 @@
 // A form that holds something typed is not thrown away by Escape, its close icon or its backdrop: they
 // ask first (keep editing / discard). An untouched form closes at once. Escape while the question is up
 // keeps editing; Escape while the form saves does nothing. The cancel button stays a plain close.
-import { onBeforeUnmount, onMounted, ref } from 'vue'
+import { ref } from 'vue'
+import { useEscapeClose } from '../../composables/useEscapeClose'
+
+// The layer of the back office's dialogs (their backdrop's z-index).
+const OFFICE_LAYER = 1000
 
 export function useDiscardGuard(options: { dirty: () => boolean; busy: () => boolean; close: () => void }) {
   const asking = ref(false)
@@ -21,16 +25,13 @@ export function useDiscardGuard(options: { dirty: () => boolean; busy: () => boo
     options.close()
   }
 
-  // On the window, so the key works wherever the focus is; an Escape already used (a picker closing its
-  // list) is left alone.
-  function onKey(event: KeyboardEvent): void {
-    if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return
-    event.preventDefault()
-    if (asking.value) keepEditing()
-    else requestClose()
-  }
-  onMounted(() => window.addEventListener('keydown', onKey))
-  onBeforeUnmount(() => window.removeEventListener('keydown', onKey))
+  // Escape reaches the form through the one stack of open dialogs (wherever the focus is; an Escape a
+  // picker used to close its list is left alone): on the question it keeps editing, else it asks to close.
+  useEscapeClose(
+    () => true,
+    () => (asking.value ? keepEditing() : requestClose()),
+    OFFICE_LAYER,
+  )
 
   return { asking, requestClose, keepEditing, discard }
 }
