@@ -3,15 +3,10 @@
 // latest one: another shop's log copied beside it, or an older log of the same file put back, would be
 // played over the data. The program therefore keeps a record of its own log beside the file ("{db}-wal-id":
 // the salts and checkpoint sequence of the log's header, and how many frames of it were synced), written by
-// a thin layer under SQLite at the moments the log changes identity, and compares the log with it before
-// SQLite opens the file.
-//
-// Order of the record's writes, so that a log a crash left is always recognised:
-//   - a new log header: the record names it (durably) before the header is written;
-//   - a commit's sync: the record's frame count rises after the log is on storage (never ahead of it);
-//   - the log deleted or truncated to nothing: the record says so (durably) after the fact.
-// A log whose replay would change nothing (every page it holds equals the file's) is harmless whatever the
-// record says; that covers a crash between a record write and the header it announces.
+// a thin layer under SQLite at the moments the log changes identity (db/wal_layer.h), and compares the log
+// with it before SQLite opens the file. A log whose replay would change nothing (every page it holds
+// equals the file's) is harmless whatever the record says; that covers a crash between a record write and
+// the header it announces.
 #pragma once
 
 #include <string>
