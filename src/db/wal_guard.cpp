@@ -2,21 +2,27 @@
 // verdict says whether SQLite may replay it.
 #include "db/wal_guard.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/time.h"
 #include "db/read_file.h"
 #include "db/wal_layer.h"
 #include "db/wal_reader.h"
 #include "db/wal_record.h"
+#include "db/wal_trial.h"
 
 namespace varno::db {
 
@@ -25,6 +31,15 @@ namespace {
 using namespace wal;
 
 constexpr const char* kTarget = "varno_lib::db";
+
+// Puts the names of the folder of `path` on storage.
+void sync_folder(const std::string& path) {
+  const std::string dir = path.substr(0, path.find_last_of('/') + 1);
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 // Whether replaying the log would leave the file as it is: every page it holds already in the file, and
 // the file of the size the log's last commit gives it. Read through SQLite's own layer, which keeps a
@@ -65,57 +80,207 @@ bool replay_changes_nothing(const std::string& db_path, const std::string& wal_p
   return true;
 }
 
-enum class Verdict { Own, Foreign };
+// Whether another process has the database open through SQLite at this moment: every connection holds a
+// read lock on one byte of the "-shm" for as long as it has the log's index mapped, and one in exclusive
+// locking mode holds its lock on the database file itself. The descriptors stay open for the life of the
+// process: closing one would drop the locks this process's own connections may hold on the same file.
+constexpr off_t kShmDeadManSwitch = 128;  // after the index's 8 lock bytes, at their base of 120
+constexpr off_t kDbLockBytes = 0x40000000, kDbLockSpan = 512;
 
-Verdict judge(const std::string& db_path, const std::string& wal_path, const std::string& record_path) {
-  Record record;
-  const RecordRead read = read_record_file(record_path, record);
-  const LogFacts facts = read_log(wal_path);
-  if (!facts.replays) return Verdict::Own;  // SQLite replays nothing of it
-  if (read != RecordRead::Read) {
-    // A file that an earlier version of the program kept, or a record made unreadable: a log that may be
-    // a crash's own is replayed as it always was.
-    log::warn(kTarget, "write-ahead log replayed without a record of its own",
-              {{"wal", wal_path}, {"record", read == RecordRead::Absent ? "absent" : "unreadable"}});
-    return Verdict::Own;
+bool locked_by_another(const std::string& path, off_t start, off_t len) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  static std::mutex kept_mu;
+  static std::vector<int> kept;
+  {
+    std::lock_guard lk(kept_mu);
+    kept.push_back(fd);
   }
-  if (record.state == Record::Live && record.id == facts.id && facts.committed >= record.frames) return Verdict::Own;
-  return replay_changes_nothing(db_path, wal_path, facts) ? Verdict::Own : Verdict::Foreign;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = start;
+  probe.l_len = len;
+  return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+bool held_by_another_process(const std::string& db_path) {
+  return locked_by_another(db_path + "-shm", kShmDeadManSwitch, 1) ||
+         locked_by_another(db_path, kDbLockBytes, kDbLockSpan);
+}
+
+// What the log is to the file, from the record and the log alone.
+enum class Standing {
+  Own,     // the log the record names, with every commit it counted (or nothing to replay)
+  Older,   // a log before the record's, or the record's own cut back further than a power cut can
+  Unsure,  // no record, a log newer than the record's, or one of which a power cut took the last commit
+};
+
+Standing standing(RecordRead read, const Record& record, const LogFacts& facts) {
+  if (!facts.replays) return Standing::Own;  // SQLite replays nothing of it
+  if (read != RecordRead::Read) return Standing::Unsure;
+  if (record.id == facts.id) {
+    if (record.state == Record::Live && facts.committed >= record.frames) return Standing::Own;
+    if (record.state == Record::Live && facts.committed >= record.previous) return Standing::Unsure;
+    return Standing::Older;  // fewer commits than synced, or a log that ended put back
+  }
+  if (restarts_between(facts.id, record.id)) return Standing::Older;
+  return Standing::Unsure;
+}
+
+enum class Verdict { Own, Sound, Older, Foreign, Unchecked };
+
+struct Judgement {
+  Verdict verdict = Verdict::Own;
+  LogFacts facts;
+  std::string detail;
+};
+
+// The record and the log read while the record stayed the same: another process of the program may
+// write both meanwhile.
+Judgement judge(const std::string& db_path, const std::string& wal_path, const std::string& record_path) {
+  Judgement j;
+  Standing st = Standing::Own;
+  RecordRead read = RecordRead::Absent;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Record record, after;
+    read = read_record_file(record_path, record);
+    j.facts = read_log(wal_path);
+    st = standing(read, record, j.facts);
+    const RecordRead read_after = read_record_file(record_path, after);
+    const bool stable =
+        read == read_after && (read != RecordRead::Read ||
+                               (record.state == after.state && record.id == after.id && record.frames == after.frames));
+    if (st == Standing::Own || stable) break;
+    ::usleep(20000);
+  }
+  if (st == Standing::Own || replay_changes_nothing(db_path, wal_path, j.facts)) return j;
+  if (st == Standing::Older) {
+    j.verdict = Verdict::Older;
+    return j;
+  }
+  struct stat file {};
+  if (::stat(db_path.c_str(), &file) != 0 || file.st_size == 0) {
+    // Nothing of the file's own to hold the log against: SQLite would make a database of the log alone.
+    j.verdict = Verdict::Foreign;
+    j.detail = "no database file beside it";
+    return j;
+  }
+  log::warn(kTarget, "write-ahead log checked in a copy before it is replayed",
+            {{"wal", wal_path},
+             {"record", read == RecordRead::Read     ? "older"
+                        : read == RecordRead::Absent ? "absent"
+                                                     : "unreadable"}});
+  const Trial trial = try_in_copy(db_path, wal_path);
+  j.detail = trial.detail;
+  j.verdict = trial.outcome == Trial::Sound     ? Verdict::Sound
+              : trial.outcome == Trial::Unsound ? Verdict::Foreign
+                                                : Verdict::Unchecked;
+  return j;
+}
+
+// Moves `path` to `path` + ".refused-" + the local date (and a number from 2 on when that name is taken),
+// never over another file. Answers the new name, or the error.
+std::string set_aside(const std::string& path, std::error_code& ec) {
+  const std::string base = path + ".refused-" + timeutil::local_date_text();
+  for (int n = 1; n < 1000; ++n) {
+    const std::string to = n == 1 ? base : fmt::format("{}-{}", base, n);
+    if (::link(path.c_str(), to.c_str()) == 0) {
+      if (::unlink(path.c_str()) != 0) ec = {errno, std::generic_category()};
+      return to;
+    }
+    if (errno != EEXIST) break;
+  }
+  ec = {errno, std::generic_category()};
+  return {};
+}
+
+[[noreturn]] void refuse(const std::string& db_path, const std::string& wal_path, const Judgement& j) {
+  log::error(kTarget, "write-ahead log is not the database's own",
+             {{"wal", wal_path},
+              {"db_path", db_path},
+              {"found", j.verdict == Verdict::Older     ? "older"
+                        : j.verdict == Verdict::Foreign ? "foreign"
+                                                        : "unchecked"},
+              {"detail", j.detail}});
+  std::string found;
+  switch (j.verdict) {
+    case Verdict::Older:
+      found = fmt::format(
+          "Журнал {} старше самой базы {}: это её прежний журнал, и его применение стёрло бы более поздние записи.",
+          wal_path, db_path);
+      break;
+    case Verdict::Foreign:
+      found =
+          fmt::format("Журнал {} записан не для базы {}: он от другого файла, и его применение испортило бы данные.",
+                      wal_path, db_path);
+      break;
+    default:
+      throw AppError::internal(fmt::format(
+          "Журнал {} базы {} не удалось проверить ({}), поэтому Varno его не применил. База и журнал оставлены как "
+          "есть; при следующем запуске Varno проверит журнал снова.",
+          wal_path, db_path, j.detail));
+  }
+  // Set aside by the program, so that the next start opens the file without it and nothing is lost.
+  std::error_code ec;
+  const std::string wal_aside = set_aside(wal_path, ec);
+  if (wal_aside.empty())
+    throw AppError::internal(
+        fmt::format("{} Varno не применил его, но отложить его не удалось ({}); база и журнал "
+                    "оставлены как есть.",
+                    found, ec.message()));
+  std::string aside = wal_aside;
+  const std::string shm_path = db_path + "-shm";
+  struct stat shm {};
+  if (::lstat(shm_path.c_str(), &shm) == 0) {
+    std::error_code shm_ec;
+    const std::string shm_aside = set_aside(shm_path, shm_ec);
+    if (!shm_aside.empty()) aside += " и " + shm_aside;
+  }
+  sync_folder(db_path);
+  throw AppError::internal(
+      fmt::format("{} Varno не применил его и отложил рядом с базой: {}. База не изменена и при "
+                  "следующем запуске откроется без этого журнала.",
+                  found, aside));
 }
 
 }  // namespace
 
-std::string wal_record_path(const std::string& db_path) { return db_path + "-wal-id"; }
+std::string wal_record_path(const std::string& db_path) { return full_pathname(db_path) + "-wal-id"; }
 
 void claim_write_ahead_log(const std::string& db_path) {
   install_layer();
-  const std::string wal_path = db_path + "-wal", record_path = wal_record_path(db_path);
+  // The files as SQLite opens them: a link to the database, or to its folder, leads to the file itself,
+  // and its log and record lie beside that.
+  const std::string db = full_pathname(db_path), wal_path = db + "-wal", record_path = db + "-wal-id";
+  remove_trial_leftovers(db);
+  auto writer = std::make_shared<RecordWriter>(record_path);
+  if (auto ec = writer->check_writable())
+    throw AppError::internal(fmt::format(
+        "Файл {} нельзя записать ({}). В нём Varno отмечает, какой журнал принадлежит базе, и без него не может "
+        "сохранять продажи. Проверьте права на этот файл и запустите Varno снова.",
+        record_path, ec.message()));
   struct stat st {};
-  if (::stat(wal_path.c_str(), &st) == 0) {
-    // Another process of the program may be writing the log meanwhile: a verdict counts only when the
-    // record stayed the same while the log was read.
-    Verdict verdict = Verdict::Own;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Record before, after;
-      const RecordRead read_before = read_record_file(record_path, before);
-      verdict = judge(db_path, wal_path, record_path);
-      const RecordRead read_after = read_record_file(record_path, after);
-      const bool stable = read_before == read_after &&
-                          (read_before != RecordRead::Read ||
-                           (before.state == after.state && before.id == after.id && before.frames == after.frames));
-      if (verdict == Verdict::Own || stable) break;
-      ::usleep(20000);
-    }
-    if (verdict == Verdict::Foreign) {
-      log::error(kTarget, "write-ahead log is not the database's own", {{"wal", wal_path}, {"db_path", db_path}});
-      throw AppError::internal(
-          fmt::format("Журнал {} не принадлежит базе {}: он записан для другой базы или это её старый журнал. Varno не "
-                      "применяет его, чтобы не испортить данные; база и журнал оставлены как есть. Если журнал положен "
-                      "сюда по ошибке, закройте Varno и уберите его из папки данных.",
-                      wal_path, db_path));
+  if (::lstat(wal_path.c_str(), &st) == 0) {
+    if (held_by_another_process(db)) {
+      // That process's log of this very file: SQLite shares it through the -shm.
+      log::info(kTarget, "write-ahead log held open by another process", {{"wal", wal_path}});
+    } else {
+      const Judgement j = judge(db, wal_path, record_path);
+      if (j.verdict == Verdict::Sound) {
+        const Record named{Record::Live, j.facts.id, j.facts.page_size, j.facts.committed, j.facts.committed};
+        if (!writer->adopt(named))
+          throw AppError::internal(
+              fmt::format("Файл {} нельзя записать. Проверьте права на этот файл и свободное "
+                          "место на диске и запустите Varno снова.",
+                          record_path));
+        log::warn(kTarget, "write-ahead log found sound in a copy and replayed", {{"wal", wal_path}});
+      } else if (j.verdict != Verdict::Own) {
+        refuse(db, wal_path, j);
+      }
     }
   }
-  claim_log(full_pathname(db_path) + "-wal", std::make_shared<RecordWriter>(record_path));
+  claim_log(wal_path, std::move(writer));
 }
 
 }  // namespace varno::db

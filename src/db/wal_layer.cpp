@@ -220,8 +220,10 @@ void install_layer() {
 sqlite3_vfs* underlying_vfs() { return g_real; }
 
 std::string full_pathname(const std::string& path) {
+  install_layer();
   std::vector<char> out(static_cast<std::size_t>(g_real->mxPathname) + 1);
-  if (g_real->xFullPathname(g_real, literal_path(path).c_str(), g_real->mxPathname, out.data()) != SQLITE_OK)
+  // SQLITE_OK_SYMLINK (an extended form of SQLITE_OK) says a link on the way was resolved.
+  if ((g_real->xFullPathname(g_real, literal_path(path).c_str(), g_real->mxPathname, out.data()) & 0xff) != SQLITE_OK)
     return path;
   return out.data();
 }

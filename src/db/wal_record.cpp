@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "core/log.h"
 #include "db/read_file.h"
@@ -18,11 +20,13 @@ namespace {
 
 constexpr const char* kTarget = "varno_lib::db";
 
-// Layout: magic, version, state, ckpt, salt1, salt2, page size, frames, checksum; 4 bytes each.
+// Layout: magic, version, state, ckpt, salt1, salt2, page size, frames, previous, checksum; 4 bytes
+// each. The first version had no "previous" (its records read as having lost no commit).
 constexpr std::array<unsigned char, 4> kRecordMagic = {'V', 'W', 'A', 'L'};
-constexpr std::uint32_t kRecordVersion = 1;
-constexpr std::size_t kRecordSize = 36;
-constexpr std::size_t kSumAt = kRecordSize - 4;
+constexpr std::uint32_t kRecordVersion = 2;
+constexpr std::size_t kRecordSize = 40;
+constexpr std::uint32_t kFirstVersion = 1;
+constexpr std::size_t kFirstVersionSize = 36;
 constexpr std::uint32_t kFnvOffset = 2166136261u, kFnvPrime = 16777619u;
 
 std::uint32_t get_le32(const unsigned char* p) {
@@ -32,26 +36,32 @@ void put_le32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-std::uint32_t record_sum(const unsigned char* p) {
-  std::uint32_t h = kFnvOffset;  // FNV-1a
-  for (std::size_t i = 0; i < kSumAt; ++i) h = (h ^ p[i]) * kFnvPrime;
+// FNV-1a over the `size` bytes before the sum.
+std::uint32_t record_sum(const unsigned char* p, std::size_t size) {
+  std::uint32_t h = kFnvOffset;
+  for (std::size_t i = 0; i + 4 < size; ++i) h = (h ^ p[i]) * kFnvPrime;
   return h;
 }
 
 std::array<unsigned char, kRecordSize> encode(const Record& r) {
   std::array<unsigned char, kRecordSize> b{};
   std::memcpy(b.data(), kRecordMagic.data(), kRecordMagic.size());
-  const std::uint32_t fields[] = {kRecordVersion, r.state, r.id.ckpt, r.id.salt1, r.id.salt2, r.page_size, r.frames};
+  const std::uint32_t fields[] = {kRecordVersion, r.state,     r.id.ckpt, r.id.salt1,
+                                  r.id.salt2,     r.page_size, r.frames,  r.previous};
   for (std::size_t i = 0; i < std::size(fields); ++i) put_le32(b.data() + 4 + 4 * i, fields[i]);
-  put_le32(b.data() + kSumAt, record_sum(b.data()));
+  put_le32(b.data() + kRecordSize - 4, record_sum(b.data(), kRecordSize));
   return b;
 }
 
 RecordRead decode(int fd, Record& out) {
   unsigned char b[kRecordSize];
-  if (::pread(fd, b, sizeof b, 0) != static_cast<ssize_t>(sizeof b)) return RecordRead::Unreadable;
-  if (std::memcmp(b, kRecordMagic.data(), kRecordMagic.size()) != 0 || get_le32(b + 4) != kRecordVersion ||
-      get_le32(b + kSumAt) != record_sum(b))
+  const ssize_t n = ::pread(fd, b, sizeof b, 0);
+  if (n < static_cast<ssize_t>(kFirstVersionSize) || std::memcmp(b, kRecordMagic.data(), kRecordMagic.size()) != 0)
+    return RecordRead::Unreadable;
+  const std::uint32_t version = get_le32(b + 4);
+  const std::size_t size = version == kFirstVersion ? kFirstVersionSize : kRecordSize;
+  if ((version != kFirstVersion && version != kRecordVersion) || n < static_cast<ssize_t>(size) ||
+      get_le32(b + size - 4) != record_sum(b, size))
     return RecordRead::Unreadable;
   const std::uint32_t state = get_le32(b + 8);
   if (state != Record::Live && state != Record::Ended) return RecordRead::Unreadable;
@@ -59,6 +69,7 @@ RecordRead decode(int fd, Record& out) {
   out.id = {get_le32(b + 12), get_le32(b + 16), get_le32(b + 20)};
   out.page_size = get_le32(b + 24);
   out.frames = get_le32(b + 28);
+  out.previous = version == kFirstVersion ? out.frames : get_le32(b + 32);
   return RecordRead::Read;
 }
 
@@ -70,35 +81,65 @@ RecordRead read_record_file(const std::string& path, Record& out) {
   return decode(file.fd, out);
 }
 
+std::error_code RecordWriter::check_writable() {
+  std::lock_guard lk(mu_);
+  if (fd_ >= 0) return {};
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ >= 0) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) return {};
+    ::close(fd_);
+    fd_ = -1;
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  if (errno != ENOENT) return {errno, std::generic_category()};
+  const std::string dir = path_.substr(0, path_.find_last_of('/') + 1);
+  // A missing folder is SQLite's to report when it opens the file there.
+  if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0 && errno != ENOENT)
+    return {errno, std::generic_category()};
+  return {};
+}
+
 bool RecordWriter::announce(const Record& r) {
-  return write(r, /*durable=*/true, [](const Record*) { return true; });
+  return write(/*durable=*/true, [&](const Record*) { return std::optional(r); });
 }
 
 void RecordWriter::count(const Record& r) {
-  write(r, /*durable=*/false, [&](const Record* now) {
-    return now && now->state == Record::Live && now->id == r.id && now->frames < r.frames;
+  write(/*durable=*/false, [&](const Record* now) -> std::optional<Record> {
+    Record next = r;
+    if (now && now->id == r.id) {
+      if (now->state == Record::Live && now->frames >= r.frames) return std::nullopt;
+      next.previous = now->state == Record::Live ? now->frames : 0;
+    } else if (now && restarts_between(r.id, now->id)) {
+      return std::nullopt;  // another process of ours began a later log meanwhile
+    }
+    return next;
   });
 }
 
+bool RecordWriter::adopt(const Record& r) {
+  return write(/*durable=*/true, [&](const Record*) { return std::optional(r); });
+}
+
 void RecordWriter::end() {
-  Record ended;
-  write(ended, /*durable=*/true, [&](const Record* now) {
-    if (now) ended = {Record::Ended, now->id, now->page_size, 0};
+  write(/*durable=*/true, [&](const Record* now) {
+    Record ended;
+    if (now) ended = {Record::Ended, now->id, now->page_size, 0, 0};
     ended.state = Record::Ended;
-    return true;
+    return std::optional(ended);
   });
 }
 
 template <class Decide>
-bool RecordWriter::write(const Record& wanted, bool durable, Decide decide) {
+bool RecordWriter::write(bool durable, Decide decide) {
   std::lock_guard lk(mu_);
   if (fd_ < 0 && !open_file()) return false;
   ::flock(fd_, LOCK_EX);
   Record now;
   bool have = decode(fd_, now) == RecordRead::Read;
   bool ok = true;
-  if (decide(have ? &now : nullptr)) {
-    auto bytes = encode(wanted);
+  if (const std::optional<Record> wanted = decide(have ? &now : nullptr)) {
+    auto bytes = encode(*wanted);
     ok = ::pwrite(fd_, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
     if (ok && durable) ok = ::fdatasync(fd_) == 0;
     if (ok && durable && created_) {

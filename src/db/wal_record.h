@@ -1,12 +1,14 @@
 // The record of a database's write-ahead log ("{db}-wal-id"): which log is the file's own (its header's
-// checkpoint sequence and salts), how many of its frames a commit has synced; or that the log ended (deleted, or
-// truncated to nothing) after the one named. Its codec, and the writer that keeps it for one claimed database.
+// checkpoint sequence and salts), how many of its frames a commit has synced and where the commit before that
+// one ended; or that the log ended (deleted, or truncated to nothing) after the one named. Its codec,
+// and the writer that keeps it for one claimed database.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "db/wal_reader.h"
 
@@ -16,7 +18,8 @@ struct Record {
   enum State : std::uint32_t { Live = 1, Ended = 2 } state = Live;
   Identity id;
   std::uint32_t page_size = 0;
-  std::uint32_t frames = 0;  // frames up to and with the last synced commit
+  std::uint32_t frames = 0;    // frames up to and with the last synced commit
+  std::uint32_t previous = 0;  // the same count at the commit before it (0 when that was another log's)
 };
 
 enum class RecordRead { Absent, Unreadable, Read };
@@ -29,19 +32,29 @@ class RecordWriter {
  public:
   explicit RecordWriter(std::string record_path) : path_(std::move(record_path)) {}
 
+  // Whether the record can be written: an existing one is opened for writing now, and for a missing one
+  // the folder must take a new file. Answers the error when not; nothing is created either way.
+  std::error_code check_writable();
+
   // A new log header: the record names it, on storage before the header is written. Answers false when
   // the record cannot be written (the header is then not written either).
   bool announce(const Record& r);
 
-  // A commit's frames are on storage: the count rises, for the log the record names only.
+  // A commit's frames are on storage: the record names the log they went to (a log that this process
+  // commits to is the file's own, whoever began it) and counts them; never back to a log that came
+  // before the one it names, nor to fewer frames of the same log.
   void count(const Record& r);
+
+  // A log found sound: the record names it, on storage.
+  bool adopt(const Record& r);
 
   // The log is gone: nothing of it can be replayed any more.
   void end();
 
  private:
+  // `decide` answers the record to write, given the one there now (or null), or nothing to leave it.
   template <class Decide>
-  bool write(const Record& wanted, bool durable, Decide decide);
+  bool write(bool durable, Decide decide);
   bool open_file();
 
   const std::string path_;

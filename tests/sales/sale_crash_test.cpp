@@ -1,6 +1,7 @@
 // Crash safety: a child process sells in a loop and is killed with SIGKILL at a random point; after each
 // kill every sale it was answered is in the file whole, and no sale is there in part; and the program's
-// start after a kill takes the log the crash left for the file's own.
+// start after a kill takes the log the crash left for the file's own, also when another program wrote
+// the same file meanwhile.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -69,6 +70,16 @@ class SaleCrashTest : public ShopFixture {
     waitpid(child.pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
     return answered;
+  }
+
+  // Every sale answered is in the file with all its `lines` lines.
+  static void expect_lines(db::Connection& conn, const std::vector<std::string>& answered, int lines) {
+    for (const auto& id : answered) {
+      auto st = conn.prepare("SELECT COUNT(*) FROM sale_lines WHERE sale_id = ?");
+      st.bind(1, id);
+      ASSERT_TRUE(st.step());
+      EXPECT_EQ(st.int64(0), lines) << id;
+    }
   }
 
   static std::optional<std::string> read_line(FILE* f) {
@@ -152,17 +163,89 @@ TEST_F(SaleCrashTest, TheStartAfterAKillReplaysTheLogTheCrashLeft) {
     ASSERT_NO_THROW(pool = startup_init(db_path_, app));
     {
       auto conn = pool->acquire();
-      for (const auto& id : answered) {
-        auto st = conn->prepare("SELECT COUNT(*) FROM sale_lines WHERE sale_id = ?");
-        st.bind(1, id);
-        ASSERT_TRUE(st.step());
-        EXPECT_EQ(st.int64(0), 2) << id;
-      }
+      expect_lines(*conn, answered, 2);
       auto st = conn->prepare(
           "SELECT (SELECT COUNT(*) FROM units WHERE name LIKE 'ед %') || ' ' || "
           "(SELECT integrity_check FROM pragma_integrity_check)");
       ASSERT_TRUE(st.step());
       EXPECT_EQ(st.text(0), fmt::format("{} ok", units));
+    }
+    pool->close_and_wait();
+  }
+}
+
+// Another program on the same file (an owner's script): it adds a row, says so, and waits 0-30 ms, again
+// and again, through SQLite's own WAL coordination, until it is killed.
+constexpr const char* kOutsideWriter = R"py(
+import random, sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
+i = 0
+while True:
+    name = "снаружи %s %d" % (sys.argv[2], i)
+    c.execute("INSERT INTO units (id, name) VALUES (?, ?)", ("OUT%s%018d" % (sys.argv[2], i), name))
+    print(name, flush=True)
+    i += 1
+    time.sleep(random.random() * 0.03)
+)py";
+
+TEST_F(SaleCrashTest, AKillWhileAnotherProgramWritesTheFileLosesNothingAtTheNextStart) {
+  set_block_zero_stock("false");
+  std::string shift = open_shift_as(cashier_);
+  std::vector<std::string> args = {db_path_, cashier_, shift, cash_, add_product("А", "100"), add_product("Б", "100")};
+  state_->pool->close_and_wait();
+  std::mt19937 rng(std::random_device{}());
+  std::vector<std::string> outside;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    pid_t writer = 0;
+    FILE* writer_out = nullptr;
+    auto start_writer = [&] {
+      int fds[2];
+      ASSERT_EQ(pipe(fds), 0);
+      writer = fork();
+      if (writer == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        const std::string tag = std::to_string(round);
+        execlp("python3", "python3", "-c", kOutsideWriter, db_path_.c_str(), tag.c_str(), nullptr);
+        _exit(127);
+      }
+      close(fds[1]);
+      writer_out = fdopen(fds[0], "r");
+      // Both write from here on.
+      auto first = read_line(writer_out);
+      ASSERT_TRUE(first) << "the outside writer did not start";
+      outside.push_back(*first);
+    };
+    auto answered = sell_until_killed(args, std::uniform_int_distribution<int>(50, 200)(rng),
+                                      std::uniform_int_distribution<int>(0, 30000)(rng), [&] {
+                                        start_writer();
+                                        usleep(std::uniform_int_distribution<int>(0, 200000)(rng));
+                                      });
+    ASSERT_TRUE(writer_out);
+    // Killed too, after the program or at the same moment.
+    kill(writer, SIGKILL);
+    while (auto name = read_line(writer_out)) outside.push_back(*name);
+    std::fclose(writer_out);
+    waitpid(writer, nullptr, 0);
+    ASSERT_FALSE(HasFailure());
+
+    ScriptedApp app;
+    std::shared_ptr<db::Pool> pool;
+    ASSERT_NO_THROW(pool = startup_init(db_path_, app));
+    {
+      auto conn = pool->acquire();
+      expect_lines(*conn, answered, 2);
+      for (const auto& name : outside) {
+        auto st = conn->prepare("SELECT COUNT(*) FROM units WHERE name = ?");
+        st.bind(1, name);
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.int64(0), 1) << name;
+      }
+      auto st = conn->prepare("PRAGMA integrity_check");
+      ASSERT_TRUE(st.step());
+      EXPECT_EQ(st.text(0), "ok");
     }
     pool->close_and_wait();
   }

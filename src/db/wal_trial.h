@@ -1,0 +1,25 @@
+// Trying a write-ahead log in a copy: the database file and the log are copied beside it, the copy is
+// opened (which replays the log into it) and checked, and the copies are removed. The live file and its
+// log are only read.
+#pragma once
+
+#include <string>
+
+namespace varno::db::wal {
+
+struct Trial {
+  enum Outcome {
+    Sound,      // the log replays into a sound file of this program that keeps everything the file held
+    Unsound,    // the replay breaks the file, or it would lose what the file holds: not this file's log
+    Unchecked,  // the copy could not be made or read (a full disk, an I/O error)
+  } outcome;
+  std::string detail;  // what failed, for the log
+};
+
+// The copies are named "{db}.log-check.{ULID}" with "-wal" and "-shm" beside; the program's own files.
+Trial try_in_copy(const std::string& db_path, const std::string& wal_path);
+
+// Removes copies that a killed trial left beside `db_path`.
+void remove_trial_leftovers(const std::string& db_path);
+
+}  // namespace varno::db::wal
