@@ -64,7 +64,10 @@ export function makeDataFolder() {
   mkdirSync(join(root, 'home'))
   return {
     root,
-    remove: () => rmSync(root, { recursive: true, force: true }),
+    // The program's processes may still be closing their files when the driver has gone (WebKit's
+    // storage, the database's last checkpoint), so a removal that meets a folder refilled under it
+    // tries again rather than failing the suite and leaving its printers running.
+    remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }),
   }
 }
 

@@ -112,9 +112,9 @@ describe('checkout, receipt, parked carts and returns', () => {
 
   after(async () => {
     await program?.stop()
-    folder?.remove()
     await printer?.stop()
     await cups?.stop()
+    folder?.remove()
     if (noFonts) rmSync(noFonts, { recursive: true, force: true })
   })
 

@@ -86,9 +86,9 @@ describe('settings screen', () => {
 
   after(async () => {
     await program?.stop()
-    folder?.remove()
     await printer?.stop()
     await cups?.stop()
+    folder?.remove()
     if (noFonts) rmSync(noFonts, { recursive: true, force: true })
   })
 
