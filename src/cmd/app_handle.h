@@ -39,6 +39,9 @@ class AppHandle {
   virtual void exit(int code) = 0;
   // End the event loop and start the program again (without the page's close guard).
   virtual void restart() = 0;
+  // Tells the page, without waiting for it, that a command it is waiting for has reached a stage worth
+  // showing (a name such as "restore.checking"); a shell without a page has no one to tell.
+  virtual void notify_page(const std::string& notice) { (void)notice; }
 };
 
 }  // namespace varno::cmd

@@ -45,6 +45,7 @@ class ShellApp : public AppHandle {
   Dialogs& dialogs() override;
   void exit(int code) override;
   void restart() override;
+  void notify_page(const std::string& notice) override;
 
  private:
   Shell& shell_;
@@ -69,6 +70,8 @@ class Shell {
   GtkDialogs& dialogs() { return dialogs_; }
   // Both may come from any thread; the first request to end decides the exit code.
   void request_exit(int code, bool restart);
+  // From any thread; the page hears it once the main loop gets to it (a page still loading does not).
+  void notify_page(const std::string& notice);
 
  private:
   WebKitWebContext* make_context();
@@ -108,6 +111,7 @@ class Shell {
 Dialogs& ShellApp::dialogs() { return shell_.dialogs(); }
 void ShellApp::exit(int code) { shell_.request_exit(code, false); }
 void ShellApp::restart() { shell_.request_exit(0, true); }
+void ShellApp::notify_page(const std::string& notice) { shell_.notify_page(notice); }
 
 // ---- start and end ----
 
@@ -187,6 +191,13 @@ void Shell::request_exit(int code, bool restart) {
       destroy_window();
     else
       end_loop();
+  });
+}
+
+void Shell::notify_page(const std::string& notice) {
+  run_on_main([this, script = fmt::format("window.varno && window.varno.__notice({})", json_text(notice))] {
+    if (view_)
+      webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   });
 }
 

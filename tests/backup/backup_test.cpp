@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "core/log.h"
@@ -333,20 +334,26 @@ TEST_F(BackupTest, RestoreIsValidatedScheduledAndInstalledAtTheNextStart) {
   backup::create_backup(*state_->pool, db_path_, backup_file);
   sql("DELETE FROM units WHERE id = 'u9'");
 
+  // The page hears that the checks begin once a file is chosen, and only then.
+  const std::vector<std::string> checking = {"restore.checking"};
   login_as(cashier_);
   EXPECT_EQ(call("restore_from_backup").error_message(), "errors.access_denied");
   login_as(owner_);
   app_.scripted_dialogs.answers = {std::nullopt};
   EXPECT_EQ(call("restore_from_backup").error_message(), "cancelled");
+  EXPECT_TRUE(app_.notices.empty());
   write_file(folder() + "/text.db", "this is not a database at all, just text that is long enough");
   app_.scripted_dialogs.answers = {fs::path(folder() + "/text.db")};
   EXPECT_EQ(call("restore_from_backup").error_type(), "Database");
+  EXPECT_EQ(app_.notices, checking);
   EXPECT_FALSE(fs::exists(db_path_ + ".restore"));
   EXPECT_EQ(app_.restarts, 0);
 
+  app_.notices.clear();
   app_.scripted_dialogs.answers = {fs::path(backup_file)};
   auto a = call("restore_from_backup");
   EXPECT_TRUE(a.ok) << a.value.dump();
+  EXPECT_EQ(app_.notices, checking);
   EXPECT_EQ(app_.restarts, 1);
   EXPECT_TRUE(state_->pool->is_closed());
   EXPECT_TRUE(fs::exists(db_path_ + ".restore"));
@@ -361,6 +368,71 @@ TEST_F(BackupTest, RestoreIsValidatedScheduledAndInstalledAtTheNextStart) {
   st.step();
   EXPECT_EQ(st.int64(0), 1);
   pool->close();
+}
+
+// The chosen file gets the full check; its VACUUM INTO copy holds the same rows and index entries, so the
+// copy's own check reads its pages (the quick check) instead of matching every index with its table again.
+TEST_F(BackupTest, ARestoreChecksTheChosenFileInFullAndItsCopyByItsPages) {
+  auto backup_file = folder() + "/good.db";
+  backup::create_backup(*state_->pool, db_path_, backup_file);
+  login_as(owner_);
+  log::set_line_writer([](std::string_view) {});
+  log::set_filter("info,varno_lib::db::sql=debug");
+  log::Capture cap;
+  app_.scripted_dialogs.answers = {fs::path(backup_file)};
+  auto a = call("restore_from_backup");
+  log::set_filter("info");
+  log::set_line_writer(nullptr);
+  ASSERT_TRUE(a.ok) << a.value.dump();
+  std::map<std::string, int> runs;
+  for (const auto& e : cap.find("sql statement"))
+    if (const std::string* sql = e.field("db.statement"); sql && sql->starts_with("PRAGMA ")) ++runs[*sql];
+  EXPECT_EQ(runs["PRAGMA integrity_check"], 1);
+  EXPECT_EQ(runs["PRAGMA foreign_key_check"], 1);
+  EXPECT_EQ(runs["PRAGMA quick_check"], 1);
+}
+
+// What the copy's check still refuses, as the full check does: a page that is not what SQLite wrote.
+TEST_F(BackupTest, TheCopysCheckRefusesADamagedPage) {
+  auto file = folder() + "/copy.db";
+  sql("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+      "INSERT INTO units (id, name) SELECT 'u' || i, hex(randomblob(24)) FROM n");
+  backup::create_backup(*state_->pool, db_path_, file);
+  backup::validate_database_file(file, backup::Check::VacuumedCopy);
+
+  backup::create_backup(*state_->pool, db_path_, file);
+  std::int64_t page_size = 0, root = 0;
+  {
+    auto conn = db::Connection::open(file, false);
+    auto size = conn->prepare("PRAGMA page_size");
+    size.step();
+    page_size = size.int64(0);
+    auto st = conn->prepare("SELECT rootpage FROM sqlite_master WHERE name = 'units'");
+    st.step();
+    root = st.int64(0);
+  }
+  {
+    // The cell pointers of the units table's root page point past the page's end.
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp((root - 1) * page_size + 12);
+    f.write(std::string(16, '\xff').data(), 16);
+  }
+  auto refusal = [&](backup::Check check) -> std::string {
+    try {
+      auto pool = backup::open_database_file(file);
+      struct Closer {
+        db::Pool& p;
+        ~Closer() { p.close_and_wait(); }
+      } closer{*pool};
+      backup::check_database_file(*pool, check);
+    } catch (const AppError& e) {
+      return e.display();
+    }
+    return "accepted";
+  };
+  const std::string full = refusal(backup::Check::Full);
+  EXPECT_NE(full, "accepted");
+  EXPECT_EQ(refusal(backup::Check::VacuumedCopy), full);
 }
 
 }  // namespace

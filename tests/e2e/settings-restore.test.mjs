@@ -1,19 +1,34 @@
-// A restore from the settings screen's backup tab, through the native open dialog: the program restarts
-// onto the backup's data. The restart re-executes the program, which is then no longer the driver's, so
-// it is ended by its id afterwards.
+// A restore from the settings screen's backup tab, through the native open dialog: while the chosen file is
+// checked the tab says so, and the window answers; then the program restarts onto the backup's data. The
+// restart re-executes the program, which is then no longer the driver's, so it is ended by its id
+// afterwards.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { join } from 'node:path'
 import { By } from 'selenium-webdriver'
 import { answerChooser, childrenOf, endAll, programPid, running } from './chooser.mjs'
-import { makeDataFolder, pageCall, poll, screenshot, startProgram, waitForWindow } from './harness.mjs'
+import { APP, catalogText, makeDataFolder, pageCall, poll, screenshot, startProgram, waitForWindow } from './harness.mjs'
 
-const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
 const kRestartMs = 90000
 
 const unitNames = (db) =>
   execFileSync('sqlite3', ['-readonly', '-batch', db, 'SELECT name FROM units ORDER BY name']).toString().split('\n').filter(Boolean)
+
+// Holds an exclusive lock on a database file from another process, as a program writing it would: a reader
+// of the file waits for the engine's busy time-out (5 s) and then fails. Answers the lock's release.
+async function lockFile(file) {
+  const holder = spawn('sqlite3', ['-batch', file], { stdio: ['pipe', 'pipe', 'inherit'] })
+  const ended = new Promise((resolve) => holder.on('exit', resolve))
+  let out = ''
+  holder.stdout.on('data', (chunk) => (out += chunk))
+  holder.stdin.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n")
+  await poll(() => out.includes('locked'), 10000, 'the lock on the backup')
+  return async () => {
+    holder.stdin.end('COMMIT;\n')
+    await ended
+  }
+}
 
 describe('restore from the backup tab', () => {
   let folder
@@ -63,6 +78,40 @@ describe('restore from the backup tab', () => {
     await poll(() => shown('[data-test=backup-done]'), 20000, 'the backup')
     await call('create_unit', { name: 'после копии' })
     const db = join(folder.root, 'data', 'kz.varno.pos', 'varno.db')
+    assert.deepEqual(unitNames(db), ['до копии', 'после копии'])
+
+    // While another program holds the chosen file, its check waits: the tab says what is going on, and the
+    // window answers meanwhile (another tab and back), until the check gives up and says why.
+    // English at the window's least size.
+    for (const locale of ['ru', 'kk', 'en']) {
+      await js(`${APP}.$i18n.locale = arguments[0]`, locale)
+      if (locale === 'en') await driver.manage().window().setRect({ width: 1100, height: 700 })
+      const release = await lockFile(backup)
+      try {
+        await find('[data-test=backup-restore]').click()
+        await answerChooser(pid, () => find('[data-test=restore-confirm]').click(), { keys: ['ctrl+l'], path: backup, last: 'Return' })
+        await poll(() => shown('[data-test=restore-checking]'), 5000, 'the line saying the file is being checked')
+        if (locale === 'ru') {
+          await find('[data-tab=language]').click()
+          await poll(() => shown('[data-test=backup-create]').then((on) => !on), 5000, 'another tab')
+          await find('[data-tab=backup]').click()
+          await poll(() => shown('[data-test=restore-checking]'), 5000, 'the line again on the backup tab')
+        }
+        // The driver reads the line's no-break spaces as plain ones.
+        const plain = (text) => text.replace(/\u00a0/g, ' ')
+        assert.equal(plain(await find('[data-test=restore-checking]').getText()), plain(catalogText(locale, 'backup.restore_checking')))
+        assert.equal(await find('[data-test=backup-create]').isEnabled(), false)
+        await screenshot(driver, 'settings', `backup-restore-checking-${locale}`)
+        await poll(() => shown('[data-test=backup-error]'), 30000, 'the check to give up')
+        assert.equal(await shown('[data-test=restore-checking]'), false)
+        assert.equal(await find('[data-test=backup-create]').isEnabled(), true)
+      } finally {
+        await release()
+      }
+      await find('[data-test=backup-error] .bo-banner__close').click()
+    }
+    await js(`${APP}.$i18n.locale = 'ru'`)
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
     assert.deepEqual(unitNames(db), ['до копии', 'после копии'])
 
     await find('[data-test=backup-restore]').click()

@@ -74,10 +74,12 @@ class ScriptedApp : public platform::AppHandle {
   platform::Dialogs& dialogs() override { return scripted_dialogs; }
   void exit(int code) override { exit_code = code; }
   void restart() override { ++restarts; }
+  void notify_page(const std::string& notice) override { notices.push_back(notice); }
 
   ScriptedDialogs scripted_dialogs;
   std::optional<int> exit_code;
   int restarts = 0;
+  std::vector<std::string> notices;
 };
 
 // A parsed answer of a command call.

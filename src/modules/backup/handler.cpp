@@ -25,14 +25,17 @@ using session::require_session_user;
 const std::vector<cmd::FileFilter> kDbFilter{{"SQLite Database", {"db"}}};
 
 // The file the owner chose, with the backup lock held and the owner checked again under it; a closed
-// dialog answers Validation "cancelled".
+// dialog answers Validation "cancelled". Once a file is chosen, the page hears `notice` (if any): what
+// follows may take minutes, a wait for the lock included.
 std::string chosen_file(const cmd::Context& ctx, std::string_view command,
-                        const std::optional<std::filesystem::path>& chosen, std::unique_lock<TaskLock>& held) {
+                        const std::optional<std::filesystem::path>& chosen, std::unique_lock<TaskLock>& held,
+                        const char* notice = nullptr) {
   if (!chosen) {
     log::debug(kHandlerTarget, fmt::format("[backup] handler::{} cancelled", command));
     throw AppError::validation("cancelled");
   }
   std::string path = dialog_file_path(chosen->string());
+  if (notice) ctx.app_handle().notify_page(notice);
   held = std::unique_lock(*ctx.state().backup_lock);
   require_session_owner(ctx.sess(), ctx.pool());
   return path;
@@ -70,8 +73,8 @@ cmd::Result restore_from_backup(const cmd::Context& ctx) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::warn(kHandlerTarget, "[backup] handler::restore_from_backup start");
   std::unique_lock<TaskLock> held;
-  std::string source =
-      chosen_file(ctx, "restore_from_backup", ctx.app_handle().dialogs().open_file("", kDbFilter), held);
+  std::string source = chosen_file(ctx, "restore_from_backup", ctx.app_handle().dialogs().open_file("", kDbFilter),
+                                   held, kRestoreCheckingNotice);
   restore_backup(ctx.state().db_path, source);
   ctx.pool().close_and_wait();
   log::warn(kHandlerTarget, "[backup] restore scheduled, restarting app", {{"source", source}});

@@ -89,7 +89,8 @@ void restore_backup(const std::string& db_path, const std::string& source) {
       check_database_file(*candidate);
       vacuum_into(*candidate, tmp.path());
     }
-    validate_database_file(tmp.path());
+    // The copy is the checked file's VACUUM INTO: what remains to prove is that its pages are sound.
+    validate_database_file(tmp.path(), Check::VacuumedCopy);
     fs::rename(tmp.path(), pending, ec);
     if (ec) throw io_error_at("Install pending restore", pending, ec);
     tmp.installed();

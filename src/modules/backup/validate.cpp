@@ -34,9 +34,16 @@ void check_own_schema(db::Connection& conn) {
   if (schema_objects(conn) != own_schema_objects()) throw AppError::validation(kInvalidDatabase);
 }
 
-void check(db::Connection& conn) {
+// The page cache of a check's connection. The integrity check looks up the row of every index entry, all
+// over the table: with the default 2 MB most lookups read their page from the file again, which took more
+// processor time in the system than in SQLite on a 1.9 GB file (61 s of 111 s). 64 MB keeps enough of it
+// (17 s of 62 s); the connection and its cache go when the candidate's pool is closed.
+constexpr const char* kCheckCache = "PRAGMA cache_size = -65536";
+
+void run_checks(db::Connection& conn, Check depth) {
+  conn.exec_script(kCheckCache);
   {
-    auto st = conn.prepare("PRAGMA integrity_check");
+    auto st = conn.prepare(depth == Check::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check");
     int rows = 0;
     bool ok = false;
     while (st.step()) {
@@ -45,7 +52,7 @@ void check(db::Connection& conn) {
     }
     if (rows != 1 || !ok) throw AppError::validation(kIntegrityFailed);
   }
-  {
+  if (depth == Check::Full) {
     auto st = conn.prepare("PRAGMA foreign_key_check");
     if (st.step()) throw AppError::validation(kIntegrityFailed);
   }
@@ -91,20 +98,20 @@ std::shared_ptr<db::Pool> open_database_file(const std::string& path) {
   }
 }
 
-void check_database_file(db::Pool& pool) {
+void check_database_file(db::Pool& pool, Check check) {
   try {
     auto conn = pool.acquire();
-    check(*conn);
+    run_checks(*conn, check);
   } catch (const db::DbError& e) {
     throw db::from_db_error(e);
   }
 }
 
-void validate_database_file(const std::string& path) {
+void validate_database_file(const std::string& path, Check check) {
   {
     auto pool = open_database_file(path);
     PoolCloser closer{*pool};
-    check_database_file(*pool);
+    check_database_file(*pool, check);
   }
   {
     auto pool = db::init_database(path);

@@ -13,14 +13,26 @@ namespace varno::backup {
 // A pool of its own on an existing file (never created). Throws AppError (Database) when it cannot open.
 std::shared_ptr<db::Pool> open_database_file(const std::string& path);
 
+// What a file's check must prove, and so read.
+enum class Check {
+  // A file from anywhere: the integrity check (every page, and every index entry matched with its row),
+  // the foreign-key check, the program's tables.
+  Full,
+  // A file that VACUUM INTO has just written from one that passed the full check: it holds that file's
+  // rows and index entries, so only its pages are new. The quick check reads each of them once (without
+  // matching the indexes with their rows again, which is most of the full check's time on a big file);
+  // the foreign-key check would find what it found there. The program's tables are checked as in Full.
+  VacuumedCopy,
+};
+
 // Reads only. Throws AppError: Validation "backup.integrity_failed" (integrity or foreign-key check),
 // Validation "backup.invalid_database" (one of the five required tables missing), Database on a failure.
-void check_database_file(db::Pool& pool);
+void check_database_file(db::Pool& pool, Check check = Check::Full);
 
 // Check, migrate, compare every schema object's SQL with what the program's own initialisation makes
 // (Validation "backup.invalid_database" on any difference), flush, in that order; every pool it opens is
 // closed before it answers. Throws the first AppError.
-void validate_database_file(const std::string& path);
+void validate_database_file(const std::string& path, Check check = Check::Full);
 
 // Merges a write-ahead log into the file and switches it to the rollback journal. Throws AppError:
 // Validation "backup.database_busy" when another connection keeps the file busy, Database otherwise.

@@ -1,6 +1,6 @@
 // The desktop bridge: the script the program injects into its top frame before any page script runs. It
-// defines window.varno (invoke for commands, framework for the shell's own services, onCloseRequested)
-// over the "varno" script-message handler, whose every answer is a JSON envelope {"ok":…,"value"|"error":…}.
+// defines window.varno (invoke for commands, framework for the shell's own services, onCloseRequested,
+// onNotice) over the "varno" script-message handler, whose every answer is a JSON envelope {"ok":…,"value"|"error":…}.
 // The build compiles this file alone into one classic script that the program embeds; the page never
 // imports it, it takes only the types below (ui/src/env.d.ts).
 
@@ -14,11 +14,16 @@ export interface VarnoBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>
   framework(operation: string, args?: Record<string, unknown>): Promise<unknown>
   onCloseRequested(handler: CloseRequestedHandler): Promise<() => Promise<void>>
+  // A notice of the shell's while a command runs (such as "restore.checking"); answers the function that
+  // removes the handler.
+  onNotice(name: string, handler: () => void): () => void
 }
 
-// What the shell itself calls: a close request of the main window, by the number the shell gave it.
+// What the shell itself calls: a close request of the main window, by the number the shell gave it, and
+// a notice by its name.
 interface ShellSide {
   __closeRequested(request: number): void
+  __notice(name: string): void
 }
 
 interface MessagePort {
@@ -82,13 +87,37 @@ function install(): void {
     }
   }
 
+  const noticeListeners = new Map<string, Set<() => void>>()
+
+  const onNotice = (name: string, handler: () => void): (() => void) => {
+    // Each registration its own, so removing one never removes another's same function.
+    const listener = () => handler()
+    const listeners = noticeListeners.get(name) ?? new Set<() => void>()
+    noticeListeners.set(name, listeners.add(listener))
+    return () => {
+      listeners.delete(listener)
+    }
+  }
+
+  const notice = (name: string): void => {
+    for (const listener of [...(noticeListeners.get(String(name)) ?? [])]) {
+      try {
+        listener()
+      } catch (e) {
+        console.error(e)
+      }
+    }
+  }
+
   const bridge: VarnoBridge & ShellSide = {
     invoke: (name, args) => call('invoke', name, args),
     framework: (operation, args) => call('framework', operation, args),
     onCloseRequested,
+    onNotice,
     __closeRequested: (request) => {
       closeRequested(request).catch((e) => console.error(e))
     },
+    __notice: notice,
   }
   Object.defineProperty(window, 'varno', {
     value: Object.freeze(bridge),

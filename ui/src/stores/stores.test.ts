@@ -28,6 +28,7 @@ function install(table: Record<string, Handler>) {
       },
       framework: async () => null,
       onCloseRequested: async () => async () => {},
+      onNotice: () => () => {},
     },
   }
 }

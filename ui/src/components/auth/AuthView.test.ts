@@ -27,6 +27,7 @@ function installBridge(users: User[]) {
     },
     framework: async () => '1.1.2',
     onCloseRequested: async () => async () => {},
+    onNotice: () => () => {},
   }
 }
 

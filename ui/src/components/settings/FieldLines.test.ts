@@ -39,6 +39,7 @@ describe('a success line', () => {
         name === 'create_backup' || name === 'get_last_backup_info' ? { last_backup_date: '2026-12-16', last_backup_path: '/tmp/b.db' } : null,
       framework: async () => null,
       onCloseRequested: async () => async () => {},
+      onNotice: () => () => {},
     }
     setActivePinia(createPinia())
     const i18n = createCatalogI18n('ru')

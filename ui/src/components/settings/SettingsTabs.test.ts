@@ -36,6 +36,7 @@ beforeEach(() => {
     },
     framework: async () => null,
     onCloseRequested: async () => async () => {},
+    onNotice: () => () => {},
   }
 })
 afterEach(() => {
