@@ -276,8 +276,23 @@ TEST_F(FilesThatLie, ALogWithoutARecordIsReplayedOnlyWhenACopyShowsItSound) {
       add_sales(*state->pool, 0, 10);
       const std::string early = test::file_bytes(db() + "-wal");
       add_sales(*state->pool, 10, 40);
-      // Copied back into the file before the crash, as the program's checkpoint does.
-      state->pool->acquire()->exec_script("PRAGMA wal_checkpoint(PASSIVE);");
+      // Copied back into the file before the crash, as the program's checkpoint does; wholly, so the
+      // early log put back would take rows from the file. A reader of the program's own (a start-up
+      // build, the checkpointer) can hold a passive copy short of the log's end, and the early log would
+      // then change nothing that counts: the copy is asked again until it reaches the end.
+      wait_for_kept_totals();
+      {
+        auto conn = state->pool->acquire();
+        std::string frames, copied;
+        for (int attempt = 0; attempt < 200 && (frames.empty() || frames != copied); ++attempt) {
+          if (attempt > 0) ::usleep(25000);
+          auto st = conn->prepare("PRAGMA wal_checkpoint(PASSIVE)");
+          ASSERT_TRUE(st.step());
+          frames = st.text(1);
+          copied = st.text(2);
+        }
+        ASSERT_EQ(frames, copied) << "the checkpoint stopped short of the log's end";
+      }
       std::unique_lock held(*state->backup_lock);
       auto crash = folder();
       state->pool->close_and_wait();
