@@ -5,10 +5,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +24,7 @@
 #include "platform/gtk_dialogs.h"
 #include "platform/main_thread.h"
 #include "platform/page_setup.h"
+#include "platform/restart.h"
 #include "platform/shell.h"
 
 namespace varno::platform {
@@ -201,19 +199,6 @@ void Shell::notify_page(const std::string& notice) {
   });
 }
 
-// A restart re-executes this process while the web engine's helper processes of the previous start are still
-// ending; they stay its children. Nothing in the new start knows them, so each gets a child watch here: the
-// main loop reaps them as they end instead of leaving zombies behind until the program exits.
-void watch_inherited_children() {
-  // exec leaves one thread, and the children of the threads it ended are handed to it: this one list
-  // holds every child the new start has (none on a first start).
-  const pid_t self = getpid();
-  std::ifstream children(fmt::format("/proc/{}/task/{}/children", self, self));
-  for (long pid = 0; children >> pid;)
-    g_child_watch_add(
-        static_cast<GPid>(pid), [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
-}
-
 void Shell::end_loop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
@@ -249,12 +234,7 @@ int Shell::run(int argc, char** argv) {
   dialogs_.shut_down();
 
   if (restart_) {
-    std::vector<char*> again;
-    for (const std::string& a : arguments) again.push_back(const_cast<char*>(a.c_str()));
-    again.push_back(nullptr);
-    std::fflush(nullptr);
-    execv("/proc/self/exe", again.data());
-    log::error(kShellLogTarget, "[FIX:restore] the program could not start again", {{"error", g_strerror(errno)}});
+    start_again(arguments);
     return 1;
   }
   return exit_code_;
