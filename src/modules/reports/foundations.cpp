@@ -14,17 +14,12 @@ namespace {
 constexpr std::int64_t kMinDay = -95'746'000;  // about year -260000
 }  // namespace
 
-void validate_date_range(std::string_view from, std::string_view to) {
-  auto f = timeutil::days_from_date(from);
-  if (!f) throw AppError::validation("Date must use YYYY-MM-DD format");
-  auto t = timeutil::days_from_date(to);
-  if (!t) throw AppError::validation("Date must use YYYY-MM-DD format");
-  if (*t < *f) throw AppError::validation("to must be after from");
-}
-
 Period read_period(std::string_view from, std::string_view to) {
-  validate_date_range(from, to);
-  return {*timeutil::days_from_date(from), *timeutil::days_from_date(to), timeutil::system_zone()};
+  auto first = timeutil::days_from_date(from);
+  auto last = first ? timeutil::days_from_date(to) : std::nullopt;
+  if (!first || !last) throw AppError::validation("Date must use YYYY-MM-DD format");
+  if (*last < *first) throw AppError::validation("to must be after from");
+  return {*first, *last, timeutil::system_zone()};
 }
 
 Period previous_of(const Period& period) {
@@ -32,12 +27,6 @@ Period previous_of(const Period& period) {
   std::int64_t prev_from = prev_to - (period.last - period.first);
   if (prev_from < kMinDay) throw AppError::validation("Date range is too large");
   return {prev_from, prev_to, period.zone};
-}
-
-std::pair<std::string, std::string> previous_period(std::string_view from, std::string_view to) {
-  validate_date_range(from, to);
-  Period previous = previous_of({*timeutil::days_from_date(from), *timeutil::days_from_date(to), nullptr});
-  return {timeutil::date_from_days(previous.first), timeutil::date_from_days(previous.last)};
 }
 
 AppError report_amount_overflow() {

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "core/app_error.h"
 #include "core/decimal.h"
@@ -34,14 +33,11 @@ struct Period {
   std::shared_ptr<const timeutil::ZoneTable> zone;
 };
 
-// Both texts must be "YYYY-MM-DD" dates and `to` must not be earlier than `from`. Throws Validation.
-void validate_date_range(std::string_view from, std::string_view to);
-// The validated dates as days of the system's zone.
+// The period of two "YYYY-MM-DD" dates in the system's zone, each date read once. Throws Validation when a
+// text is no such date or `to` is earlier than `from`.
 Period read_period(std::string_view from, std::string_view to);
 // The period of as many days that ends the day before `period` begins.
 Period previous_of(const Period& period);
-// The same for dates.
-std::pair<std::string, std::string> previous_period(std::string_view from, std::string_view to);
 // Logs the overflow WARN and answers Validation "errors.amount_too_large".
 AppError report_amount_overflow();
 // `count` sales or returns whose totals come to `amount`.
