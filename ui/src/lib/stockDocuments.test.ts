@@ -57,6 +57,52 @@ describe('a receipt line follows what is typed', () => {
   })
 })
 
+describe('a receipt line keeps the field typed last when the quantity changes', () => {
+  // [case, the fields typed in order, the cost and total shown after the last one]; written with a comma.
+  const orders: [string, [ReceiptField, string][], Pick<ReceiptLine, 'costPerUnit' | 'total'>][] = [
+    ['cost 850, then quantity 12', [['costPerUnit', '850'], ['quantity', '12']], { costPerUnit: '850', total: '10200,00' }],
+    [
+      'quantity 3, cost 850, quantity corrected to 3,5',
+      [['quantity', '3'], ['costPerUnit', '850'], ['quantity', '3,5']],
+      { costPerUnit: '850', total: '2975,00' },
+    ],
+    ['a total, then the quantity', [['total', '1000'], ['quantity', '8']], { costPerUnit: '125', total: '1000' }],
+    [
+      'quantity 3, total 1000, quantity 7',
+      [['quantity', '3'], ['total', '1000'], ['quantity', '7']],
+      { costPerUnit: '142,8571', total: '1000' },
+    ],
+    [
+      'a cost typed after a total takes over',
+      [['quantity', '2'], ['total', '31'], ['costPerUnit', '15,25'], ['quantity', '4']],
+      { costPerUnit: '15,25', total: '61,00' },
+    ],
+    [
+      'a total typed after a cost takes over',
+      [['quantity', '2'], ['costPerUnit', '10'], ['total', '25'], ['quantity', '4']],
+      { costPerUnit: '6,25', total: '25' },
+    ],
+    ['a comma cost and a comma quantity', [['costPerUnit', '12,5'], ['quantity', '0,75']], { costPerUnit: '12,5', total: '9,38' }],
+    [
+      'a typed cost survives a quantity that cannot be read',
+      [['costPerUnit', '850'], ['quantity', 'x'], ['quantity', '2']],
+      { costPerUnit: '850', total: '1700,00' },
+    ],
+  ]
+  it.each(orders)('%s', (_name, typing, expected) => {
+    let line = emptyReceiptLine()
+    for (const [field, text] of typing) line = recalcLine({ ...line, [field]: text }, field, ',')
+    expect({ costPerUnit: line.costPerUnit, total: line.total }).toEqual(expected)
+  })
+
+  it('sends the cost the line shows', () => {
+    let line = { ...emptyReceiptLine(), productId: 'P' }
+    for (const [field, text] of [['costPerUnit', '850'], ['quantity', '12']] as [ReceiptField, string][])
+      line = recalcLine({ ...line, [field]: text }, field, ',')
+    expect(receiptDoc(null, '', [line]).lines).toEqual([{ productId: 'P', quantity: '12', costPerUnit: '850' }])
+  })
+})
+
 describe('a document form holds something typed', () => {
   const line = (extra: Partial<ReceiptLine> = {}): ReceiptLine => ({ ...emptyReceiptLine(), ...extra })
   const receipts: [string, string | null, string, ReceiptLine[], boolean][] = [

@@ -10,6 +10,8 @@ export interface ReceiptLine {
   quantity: string
   costPerUnit: string
   total: string
+  // Which of the cost and the total the person typed last: the other one is computed from it.
+  typedLast?: PricedField
 }
 
 export interface WriteOffFormLine {
@@ -17,7 +19,8 @@ export interface WriteOffFormLine {
   quantity: string | number
 }
 
-export type ReceiptField = 'quantity' | 'costPerUnit' | 'total'
+export type PricedField = 'costPerUnit' | 'total'
+export type ReceiptField = 'quantity' | PricedField
 
 export function emptyReceiptLine(): ReceiptLine {
   return { productId: '', quantity: '', costPerUnit: '', total: '' }
@@ -55,15 +58,23 @@ function costFrom(line: ReceiptLine): string {
 
 // The line after a person typed into `field` (already holding the typed text): the other computed field
 // follows, written with the language's decimal separator (`separator`) as the person would type it. A
-// changed quantity keeps a typed total and recomputes the cost from it.
+// changed quantity recomputes the field that was computed, from the one typed last, so a typed cost stays
+// the cost and a typed total the total; a line whose typing is not known (only one of them filled in)
+// counts the filled one as typed.
 export function recalcLine(line: ReceiptLine, field: ReceiptField, separator = '.'): ReceiptLine {
   const next = { ...line }
   const written = (text: string) => text.replace('.', separator)
-  if (field === 'costPerUnit') next.total = written(totalFrom(next))
-  else if (field === 'total') next.costPerUnit = written(costFrom(next))
-  else if (next.total !== '') next.costPerUnit = written(costFrom(next))
-  else if (next.costPerUnit !== '') next.total = written(totalFrom(next))
+  if (field !== 'quantity') next.typedLast = field
+  const source = field !== 'quantity' ? field : (next.typedLast ?? filledField(next))
+  if (source === 'costPerUnit') next.total = written(totalFrom(next))
+  else if (source === 'total') next.costPerUnit = written(costFrom(next))
   return next
+}
+
+function filledField(line: ReceiptLine): PricedField | undefined {
+  if (line.total !== '') return 'total'
+  if (line.costPerUnit !== '') return 'costPerUnit'
+  return undefined
 }
 
 const blank = (text: string | number | null) => text === null || String(text).trim() === ''
