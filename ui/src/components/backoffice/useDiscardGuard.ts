@@ -1,6 +1,6 @@
 // A form that holds something typed is not thrown away by Escape, its close icon or its backdrop: they
 // ask first (keep editing / discard). An untouched form closes at once. Escape while the question is up
-// keeps editing; Escape while the form saves does nothing. The cancel button stays a plain close.
+// keeps editing; Escape while the form saves does nothing. The form's cancel button asks the same way.
 import { ref } from 'vue'
 import { useEscapeClose } from '../../composables/useEscapeClose'
 

@@ -1,5 +1,6 @@
 // What the two stock document forms share: their lines with a product picker each (a new line's picker
-// takes the focus, and a product picked hands it on to that line's quantity), and the save: the form's
+// takes the focus, a product picked hands it on to that line's quantity, and Enter in the last line's last
+// field adds the next line, so a whole document is typed without the mouse), and the save: the form's
 // own check first, then the command, the dialog closed on success and the back end's refusal shown in it
 // otherwise. Closing (Escape, the close icon, the backdrop) is the dialog's: it asks first while the form
 // holds something typed.
@@ -36,6 +37,13 @@ export function useStockDocument<Line>(options: {
     lines.value.splice(index, 1)
     pickers.value.splice(index, 1)
     quantities.value.splice(index, 1)
+  }
+
+  // Enter in a line's last field: on the last line it opens the next one.
+  function lastFieldEnter(index: number, event: KeyboardEvent): void {
+    if (event.isComposing || index !== lines.value.length - 1) return
+    event.preventDefault()
+    void addLine()
   }
 
   // A product was picked for the line: its quantity is what is typed next.
@@ -76,5 +84,5 @@ export function useStockDocument<Line>(options: {
     }
   }
 
-  return { lines, pickers, quantities, saving, error, addLine, removeLine, picked, save, loadWith }
+  return { lines, pickers, quantities, saving, error, addLine, removeLine, lastFieldEnter, picked, save, loadWith }
 }
