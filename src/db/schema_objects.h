@@ -24,7 +24,8 @@ SchemaObjects schema_objects(Connection& conn);
 SchemaObjects schema_objects(sqlite3* db);
 
 // What this program's own initialisation creates, read from a file it has just initialised. Made once
-// per process. Throws AppError when that file cannot be made.
+// per process. Throws what making that file throws: std::filesystem::filesystem_error for its temporary
+// folder, AppError from the initialisation.
 const SchemaObjects& own_schema_objects();
 
 }  // namespace varno::db

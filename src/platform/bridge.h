@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "cmd/dispatcher.h"
+#include "platform/shell.h"
 
 namespace varno::platform {
 
@@ -51,9 +52,6 @@ class PageOrigins {
 // and whose calls it accepts, so a change of the page needs no rebuild of the program. Logs a WARN for a
 // server taken and for a value ignored.
 PageOrigins page_origins_from_environment(bool automation);
-
-// The log target of the window's shell and of everything it is made of.
-inline constexpr std::string_view kShellLogTarget = "varno_platform::shell";
 
 // A page-supplied text as a log field: at most 200 characters, then "…".
 std::string shortened(std::string_view text);

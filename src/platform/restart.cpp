@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
-#include "platform/bridge.h"
+#include "platform/shell.h"
 
 namespace varno::platform {
 

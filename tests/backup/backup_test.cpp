@@ -221,7 +221,8 @@ TEST_F(BackupTest, CreateBackupCommand) {
   EXPECT_EQ(call("create_backup").error_message(), "backup.same_database");
   app_.scripted_dialogs.answers = {fs::path("http://host/x.db")};
   EXPECT_EQ(call("create_backup").error_message(), "Невозможно использовать выбранный путь: URL is not a valid path");
-  app_.scripted_dialogs.answers = {fs::path("file://" + folder() + "/url%20copy.db")};
+  // A file name as the chooser answers it, spaces and all.
+  app_.scripted_dialogs.answers = {fs::path(folder() + "/url copy.db")};
   EXPECT_TRUE(call("create_backup").ok);
   EXPECT_TRUE(fs::exists(folder() + "/url copy.db"));
 }

@@ -1,4 +1,4 @@
-// Daily rule and restore scheduling.
+// The daily backup rule, automatic backup names, dialog answers as paths, and the scheduling of a restore.
 #include "modules/backup/service.h"
 
 #include <filesystem>
@@ -19,28 +19,12 @@ std::string backup_file_name(const std::string& db_path, const std::string& date
 }
 
 std::string dialog_file_path(const std::string& answer) {
-  auto bad = [] { return AppError::validation("Невозможно использовать выбранный путь: URL is not a valid path"); };
+  // The dialogs answer local file names; a text that names a scheme is no path of this machine.
   auto colon = answer.find(':');
   bool has_scheme = colon != std::string::npos && colon > 1 && answer.find('/') > colon &&
                     std::isalpha(static_cast<unsigned char>(answer[0]));
-  if (!has_scheme) return answer;
-  if (answer.compare(0, 7, "file://") != 0) throw bad();
-  std::string rest = answer.substr(7);
-  std::string host = rest.substr(0, rest.find('/'));
-  if (!host.empty() && host != "localhost") throw bad();
-  std::string path = rest.substr(host.size());
-  if (path.empty()) throw bad();
-  std::string out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
-      out += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += path[i];
-    }
-  }
-  return out;
+  if (has_scheme) throw AppError::validation("Невозможно использовать выбранный путь: URL is not a valid path");
+  return answer;
 }
 
 std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::string& db_path) {

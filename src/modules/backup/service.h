@@ -11,7 +11,8 @@ namespace varno::backup {
 
 // "{folder}/varno_backup_{date}.db".
 std::string backup_file_name(const std::string& db_path, const std::string& date);
-// A dialog's answer (a path, or a file: URL) as a path. Throws Validation.
+// A dialog's answer as a path; the dialogs answer local file names, so a text naming a scheme (a URL) is
+// refused. Throws Validation.
 std::string dialog_file_path(const std::string& answer);
 // Today's automatic backup unless it is already recorded and present. The caller holds the backup lock.
 std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::string& db_path);

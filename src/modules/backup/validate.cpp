@@ -35,9 +35,9 @@ void check_own_schema(db::Connection& conn) {
 }
 
 // The page cache of a check's connection. The integrity check looks up the row of every index entry, all
-// over the table: with the default 2 MB most lookups read their page from the file again, which took more
-// processor time in the system than in SQLite on a 1.9 GB file (61 s of 111 s). 64 MB keeps enough of it
-// (17 s of 62 s); the connection and its cache go when the candidate's pool is closed.
+// over the table: with the default 2 MB most lookups read their page from the file again. On the
+// 1,000,000-sale file (1.9 GB) it took 107 s against 69 s with 64 MB, on a loaded machine; the connection
+// and its cache go when the candidate's pool is closed.
 constexpr const char* kCheckCache = "PRAGMA cache_size = -65536";
 
 void run_checks(db::Connection& conn, Check depth) {

@@ -26,7 +26,8 @@ enum class Check {
 };
 
 // Reads only. Throws AppError: Validation "backup.integrity_failed" (integrity or foreign-key check),
-// Validation "backup.invalid_database" (one of the five required tables missing), Database on a failure.
+// Validation "backup.invalid_database" (one of the five required tables missing, or an object that is not
+// one of the program's), Database on a failure.
 void check_database_file(db::Pool& pool, Check check = Check::Full);
 
 // Check, migrate, compare every schema object's SQL with what the program's own initialisation makes
