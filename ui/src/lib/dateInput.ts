@@ -2,6 +2,7 @@
 // and Kazakh ("16.12.2025"), month/day/year in English ("12/16/2025"), whatever the web engine's own
 // locale would put in a date field. The value behind the field stays "YYYY-MM-DD". No Vue here.
 import { intlLocale, type KnownLocale } from '../i18n'
+import { isoDate } from './localTime'
 
 export interface DateOrder {
   // Where day, month and year stand in a typed date.
@@ -20,8 +21,6 @@ export function dateOrder(locale: string): DateOrder {
 }
 
 const ISO = /^(\d{4})-(\d{2})-(\d{2})$/
-
-const pad = (n: number, width = 2) => String(n).padStart(width, '0')
 
 function isCalendarDate(year: number, month: number, day: number): boolean {
   if (year < 1 || month < 1 || month > 12 || day < 1) return false
@@ -52,5 +51,5 @@ export function parseDateField(text: string, locale: string): string | null {
   if (day.length > 2 || month.length > 2 || (yearText.length !== 2 && yearText.length !== 4)) return null
   const year = yearText.length === 2 ? 2000 + Number(yearText) : Number(yearText)
   if (!isCalendarDate(year, Number(month), Number(day))) return null
-  return `${pad(year, 4)}-${pad(Number(month))}-${pad(Number(day))}`
+  return isoDate(year, Number(month), Number(day))
 }

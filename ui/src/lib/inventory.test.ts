@@ -1,11 +1,10 @@
-import { describe, expect, it, vi } from 'vitest'
+import { describe, expect, it } from 'vitest'
 import type { Product } from '../api/types'
 import {
   emptyProductForm,
   filterProducts,
   localTime,
   lowStockCount,
-  makeFlash,
   productFormChanged,
   productFormOf,
   productInput,
@@ -14,7 +13,6 @@ import {
   stockStatus,
   withStock,
   type ProductRow,
-  type TimerApi,
 } from './inventory'
 import { inZone } from './zones.fixture'
 
@@ -174,20 +172,5 @@ describe('the rows a long table draws', () => {
     const w = rowWindow(top, height, 40, total, 10)
     expect([w.start, w.end]).toEqual([start, end])
     expect(w.padTop + (w.end - w.start) * 40 + w.padBottom).toBe(total * 40)
-  })
-})
-
-describe('the success line', () => {
-  it('empties after its time, and a second text goes with the first timer', () => {
-    const timers: { fn: () => void; ms: number }[] = []
-    const fake: TimerApi = { setTimeout: (fn, ms) => timers.push({ fn, ms }), clearTimeout: vi.fn() }
-    let shown = ''
-    const flash = makeFlash((t) => (shown = t), 3000, fake)
-    flash.show('one')
-    flash.show('two')
-    expect(shown).toBe('two')
-    expect(timers.map((t) => t.ms)).toEqual([3000])
-    timers[0].fn()
-    expect(shown).toBe('')
   })
 })

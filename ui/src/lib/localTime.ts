@@ -100,10 +100,16 @@ export function fromWallClock(year: number, month: number, day: number, hour = 0
 
 const pad = (n: number, width = 2) => String(n).padStart(width, '0')
 
+// "YYYY-MM-DD" of a calendar date (month and day from 1), the one way a date is written for the back end
+// and the date fields.
+export function isoDate(year: number, month: number, day: number): string {
+  return `${pad(year, 4)}-${pad(month)}-${pad(day)}`
+}
+
 // "YYYY-MM-DD" of the moment's local date.
 export function localDateText(moment: Date): string {
   const p = localParts(moment)
-  return `${pad(p.year, 4)}-${pad(p.month)}-${pad(p.day)}`
+  return isoDate(p.year, p.month, p.day)
 }
 
 // "HH:MM" of the moment's local time, 24-hour.

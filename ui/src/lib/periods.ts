@@ -3,7 +3,7 @@
 // "today" at 03:00 is the date on the shop's own calendar. Every function takes the moment it works from, so
 // one reading of the clock gives both ends. The local calendar is the system zone's (localTime), never the
 // web engine's.
-import { fromWallClock, localDateText, localParts } from './localTime'
+import { fromWallClock, isoDate, localDateText, localParts } from './localTime'
 
 // "YYYY-MM-DD".
 export type PeriodDate = string
@@ -17,12 +17,10 @@ export type PeriodPreset = 'today' | 'week' | 'month'
 
 export const PERIOD_PRESETS: readonly PeriodPreset[] = ['today', 'week', 'month']
 
-const pad = (n: number, width = 2) => String(n).padStart(width, '0')
-
 // The first day of the moment's month in the local calendar.
 export function localMonthStart(now: Date): PeriodDate {
   const { year, month } = localParts(now)
-  return `${pad(year, 4)}-${pad(month)}-01`
+  return isoDate(year, month, 1)
 }
 
 // The period a visit starts with: the month so far.

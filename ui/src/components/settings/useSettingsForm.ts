@@ -1,9 +1,9 @@
 // A settings tab's form: read when the tab is mounted, saved only after a read that succeeded (so defaults
 // never overwrite what is stored), with the short-lived "saved" mark after a save. A failed read or save is
 // handed to `fail`, the settings screen's banner.
-import { onBeforeUnmount, onMounted, ref } from 'vue'
+import { computed, onMounted, ref } from 'vue'
 import { errorText } from '../../api/invoke'
-import { makeFlash } from '../../lib/inventory'
+import { useFlash } from '../../composables/useFlash'
 
 export interface SettingsFormCalls {
   // Reads the stored values into the tab's fields.
@@ -21,9 +21,8 @@ export function useSettingsForm(calls: SettingsFormCalls) {
   const loading = ref(false)
   const loaded = ref(false)
   const saving = ref(false)
-  const saved = ref(false)
-  const flash = makeFlash((t) => (saved.value = t !== ''), 2500)
-  onBeforeUnmount(() => flash.dispose())
+  const flash = useFlash(2500)
+  const saved = computed(() => flash.text.value !== '')
 
   onMounted(async () => {
     loading.value = true
@@ -40,7 +39,7 @@ export function useSettingsForm(calls: SettingsFormCalls) {
   async function save(): Promise<void> {
     if (!loaded.value || !(calls.ready?.() ?? true)) return
     saving.value = true
-    saved.value = false
+    flash.clear()
     try {
       await calls.save()
       flash.show('saved')
