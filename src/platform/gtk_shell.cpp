@@ -26,6 +26,7 @@
 #include "platform/page_setup.h"
 #include "platform/restart.h"
 #include "platform/shell.h"
+#include "platform/window_icon.h"
 
 namespace varno::platform {
 
@@ -34,6 +35,15 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 800, kMinWidth = 1100, kMinHeight = 700;
 
 std::string json_text(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
+
+// The program's mark from the bytes compiled in: the window manager and the task bar show it whatever icon
+// theme is installed. The image keeps pointing at the constant, which lives as long as the program.
+void set_window_icon(GtkWindow* window) {
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(kWindowIcon, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize, kWindowIconSize,
+                                             kWindowIconSize * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, icon);
+  g_object_unref(icon);
+}
 
 class Shell;
 
@@ -159,6 +169,7 @@ void Shell::make_window() {
   gtk_window_set_title(GTK_WINDOW(window_), std::string(kWindowTitle).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  set_window_icon(GTK_WINDOW(window_));
   // The minimum is the page's: the view may not shrink below it, so neither may the window.
   gtk_widget_set_size_request(GTK_WIDGET(view_), kMinWidth, kMinHeight);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));

@@ -63,6 +63,20 @@ describe('one running program', () => {
     await driver.manage().window().setRect({ width: 1280, height: 800 })
   })
 
+  it('gives the window the program’s own 32 × 32 icon', async () => {
+    const found = execFileSync('xdotool', ['search', '--name', '^Varno POS$']).toString().trim()
+    // Width, height, then one ARGB value per pixel, row by row.
+    const [width, height, ...pixels] = execFileSync('xprop', ['-id', found, '-notype', '32c', '_NET_WM_ICON'])
+      .toString()
+      .replace(/^_NET_WM_ICON = /, '')
+      .split(', ')
+      .map(Number)
+    assert.deepEqual([width, height, pixels.length], [32, 32, 32 * 32])
+    assert.equal(pixels[0], 0, 'the rounded corner is transparent')
+    const blue = pixels.filter((p) => p === 0xff4361ee).length
+    assert.ok(blue > 32 * 32 / 2, `most of the icon is the mark's opaque blue (${blue} pixels)`)
+  })
+
   it('answers a command: logout resolves with null', async () => {
     assert.deepEqual(await pageCall(driver, 'invoke', 'logout', {}), { ok: true, value: null })
   })
