@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test soak bench clean
+.PHONY: all deps configure build run test soak package bench clean
 
 all: build
 
@@ -25,6 +25,10 @@ test: build
 
 soak: build
 	ctest --test-dir $(BUILD) --output-on-failure -C soak -R '^soak\.'
+
+# The Debian package (CPack) in the build folder: varno_VERSION_amd64.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNO_BENCH=ON -DVARNO_TESTS=OFF

@@ -11,7 +11,7 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth xdotool
   libcups2-dev cups cups-bsd cups-client libfreetype-dev fonts-dejavu-core fonts-liberation
   clang-format
-  librsvg2-bin x11-utils
+  librsvg2-bin dpkg-dev file desktop-file-utils appstream x11-utils faketime
 )
 
 missing=()

@@ -6,10 +6,13 @@
 #include <memory>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "app/command_table.h"
 #include "app/startup.h"
 #include "core/app_info.h"
 #include "core/log.h"
+#include "core/version.h"
 
 namespace varno {
 
@@ -22,6 +25,10 @@ bool has_flag(int argc, char** argv, std::string_view flag) {
 }  // namespace
 
 int run(int argc, char** argv, const ShellRunner& shell) {
+  if (has_flag(argc, argv, "--version")) {
+    fmt::print("Varno {}\n", kProgramVersion);
+    return 0;
+  }
   log::init_from_env();
   log::info("varno_lib", "Starting Varno v0.1.0");
 
