@@ -469,17 +469,13 @@ describe('reports screen', () => {
       assert.equal(disabled, true)
     }
     // A sale of a closed shift, which the back end would refuse to cancel, is not offered for it: the
-    // button is disabled and its tooltip says why, where the screen can know it (the cashier has no shift
-    // open, or it is the logged-in owner's own earlier shift). Other sales keep the button.
-    const sold = new Map(rows(db, `SELECT s.id AS id, sh.status AS status, sh.user_id AS user FROM sales s JOIN shifts sh ON sh.id = s.shift_id`).map((r) => [r.id, r]))
-    const openUsers = new Set(rows(db, `SELECT user_id FROM shifts WHERE status = 'open'`).map((r) => r.user_id))
+    // button is disabled and its tooltip says why. Sales of open shifts keep the button.
+    const sold = new Map(rows(db, `SELECT s.id AS id, sh.status AS status FROM sales s JOIN shifts sh ON sh.id = s.shift_id`).map((r) => [r.id, r]))
     const reason = catalogText('ru', 'reports.cancel_sale.shift_closed')
     const offer = catalogText('ru', 'reports.history_cancel')
     const expectedButton = (id) => {
       if (ledger.returnedSales.has(id)) return null
-      const sale = sold.get(id)
-      const known = sale.status === 'closed' && (!openUsers.has(sale.user) || sale.user === owner.id)
-      return known ? [true, reason] : [false, offer]
+      return sold.get(id).status === 'closed' ? [true, reason] : [false, offer]
     }
     const cancelButtons = () =>
       everyRow(driver, 'sale', `(r) => { const b = r.querySelector('[data-action="cancel"]'); return [b.disabled, b.title] }`)
@@ -513,9 +509,10 @@ describe('reports screen', () => {
     const cashier = completed[0].cashier
     const method = ledger.payments.find((p) => p.sale === completed[0].id).method
     const paidWith = new Set(ledger.payments.filter((p) => p.method === method).map((p) => p.sale))
-    const min = '3000'
+    // The lower bound typed with a comma, as a person in Russian writes it.
+    const min = '2999,99'
     const expected = completed
-      .filter((s) => s.cashier === cashier && paidWith.has(s.id) && cents(s.total) >= cents(min))
+      .filter((s) => s.cashier === cashier && paidWith.has(s.id) && cents(s.total) >= 299999n)
       .sort((a, b) => (a.at < b.at ? 1 : a.at > b.at ? -1 : 0))
     assert.ok(expected.length > 0 && expected.length < 500, `${expected.length} sales match`)
 
@@ -534,20 +531,25 @@ describe('reports screen', () => {
   })
 
   it("cancels the owner's sale from the history and the net revenue drops by its total at once", async () => {
-    const shift = await call(driver, 'open_shift', { userId: owner.id })
-    await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
     const product = (await call(driver, 'get_products')).find((p) => p.barcode && p.is_active)
     const cash = (await call(driver, 'get_payment_methods')).find((m) => m.is_cash && m.is_active)
     const quantity = '2'
     const total = (cents(product.price) * 2n).toString()
     const amount = `${total.slice(0, -2) || '0'}.${total.slice(-2).padStart(2, '0')}`
-    const sold = await call(driver, 'create_sale', {
-      shiftId: shift.id,
-      lines: [{ productId: product.id, quantity, pricePerUnit: product.price }],
-      payments: [{ paymentMethodId: cash.id, amount, amountTendered: amount }],
-      allowNegativeStock: false,
-    })
-    const saleId = sold.sale.id
+    const sell = async (shiftId) =>
+      (await call(driver, 'create_sale', {
+        shiftId,
+        lines: [{ productId: product.id, quantity, pricePerUnit: product.price }],
+        payments: [{ paymentMethodId: cash.id, amount, amountTendered: amount }],
+        allowNegativeStock: false,
+      })).sale.id
+    // A sale of the owner's earlier shift of today, closed before the owner opened the one that is open now.
+    const earlier = await call(driver, 'open_shift', { userId: owner.id })
+    const earlierSale = await sell(earlier.id)
+    await call(driver, 'close_shift', { shiftId: earlier.id })
+    const shift = await call(driver, 'open_shift', { userId: owner.id })
+    await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
+    const saleId = await sell(shift.id)
 
     // Today's history, unfiltered, holds the new sale; the revenue tab counts it.
     await driver.findElement({ css: '[data-filter="history-cashier"] option[value=""]' }).click()
@@ -559,15 +561,28 @@ describe('reports screen', () => {
     await click(driver, '[data-tab="revenue"]')
     await settled(driver, "today's revenue")
     const before = shownCents(await text(driver, '[data-card="net"] .report-card__value'))
+    // The shifts table writes the open shift's status in words of the language, the closed one its time.
+    await driver.executeScript(`document.querySelector('[data-panel="shifts"]').scrollIntoView()`)
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(driver, locale)
+      const span = await text(driver, `tr[data-shift="${shift.id}"] td:nth-child(3)`)
+      assert.ok(span.endsWith(` / ${catalogText(locale, 'auth.shift_active')}`), `${locale}: ${span}`)
+      assert.match(await text(driver, `tr[data-shift="${earlier.id}"] td:nth-child(3)`), / \/ \d\d\.\d\d\.\d\d, \d\d:\d\d$/)
+      await screenshot(driver, SUITE, `shifts-open-${locale}`)
+    }
+    await setLocale(driver, 'ru')
+    await driver.executeScript(`document.querySelector('.reports-view__body').scrollTo(0, 0)`)
 
     await click(driver, '[data-tab="history"]')
     await settled(driver, 'the history again')
-    // The sale of the shift still open is offered for cancellation.
-    await poll(
-      () => driver.executeScript(`const b = document.querySelector('tr[data-sale="' + arguments[0] + '"] [data-action="cancel"]'); return b && !b.disabled && b.title === arguments[1]`, saleId, catalogText('ru', 'reports.history_cancel')),
-      5000,
-      'the cancel button offered',
-    )
+    // The sale of the shift still open is offered for cancellation; the one of the same cashier's closed
+    // shift is not, and says why.
+    const cancelButton = (id) =>
+      driver.executeScript(`const b = document.querySelector('tr[data-sale="' + arguments[0] + '"] [data-action="cancel"]'); return b && [b.disabled, b.title]`, id)
+    await poll(async () => JSON.stringify(await cancelButton(saleId)) === JSON.stringify([false, catalogText('ru', 'reports.history_cancel')]), 5000, 'the cancel button offered')
+    assert.deepEqual(await cancelButton(earlierSale), [true, catalogText('ru', 'reports.cancel_sale.shift_closed')])
+    await driver.executeScript(`document.querySelector('tr[data-sale="' + arguments[0] + '"]').scrollIntoView({ block: 'center' })`, earlierSale)
+    await screenshot(driver, SUITE, 'history-closed-shift-ru')
     await click(driver, `tr[data-sale="${saleId}"] [data-action="cancel"]`)
     await poll(() => text(driver, '[data-dialog="cancel-sale"]'), 5000, 'the confirmation')
     for (const locale of ['ru', 'kk', 'en']) {
@@ -592,6 +607,25 @@ describe('reports screen', () => {
     await click(driver, '[data-tab="revenue"]')
     await settled(driver, 'the revenue after the cancellation')
     assert.equal(shownCents(await text(driver, '[data-card="net"] .report-card__value')), before - cents(amount))
+
+    // A sale whose shift was closed after the list was read is refused by the back end, in the words of
+    // the closed-shift message, and stays.
+    const lateSale = await sell(shift.id)
+    await click(driver, '[data-tab="history"]')
+    await click(driver, '[data-action="history-search"]')
+    await settled(driver, 'the history with the late sale')
+    await poll(async () => (await cancelButton(lateSale))?.[0] === false, 5000, 'the late sale offered')
+    await call(driver, 'close_shift', { shiftId: shift.id })
+    await click(driver, `tr[data-sale="${lateSale}"] [data-action="cancel"]`)
+    await poll(() => text(driver, '[data-dialog="cancel-sale"]'), 5000, 'the confirmation of the late sale')
+    await click(driver, '[data-dialog="cancel-sale"] [data-action="confirm"]')
+    await poll(async () => (await text(driver, '[data-banner] .reports-view__banner-text')) === catalogText('ru', 'errors.closed_shift'), 10000, 'the closed-shift refusal')
+    assert.ok(await text(driver, '[data-dialog="cancel-sale"]'), 'the question stays open')
+    await screenshot(driver, SUITE, 'cancel-refused-closed-shift-ru')
+    await driver.actions().sendKeys(Key.ESCAPE).perform()
+    await poll(async () => !(await text(driver, '[data-dialog="cancel-sale"]')), 5000, 'the refused question dismissed')
+    assert.equal(rows(db, `SELECT status FROM sales WHERE id = '${lateSale}'`)[0].status, 'completed')
+    await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(null)`)
   })
 
   it('shows a cashier with the reports permission everything but the cancellation', async () => {

@@ -2,6 +2,8 @@
 // taken by the other cashier in his own shift, a cancelled sale, mixed scales, a sale at 23:30Z.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <fmt/format.h>
 
 #include "core/log.h"
@@ -195,8 +197,9 @@ TEST_F(ReportsTest, SalesHistoryFiltersOrderAndAmountBoundsByValue) {
   std::vector<std::string> ids;
   for (auto& r : all.value) ids.push_back(r["id"]);
   EXPECT_EQ(ids, (std::vector<std::string>{"x4", "x2", "x5", "x1"}));
-  EXPECT_EQ(all.value[3].dump(), R"({"cashierId":"A","cashierName":"Алия","createdAt":"2024-03-01T09:00:00Z",)"
-                                 R"("hasReturn":true,"id":"x1","status":"completed","total":"100.50"})");
+  EXPECT_EQ(all.value[3].dump(),
+            R"({"cashierId":"A","cashierName":"Алия","createdAt":"2024-03-01T09:00:00Z",)"
+            R"("hasReturn":true,"id":"x1","shiftStatus":"closed","status":"completed","total":"100.50"})");
   auto bounded = call("list_sales_history",
                       {{"from", "2024-03-01"}, {"to", "2024-03-02"}, {"amountMin", "49.5"}, {"amountMax", "140.500"}});
   ASSERT_EQ(bounded.value.size(), 3u);
@@ -208,6 +211,33 @@ TEST_F(ReportsTest, SalesHistoryFiltersOrderAndAmountBoundsByValue) {
   auto cashier = call("list_sales_history", {{"from", "2024-03-01"}, {"to", "2024-03-02"}, {"cashierId", "B"}});
   ASSERT_EQ(cashier.value.size(), 1u);
   EXPECT_EQ(cashier.value[0]["id"], "x4");
+}
+
+// A history row names the status of its sale's shift after the row's own fields, and that status is what
+// decides a cancellation: a cashier's earlier shift stays closed while the same cashier works in a new one.
+TEST_F(ReportsTest, HistoryRowsCarryTheStatusOfTheirShift) {
+  sql("INSERT INTO shifts (id, user_id, opened_at, status) VALUES ('sA2', 'A', '2024-03-02T07:00:00Z', 'open');"
+      "INSERT INTO sales (id, shift_id, total, created_at) VALUES ('x6', 'sA2', '12', '2024-03-02T07:30:00Z')");
+  Reply raw = dispatcher_->call("list_sales_history", {{"from", "2024-03-01"}, {"to", "2024-03-02"}});
+  ASSERT_TRUE(raw.ok) << raw.json;
+  EXPECT_NE(raw.json.find(R"({"id":"x1","createdAt":"2024-03-01T09:00:00Z","total":"100.50","cashierId":"A",)"
+                          R"("cashierName":"Алия","hasReturn":true,"status":"completed","shiftStatus":"closed"})"),
+            std::string::npos)
+      << raw.json;
+  std::map<std::string, std::string> shift_of;
+  for (const auto& row : json::parse(raw.json)) shift_of[row["id"]] = row["shiftStatus"];
+  EXPECT_EQ(shift_of, (std::map<std::string, std::string>{
+                          {"x1", "closed"}, {"x2", "closed"}, {"x4", "open"}, {"x5", "closed"}, {"x6", "open"}}));
+  // What the owner's cancellation answers for each sale without a return follows that status alone.
+  for (const char* id : {"x2", "x5", "x6", "x4"}) {
+    SCOPED_TRACE(id);
+    auto a = call("cancel_sale", {{"saleId", id}, {"reason", "history"}});
+    if (shift_of[id] == "open") {
+      EXPECT_TRUE(a.ok) << a.value.dump();
+    } else {
+      EXPECT_EQ(a.error_message(), "Смена закрыта или не найдена");
+    }
+  }
 }
 
 TEST_F(ReportsTest, HistoryAnswersThe500Newest) {

@@ -157,7 +157,7 @@ ORDER BY p.id)";
 // ?5 and ?6 are the amount bounds; a total that is not a decimal is let through for the caller to refuse.
 constexpr const char* kSalesHistory = R"(SELECT s.id, s.created_at, s.total, u.id AS cashier_id, u.name AS cashier_name,
        EXISTS(SELECT 1 FROM returns r WHERE r.sale_id = s.id) AS has_return,
-       COALESCE(s.status, 'completed') AS status
+       COALESCE(s.status, 'completed') AS status, sh.status AS shift_status
 FROM sales s JOIN shifts sh ON sh.id = s.shift_id JOIN users u ON u.id = sh.user_id
 WHERE s.created_at >= ?1 AND s.created_at < ?2
   AND COALESCE(s.status, 'completed') = 'completed'
@@ -269,7 +269,7 @@ std::vector<HistoryRow> sales_history(db::Pool& pool, const Period& period, cons
   st.bind_all(bounds.first, bounds.end, cashier_id, payment_method_id, amount_min, amount_max, limit);
   std::vector<HistoryRow> rows;
   while (st.step())
-    rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.flag(5), st.text(6)});
+    rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.flag(5), st.text(6), st.text(7)});
   return rows;
 }
 

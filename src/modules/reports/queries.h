@@ -70,6 +70,8 @@ struct HistoryRow {
   std::string id, created_at, total, cashier_id, cashier_name;
   bool has_return;
   std::string status;
+  // The status of the shift the sale was made in: a sale can be cancelled only while it is "open".
+  std::string shift_status;
 };
 
 std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const Period& period, const OptText& cashier_id);

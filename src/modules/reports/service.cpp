@@ -291,7 +291,8 @@ Json sales_history(db::Pool& pool, const std::string& from, const std::string& t
                    {"cashierId", row.cashier_id},
                    {"cashierName", row.cashier_name},
                    {"hasReturn", row.has_return},
-                   {"status", row.status}});
+                   {"status", row.status},
+                   {"shiftStatus", row.shift_status}});
   }
   log::debug(kServiceTarget, "[FIX:reports] Exact history filters applied",
              {{"from", from}, {"to", to}, {"rows", out.size()}});

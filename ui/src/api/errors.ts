@@ -17,7 +17,9 @@ export const errorPatternTable: readonly ErrorPattern[] = [
   // Ahead of the sale-unavailable row, whose "оформлен возврат" would also match.
   { pattern: /уже оформлен возврат|already returned/, key: 'pos.returns.error_already_returned' },
   { pattern: /отсутствует на складе|Недостаточно товара/, key: 'errors.insufficient_stock' },
-  { pattern: /Смена уже закрыта|закрыт.*смен|open shift|shift.*closed/i, key: 'errors.closed_shift' },
+  // "Смена закрыта или не найдена" is what a sale, a return or a cancellation in a shift closed meanwhile
+  // is refused with.
+  { pattern: /Смена уже закрыта|Смена закрыта|закрыт.*смен|open shift|shift.*closed/i, key: 'errors.closed_shift' },
   { pattern: /Смена уже открыта/, key: 'errors.open_shift' },
   { pattern: /Сумма оплаты|сумма оплаты|внесённая сумма/, key: 'errors.payment' },
   // Every overflow ("Сумма слишком велика", "Количество или стоимость слишком велики", "Количество слишком

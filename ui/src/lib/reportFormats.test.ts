@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { ALMATY, useZone } from './zones.fixture'
 import { displayCount } from './money'
+import { createCatalogI18n } from '../i18n'
 import { comparisonTrend, formatDateTime, formatMoney, formatPercent, formatQuantity, shiftSpan, shortId } from './reportFormats'
 
 // Intl groups Russian and Kazakh digits with a no-break space.
@@ -62,12 +63,22 @@ describe('report display formats', () => {
     expect(formatDateTime(value)).toBe(shown)
   })
 
-  it('writes a shift as its short id and its opening to closing, or its status while open', () => {
+  it('writes a shift as its short id', () => {
     expect(shortId('01JQ8ZK3M4N5P6Q7R8S9tvwxyz')).toBe('#TVWXYZ')
-    expect(shiftSpan({ openedAt: '2026-03-14T03:00:00Z', closedAt: '2026-03-14T12:00:00Z', status: 'closed' })).toBe(
-      '14.03.26, 08:00 / 14.03.26, 17:00',
-    )
-    expect(shiftSpan({ openedAt: '2026-03-14T03:00:00Z', closedAt: null, status: 'open' })).toBe('14.03.26, 08:00 / open')
+  })
+
+  const opened = '2026-03-14T03:00:00Z'
+  // [case, language, closedAt, status, what the cell reads]
+  it.each<[string, string, string | null, string, string]>([
+    ['a closed shift: its closing time', 'ru', '2026-03-14T12:00:00Z', 'closed', '14.03.26, 08:00 / 14.03.26, 17:00'],
+    ['an open shift in Russian', 'ru', null, 'open', '14.03.26, 08:00 / Смена открыта'],
+    ['an open shift in Kazakh', 'kk', null, 'open', '14.03.26, 08:00 / Ауысым ашық'],
+    ['an open shift in English', 'en', null, 'open', '14.03.26, 08:00 / Shift open'],
+    ['closed without a closing time', 'en', null, 'closed', '14.03.26, 08:00 / Shift closed'],
+    ['a status of no known kind, as sent', 'ru', null, 'paused', '14.03.26, 08:00 / paused'],
+  ])('shift span: %s', (_name, locale, closedAt, status, cell) => {
+    const { global } = createCatalogI18n(locale)
+    expect(shiftSpan({ openedAt: opened, closedAt, status }, (key) => global.t(key))).toBe(cell)
   })
 })
 

@@ -47,8 +47,19 @@ export function shortId(id: string): string {
   return `#${id.slice(-6).toUpperCase()}`
 }
 
-// Opening time " / " closing time, or the status as sent while the shift has not closed.
-export function shiftSpan(shift: { openedAt: string; closedAt: string | null; status: string }): string {
-  const end = shift.closedAt === null ? shift.status : formatDateTime(shift.closedAt)
+// The catalog key of a shift's status in words; a status of no known kind has none.
+export const SHIFT_STATUS_KEYS: Readonly<Record<string, string>> = {
+  open: 'auth.shift_active',
+  closed: 'shift.closed_title',
+}
+
+// Opening time " / " closing time, or, while the shift has not closed, its status in words (`translate`
+// turns a catalog key into the language's text); a status of no known kind is shown as sent.
+export function shiftSpan(
+  shift: { openedAt: string; closedAt: string | null; status: string },
+  translate: (key: string) => string,
+): string {
+  const key = Object.prototype.hasOwnProperty.call(SHIFT_STATUS_KEYS, shift.status) ? SHIFT_STATUS_KEYS[shift.status] : null
+  const end = shift.closedAt !== null ? formatDateTime(shift.closedAt) : key !== null ? translate(key) : shift.status
   return `${formatDateTime(shift.openedAt)} / ${end}`
 }

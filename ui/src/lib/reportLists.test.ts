@@ -80,6 +80,12 @@ describe('sales history filters', () => {
     ['a decimal number', 99.9, '99.9'],
     ['a number beyond exponent notation', 1e21, '1000000000000000000000'],
     ['a text that is not a number goes for the command to refuse', 'abc', 'abc'],
+    ['a comma as the decimal separator', '520,50', '520.5'],
+    ['a point as the decimal separator', '520.50', '520.5'],
+    ['thousands set apart by a space', '1 000,5', '1000.5'],
+    ['blanks around a typed bound', ' 75 ', '75'],
+    ['zero typed with a comma', '0,00', null],
+    ['two commas are no number', '1,2,3', '1,2,3'],
   ])('amount bound: %s', (_, field, sent) => {
     expect(amountBound(field)).toBe(sent)
   })

@@ -3,6 +3,7 @@
 // to 500 rows for the screen; figures over a list are always taken over all of its rows.
 import type { ProductSalesRow, StockReportRow, StockStatus } from '../api/types'
 import { compareDecimal, normalizeDecimal, sumMoney, type DecimalInput } from './money'
+import { readTypedDecimal } from './quantity'
 
 export const SHOWN_ROWS = 500
 // The sales history answers at most this many sales.
@@ -49,17 +50,23 @@ export function shownStockRows(rows: readonly StockReportRow[], filter: StockFil
 // What a number field of the history's filter holds: a number, or "" while empty or unreadable.
 export type AmountField = number | string | null
 
-// The bound to send: the entered number as decimal text, null when the field is empty or zero. A text
-// that is not a number goes as it is, for the command to refuse.
+// The bound to send: the entered number as decimal text, null when the field is empty or zero. A typed
+// bound is read as every amount field reads it ("520,50" as "520.50", thousands set apart by spaces); a
+// text that is not a number goes as it is, for the command to refuse.
 export function amountBound(field: AmountField): string | null {
   if (field === null) return null
-  const text = String(field).trim()
-  if (text === '') return null
+  const read = readTypedDecimal(typeof field === 'number' ? normalizeNumber(field) : field)
+  if (read.kind === 'empty') return null
+  if (read.kind === 'unreadable') return String(field).trim()
+  return read.value === '0' ? null : read.value
+}
+
+// A number as plain decimal digits (1e21 as its 22 digits), or its own text where it has none.
+function normalizeNumber(value: number): string {
   try {
-    const normal = normalizeDecimal(text)
-    return normal === '0' ? null : normal
+    return normalizeDecimal(String(value))
   } catch {
-    return text
+    return String(value)
   }
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { PaymentMethod, RevenueReport, SalesHistoryRow, Shift, StockReportRow, User } from '../api/types'
+import type { PaymentMethod, RevenueReport, SalesHistoryRow, StockReportRow, User } from '../api/types'
 import { cancelRefusal, ReportsScreen, type ReportsCommands } from './reportsScreen'
 import { ALMATY, useZone } from './zones.fixture'
 
@@ -23,8 +23,6 @@ function fakeCommands() {
     'getStockReport',
     'listSalesHistory',
     'cancelSale',
-    'getCurrentShift',
-    'getLoginInfo',
   ]
   const commands = Object.fromEntries(names.map((n) => [n, handler(n)])) as unknown as ReportsCommands
   const pending = (name: keyof ReportsCommands) => calls.filter((c) => c.name === name)
@@ -60,6 +58,7 @@ const sale = (id: string, hasReturn = false): SalesHistoryRow => ({
   cashierName: 'Owner',
   hasReturn,
   status: 'completed',
+  shiftStatus: 'open',
 })
 const stockRow = (id: string): StockReportRow => ({
   productId: id,
@@ -86,7 +85,6 @@ function makeScreen(now = new Date('2026-03-14T09:00:00Z')) {
     commands: fake.commands,
     describe: (e) => `shown: ${(e as Error).message}`,
     now: () => now,
-    currentUserId: () => 'u1',
   })
   return { screen, ...fake }
 }
@@ -281,53 +279,22 @@ describe('reports screen: cancelling a sale', () => {
     expect(screen.confirmRow).toBeNull()
   })
 
-  const openShift = (userId: string, openedAt: string): Shift => ({ id: `sh-${userId}`, userId, openedAt, closedAt: null, status: 'open' })
-  const soldAt = (createdAt: string, cashierId = 'u1'): SalesHistoryRow => ({ ...sale('s'), createdAt, cashierId })
-  // [case, the sale, what is known of the cashiers' shifts, the refusal]
-  const refusals: [string, SalesHistoryRow, Record<string, Shift | null>, string | null][] = [
-    ['sold in the shift still open', soldAt('2026-03-14T10:00:00Z'), { u1: openShift('u1', '2026-03-14T08:00:00Z') }, null],
-    ['sold in the very second the shift opened', soldAt('2026-03-14 08:00:00'), { u1: openShift('u1', '2026-03-14T08:00:00Z') }, null],
-    ['the cashier has no shift open', soldAt('2026-03-14T10:00:00Z'), { u1: null }, 'reports.cancel_sale.shift_closed'],
-    ['sold in an earlier shift of a cashier open again', soldAt('2026-03-13T19:59:59Z'), { u1: openShift('u1', '2026-03-14T08:00:00Z') }, 'reports.cancel_sale.shift_closed'],
-    ['another cashier\'s open shift says nothing of this one', soldAt('2026-03-14T10:00:00Z'), { u2: openShift('u2', '2026-03-14T08:00:00Z'), u1: null }, 'reports.cancel_sale.shift_closed'],
-    ['nothing known of the cashier: the back end decides', soldAt('2026-03-14T10:00:00Z'), {}, null],
-    ['an unreadable time: the back end decides', soldAt('soon'), { u1: openShift('u1', '2026-03-14T08:00:00Z') }, null],
+  // [case, the row's shift, the refusal]
+  const refusals: [string, SalesHistoryRow['shiftStatus'], string | null][] = [
+    ['sold in a shift still open', 'open', null],
+    ['sold in a shift closed since, whoever works now', 'closed', 'reports.cancel_sale.shift_closed'],
   ]
-  it.each(refusals)('a sale %s', (_name, row, shifts, expected) => {
-    expect(cancelRefusal(row, shifts)).toBe(expected)
+  it.each(refusals)('a sale %s', (_name, shiftStatus, expected) => {
+    expect(cancelRefusal({ ...sale('s'), shiftStatus })).toBe(expected)
   })
 
-  it('learns after the history loads who has a shift open, and when the logged-in user opened theirs', async () => {
-    const { screen, pending } = makeScreen()
+  it('asks nothing but the history to know which sales can be cancelled', async () => {
+    const { screen, pending, calls } = makeScreen()
     void screen.loadHistory()
-    const rows = [soldAt('2026-03-14T10:00:00Z', 'u1'), soldAt('2026-03-13T10:00:00Z', 'u1'), soldAt('2026-03-13T10:00:00Z', 'u2'), soldAt('2026-03-13T11:00:00Z', 'u3')]
-    pending('listSalesHistory')[0].resolve(rows)
+    pending('listSalesHistory')[0].resolve([{ ...sale('s1'), shiftStatus: 'closed' }, sale('s2')])
     await settle()
-    // Until it is known, nothing is refused.
-    expect(screen.historyRows.map((row) => screen.cancelRefusal(row))).toEqual([null, null, null, null])
-    pending('getLoginInfo')[0].resolve({ openShiftUserIds: ['u1', 'u3'] })
-    await settle()
-    expect(pending('getCurrentShift').map((c) => c.args)).toEqual([['u1']])
-    pending('getCurrentShift')[0].resolve(openShift('u1', '2026-03-14T08:00:00Z'))
-    await settle()
-    // u1's earlier shift and u2's (none open) are closed; u3's open shift is another user's: unknown.
-    expect(screen.historyRows.map((row) => screen.cancelRefusal(row))).toEqual([
-      null,
-      'reports.cancel_sale.shift_closed',
-      'reports.cancel_sale.shift_closed',
-      null,
-    ])
-  })
-
-  it('leaves everything to the back end when it cannot learn who has a shift open', async () => {
-    const { screen, pending } = makeScreen()
-    void screen.loadHistory()
-    pending('listSalesHistory')[0].resolve([soldAt('2026-03-13T10:00:00Z', 'u2')])
-    await settle()
-    pending('getLoginInfo')[0].reject(new Error('offline'))
-    await settle()
-    expect(screen.openShifts).toEqual({})
-    expect(screen.cancelRefusal(screen.historyRows[0])).toBeNull()
+    expect(calls.map((c) => c.name)).toEqual(['listSalesHistory'])
+    expect(screen.historyRows.map(cancelRefusal)).toEqual(['reports.cancel_sale.shift_closed', null])
   })
 
   it('reloads history and revenue but not stock after a return from the detail', () => {

@@ -13,12 +13,10 @@ import type {
   RevenueGrouping,
   RevenueReport,
   SalesHistoryRow,
-  Shift,
   StockReportRow,
   User,
 } from '../api/types'
 import { LatestRequest } from './latestRequest'
-import { readUtc } from './localTime'
 import { initialPeriod, presetPeriod, type PeriodPreset } from './periods'
 import {
   amountBound,
@@ -50,10 +48,6 @@ export interface ReportsCommands {
     amountMax: string | null,
   ): Promise<SalesHistoryRow[]>
   cancelSale(saleId: string, reason: string): Promise<unknown>
-  // The logged-in user's open shift, null when none is open.
-  getCurrentShift(userId: string): Promise<Shift | null>
-  // Which users have a shift open now.
-  getLoginInfo(): Promise<{ openShiftUserIds: string[] }>
 }
 
 export interface ReportsScreenDeps {
@@ -61,8 +55,6 @@ export interface ReportsScreenDeps {
   // The text a failure shows in the banner.
   describe: (failure: unknown) => string
   now: () => Date
-  // The logged-in user's id, whose own open shift can be asked for.
-  currentUserId?: () => string | null
 }
 
 export interface HistoryFilters {
@@ -77,18 +69,11 @@ export const CANCEL_REASON = 'history'
 
 const orNull = (id: string) => (id === '' ? null : id)
 
-// The back end cancels a sale only while the shift it was sold in is open. A history row names the
-// shift's cashier, and a cashier has at most one shift open, so the sale's shift is closed when its
-// cashier has none open now or opened theirs after the sale. A cashier whose open shift is not known
-// (another user's, or the question failed) is left to the back end. Answers the reason as a message key,
-// or null.
-export function cancelRefusal(row: SalesHistoryRow, openShifts: Readonly<Record<string, Shift | null>>): string | null {
-  if (!(row.cashierId in openShifts)) return null
-  const open = openShifts[row.cashierId]
-  const opened = open ? readUtc(open.openedAt) : null
-  const sold = readUtc(row.createdAt)
-  if (open && (opened === null || sold === null || sold.getTime() >= opened.getTime())) return null
-  return 'reports.cancel_sale.shift_closed'
+// The back end cancels a sale only while the shift it was sold in is open, and each history row says how
+// that shift stood when the list was read. Answers why the sale cannot be cancelled as a message key, or
+// null. A shift closed after the list was read is refused by the back end, which says so in the banner.
+export function cancelRefusal(row: SalesHistoryRow): string | null {
+  return row.shiftStatus === 'open' ? null : 'reports.cancel_sale.shift_closed'
 }
 
 const EMPTY_STOCK: StockSummary = { valueInStock: '0', lowCount: 0, outCount: 0 }
@@ -126,9 +111,6 @@ export class ReportsScreen {
   openSaleId: string | null = null
   confirmRow: SalesHistoryRow | null = null
   cancellingId: string | null = null
-  // What is known of the open shift of each cashier of the rows shown (null: none open), asked after
-  // every history load: who has a shift open, and the logged-in user's own shift.
-  openShifts: Record<string, Shift | null> = {}
 
   private readonly deps: ReportsScreenDeps
   private readonly latest = {
@@ -305,31 +287,12 @@ export class ReportsScreen {
       if (this.latest.history.isLatest(ticket)) {
         this.historyRows = rows
         this.historyLoaded = true
-        void this.loadOpenShifts(rows, ticket)
       }
     } catch (failure) {
       if (this.latest.history.isLatest(ticket)) this.errorText = this.deps.describe(failure)
     } finally {
       if (this.latest.history.isLatest(ticket)) this.historyLoading = false
     }
-  }
-
-  private async loadOpenShifts(rows: readonly SalesHistoryRow[], ticket: number): Promise<void> {
-    const cashiers = new Set(rows.map((row) => row.cashierId))
-    const self = this.deps.currentUserId?.() ?? null
-    const known: Record<string, Shift | null> = {}
-    try {
-      const open = new Set((await this.deps.commands.getLoginInfo()).openShiftUserIds)
-      for (const id of cashiers) if (!open.has(id)) known[id] = null
-      if (self !== null && cashiers.has(self) && open.has(self)) known[self] = await this.deps.commands.getCurrentShift(self)
-    } catch {
-      // What was learnt before the failure stands; the rest is left to the back end.
-    }
-    if (this.latest.history.isLatest(ticket)) this.openShifts = known
-  }
-
-  cancelRefusal(row: SalesHistoryRow): string | null {
-    return cancelRefusal(row, this.openShifts)
   }
 
   openSale(saleId: string): void {

@@ -2,6 +2,7 @@
 // (camelCase).
 import type { DateText, DecimalText, UtcText } from './scalars'
 import type { SaleStatus } from './sales'
+import type { ShiftStatus } from './shifts'
 
 export type RevenueGrouping = 'day' | 'month'
 
@@ -32,7 +33,7 @@ export interface ShiftRevenue {
   cashierName: string
   openedAt: UtcText
   closedAt: UtcText | null
-  status: 'open' | 'closed'
+  status: ShiftStatus
   receiptsCount: number
   grossRevenue: DecimalText
   returnsTotal: DecimalText
@@ -93,4 +94,6 @@ export interface SalesHistoryRow {
   cashierName: string
   hasReturn: boolean
   status: SaleStatus
+  // The status of the shift the sale was made in, as the list was read.
+  shiftStatus: ShiftStatus
 }

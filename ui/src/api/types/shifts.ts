@@ -1,12 +1,14 @@
 // The cash shift and the totals its close answers (camelCase).
 import type { DecimalText, UtcText } from './scalars'
 
+export type ShiftStatus = 'open' | 'closed'
+
 export interface Shift {
   id: string
   userId: string
   openedAt: UtcText
   closedAt: UtcText | null
-  status: 'open' | 'closed'
+  status: ShiftStatus
 }
 
 export interface ShiftTotals {
