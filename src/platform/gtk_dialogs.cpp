@@ -67,6 +67,9 @@ void GtkDialogs::open_chooser(const std::shared_ptr<Choice>& choice) {
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   if (saving) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    // Unset, the chooser starts in the program's working folder, which is wherever it was started from
+    // (often a system folder); the person's own home folder is where a saved file is looked for later.
+    gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
     gtk_file_chooser_set_current_name(chooser, choice->default_name.c_str());
   }
   add_filters(chooser, choice->filters);

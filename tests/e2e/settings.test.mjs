@@ -5,7 +5,7 @@
 // tab in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdtempSync, rmSync } from 'node:fs'
+import { existsSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { By, Key } from 'selenium-webdriver'
@@ -224,8 +224,17 @@ describe('settings screen', () => {
     await poll(() => js(`return !!document.getElementById('app')?.__vue_app__ && location.hash === '#/auth'`), 10000, 'the reload')
     await openSettings()
     await openTab('printer')
-    await find('[data-test=printer-test]').click()
-    assert.equal(await textOf('[data-test=printer-test-error] .bo-banner__text'), await t('settings.printer.port_hint'))
+    // On this system a printer is a CUPS queue chosen from the list; the hint names no device path.
+    for (const locale of ['ru', 'kk', 'en']) {
+      await js(`${APP}.$i18n.locale = arguments[0]`, locale)
+      await find('[data-test=printer-test]').click()
+      const hint = await textOf('[data-test=printer-test-error] .bo-banner__text')
+      assert.equal(hint, await t('settings.printer.port_hint'))
+      assert.ok(hint.includes('CUPS'), `${locale}: ${hint}`)
+      assert.doesNotMatch(hint, /\/dev\/|COM\d|\\\\/, locale)
+      await screenshot(driver, SUITE, `printer-no-queue-${locale}`)
+    }
+    await js(`${APP}.$i18n.locale = 'ru'`)
   })
 
   for (const locale of ['ru', 'kk', 'en']) {
@@ -328,6 +337,30 @@ describe('settings screen', () => {
     assert.equal((await call('get_users')).some((u) => u.id === temp.id), false)
   })
 
+  it("shows each user's open shift as the login screen's cards do, the owner's own with its time", async () => {
+    const erlan = await call('create_user', { callerId: owner.id, name: 'Ерлан', role: 'cashier', pin: '5555' })
+    // The cashier opens a shift of his own, then the owner is back.
+    await call('logout')
+    await call('authenticate', { userId: erlan.id, pin: '5555' })
+    await call('open_shift', { userId: erlan.id })
+    await call('logout')
+    await call('authenticate', { userId: owner.id, pin: '1234' })
+    const open = new Set((await call('get_login_info')).openShiftUserIds)
+    assert.ok(open.has(erlan.id) && open.has(owner.id))
+    await openTab('users')
+    const cell = (id) => textOf(`[data-user="${id}"] td:nth-child(3)`)
+    for (const locale of ['ru', 'kk', 'en']) {
+      await js(`${APP}.$i18n.locale = arguments[0]`, locale)
+      await poll(async () => (await cell(erlan.id)) === (await t('auth.shift_active')), 3000, `the cashier's open shift in ${locale}`)
+      const own = await cell(owner.id)
+      assert.ok(own.startsWith(await t('auth.shift_active')) && own.includes(await t('shift.opened_at')), own)
+      for (const u of await call('get_users'))
+        if (!open.has(u.id)) assert.equal(await cell(u.id), await t('shift.no_shift'), u.name)
+      await screenshot(driver, SUITE, `users-open-shifts-${locale}`)
+    }
+    await js(`${APP}.$i18n.locale = 'ru'`)
+  })
+
   it('lets a cashier open the reports from the next login after the permission is saved', async () => {
     await openTab('permissions')
     assert.equal(await js(`return document.querySelector('[data-test=perm-screen_inventory]').checked`), true)
@@ -390,6 +423,15 @@ describe('settings screen', () => {
     await poll(async () => !(await shown('[data-test=restore-warning]')), 10000, 'the warning to close')
     assert.equal(await shown('[data-test=backup-error]'), false)
     assert.equal((await call('get_last_backup_info')).last_backup_path, target)
+
+    // The dialog opens in the home folder, not in the folder the program was started from: a bare file
+    // name saves there.
+    assert.notEqual(process.cwd(), join(folder.root, 'home'))
+    await answerChooser(pid, () => find('[data-test=backup-create]').click(), { keys: ['ctrl+a'], path: 'by-name.db', last: 'Return' })
+    await poll(async () => (await call('get_last_backup_info')).last_backup_path !== target, 20000, 'the second backup')
+    assert.equal((await call('get_last_backup_info')).last_backup_path, join(folder.root, 'home', 'by-name.db'))
+    assert.ok(existsSync(join(folder.root, 'home', 'by-name.db')))
+    assert.equal(existsSync(join(process.cwd(), 'by-name.db')), false)
   })
 
   it('switches the language at once from the language tab and keeps it over a restart', async () => {

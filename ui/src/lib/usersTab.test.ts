@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { localHourMinute, pinAccepted, shiftDuration } from './usersTab'
+import type { Shift } from '../api/types'
+import { localHourMinute, pinAccepted, shiftDuration, userShift } from './usersTab'
 import { inZone } from './zones.fixture'
 
 describe('the PIN rule', () => {
@@ -39,5 +40,20 @@ describe('a shift\'s duration and opening time', () => {
   ]
   it.each(clocks)('clock: %s', (_name, text, zone, shown) => {
     expect(inZone(zone, () => localHourMinute(text, 'ru'))).toBe(shown)
+  })
+})
+
+describe('which users have a shift open', () => {
+  const own: Shift = { id: 'sh1', userId: 'owner', openedAt: '2026-03-01T08:00:00Z', closedAt: null, status: 'open' }
+  // [case, user, what get_current_shift answered per user, the login cards' open users, what is shown]
+  const cases: [string, string, Record<string, Shift | null>, string[], ReturnType<typeof userShift>][] = [
+    ['the logged-in user’s own shift, with its time', 'owner', { owner: own }, ['owner'], { kind: 'open', shift: own }],
+    ['another user’s open shift, known from the login cards', 'aigul', { aigul: null }, ['owner', 'aigul'], { kind: 'open', shift: null }],
+    ['a user with no shift open', 'boris', { boris: null }, ['aigul'], { kind: 'none' }],
+    ['the login cards unknown: only the own shift', 'aigul', { aigul: null }, [], { kind: 'none' }],
+    ['a user added since the tab was loaded', 'new', {}, [], { kind: 'none' }],
+  ]
+  it.each(cases)('%s', (_name, user, shifts, open, shown) => {
+    expect(userShift(user, shifts, new Set(open))).toEqual(shown)
   })
 })
