@@ -6,6 +6,7 @@
 // of its own (the sales screen) leaves them to the dialogs while `dialogOpen()` says one is open.
 import { onBeforeUnmount, watch } from 'vue'
 import { createEscapeStack } from '../lib/escapeStack'
+import { LAYERS, type LayerName } from '../lib/layers'
 
 const stack = createEscapeStack()
 
@@ -23,8 +24,14 @@ export function dialogOpen(): boolean {
   return stack.size() > 0
 }
 
-export function useEscapeClose(open: () => boolean, close: () => void, layer = 0): void {
-  const entry = { close, layer }
+// The layers the open dialogs hold in the stack, for the check that each is the layer it is drawn at.
+export function openLayers(): number[] {
+  return stack.layers()
+}
+
+// `layer` is the dialog's layer, the one it is drawn at.
+export function useEscapeClose(open: () => boolean, close: () => void, layer: LayerName): void {
+  const entry = { close, layer: LAYERS[layer] }
   watch(
     open,
     (now) => {

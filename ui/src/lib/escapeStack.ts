@@ -12,6 +12,8 @@ export interface EscapeStack {
   // Closes the dialog on top; answers whether there was one.
   closeTop(): boolean
   size(): number
+  // The layers of the open dialogs, in the order they were opened.
+  layers(): number[]
 }
 
 export function createEscapeStack(): EscapeStack {
@@ -34,5 +36,6 @@ export function createEscapeStack(): EscapeStack {
       return true
     },
     size: () => open.length,
+    layers: () => open.map((entry) => entry.layer ?? 0),
   }
 }

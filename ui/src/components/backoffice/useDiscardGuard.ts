@@ -4,9 +4,6 @@
 import { ref } from 'vue'
 import { useEscapeClose } from '../../composables/useEscapeClose'
 
-// The layer of the back office's dialogs (their backdrop's z-index).
-const OFFICE_LAYER = 1000
-
 export function useDiscardGuard(options: { dirty: () => boolean; busy: () => boolean; close: () => void }) {
   const asking = ref(false)
 
@@ -30,7 +27,7 @@ export function useDiscardGuard(options: { dirty: () => boolean; busy: () => boo
   useEscapeClose(
     () => true,
     () => (asking.value ? keepEditing() : requestClose()),
-    OFFICE_LAYER,
+    'dialog',
   )
 
   return { asking, requestClose, keepEditing, discard }

@@ -12,7 +12,7 @@ afterEach(() => {
 
 function mountFrame() {
   return mount(PosOverlay, {
-    props: { name: 'receipt', layer: 1100 },
+    props: { name: 'receipt', layer: 'overDialog' },
     attrs: { class: 'receipt-print-target' },
     slots: { default: () => h('div', { class: 'card' }, [h('button', { class: 'inside' }, 'x')]) },
     attachTo: document.body,

@@ -1,0 +1,64 @@
+// @vitest-environment happy-dom
+// Each dialog that takes Escape holds the layer in the Escape stack that it is drawn at: the open dialogs'
+// layers equal the z-indexes of the frames on the page body.
+import { flushPromises, mount } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { h, type Component } from 'vue'
+import type { VueWrapper } from '@vue/test-utils'
+import type { SaleDetail } from '../api/types'
+import { openLayers } from '../composables/useEscapeClose'
+import { createCatalogI18n } from '../i18n'
+import { LAYERS, type LayerName } from '../lib/layers'
+import FormDialog from './backoffice/FormDialog.vue'
+import HistorySaleModal from './history/HistorySaleModal.vue'
+import ReturnModal from './history/ReturnModal.vue'
+import CancelSaleDialog from './reports/CancelSaleDialog.vue'
+import ShiftFormDialog from './shift/ShiftFormDialog.vue'
+
+let wrapper: VueWrapper | null = null
+
+beforeEach(() => {
+  window.varno = {
+    invoke: async () => [],
+    framework: async () => null,
+    onCloseRequested: async () => async () => {},
+    onNotice: () => () => {},
+  }
+})
+afterEach(() => {
+  wrapper?.unmount()
+  wrapper = null
+  delete (window as { varno?: unknown }).varno
+  document.body.innerHTML = ''
+})
+
+const sale = { sale: { id: 'S-0001', total: '100.00' }, lines: [], payments: [] } as unknown as SaleDetail
+const shiftDialog = (layer: LayerName) => ({
+  title: 'T', name: 'n', layer, width: 400, label: 'OK', action: 'ok', busy: false, error: '',
+})
+
+// [dialog, component, props, the layer it is drawn at]
+const dialogs: [string, Component, Record<string, unknown>, LayerName][] = [
+  ['a guarded back-office form', FormDialog, { title: 'T', label: 'OK', actionTest: 'ok', busy: false, error: '', guarded: true }, 'dialog'],
+  ['the question before a sale is cancelled', CancelSaleDialog, { cancelling: false }, 'dialog'],
+  ['a stored sale\'s detail', HistorySaleModal, { saleId: null, visible: true }, 'dialog'],
+  ['a return over the sale', ReturnModal, { visible: true, saleDetail: sale, shiftId: 'SH' }, 'overDialog'],
+  ['a shift dialog', ShiftFormDialog, shiftDialog('dialog'), 'dialog'],
+  ['the demo offer', ShiftFormDialog, shiftDialog('demoOffer'), 'demoOffer'],
+]
+
+describe('dialog layers', () => {
+  it.each(dialogs)('%s is drawn at the layer it holds for Escape', async (_name, component, props, layer) => {
+    wrapper = mount({ render: () => h(component, props) }, { global: { plugins: [createCatalogI18n('ru')] } })
+    await flushPromises()
+    const drawn = [...document.body.children]
+      .map((e) => (e as HTMLElement).style?.zIndex)
+      .filter((z) => z)
+      .map(Number)
+    expect(openLayers()).toEqual([LAYERS[layer]])
+    expect(drawn).toEqual([LAYERS[layer]])
+    wrapper.unmount()
+    wrapper = null
+    expect(openLayers()).toEqual([])
+  })
+})
