@@ -21,9 +21,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "iconpack: %s: %s\n", argv[1], error->message);
     return 1;
   }
-  if (gdk_pixbuf_get_width(image) != size || gdk_pixbuf_get_height(image) != size ||
-      !gdk_pixbuf_get_has_alpha(image) || gdk_pixbuf_get_n_channels(image) != 4 ||
-      gdk_pixbuf_get_bits_per_sample(image) != 8) {
+  if (gdk_pixbuf_get_width(image) != size || gdk_pixbuf_get_height(image) != size || !gdk_pixbuf_get_has_alpha(image) ||
+      gdk_pixbuf_get_n_channels(image) != 4 || gdk_pixbuf_get_bits_per_sample(image) != 8) {
     std::fprintf(stderr, "iconpack: %s is not a %dx%d RGBA image\n", argv[1], size, size);
     return 1;
   }
