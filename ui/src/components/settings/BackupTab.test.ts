@@ -2,14 +2,18 @@
 // The backup tab during a restore: once the shell says the chosen file is being checked, the tab says so and
 // holds its buttons, also when the owner has left the tab and comes back; a refusal shows its text.
 import { flushPromises, mount } from '@vue/test-utils'
+import { createPinia, type Pinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { catalogs, createCatalogI18n } from '../../i18n'
 import BackupTab from './BackupTab.vue'
 
 let notices: Map<string, Set<() => void>>
 let answer: { reject: (e: unknown) => void } | null
+// The page's one store of the restore, which outlives a tab.
+let pinia: Pinia
 
 beforeEach(() => {
+  pinia = createPinia()
   notices = new Map()
   answer = null
   window.varno = {
@@ -33,7 +37,7 @@ afterEach(() => {
 const notice = (name: string) => [...(notices.get(name) ?? [])].forEach((h) => h())
 
 function mountTab(locale = 'ru') {
-  return mount(BackupTab, { global: { plugins: [createCatalogI18n(locale)] } })
+  return mount(BackupTab, { global: { plugins: [pinia, createCatalogI18n(locale)] } })
 }
 
 const disabled = (tab: ReturnType<typeof mountTab>, test: string) =>

@@ -2,7 +2,7 @@
 // empty row each, as tall as the rows they stand for, so the scroll bar is that of the whole list. The
 // table may scroll itself or sit in a page that scrolls; either way the rows shown follow the scroll.
 import { computed, nextTick, onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
-import { rowWindow } from '../../lib/rowWindow'
+import { rowWindow } from '../lib/rowWindow'
 
 export interface RowWindowOptions {
   // The element the rows are drawn in (a table's tbody).
