@@ -8,7 +8,8 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { join } from 'node:path'
-import { APP, invokeOk, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+import { Key } from 'selenium-webdriver'
+import { APP, catalogText, invokeOk, poll, screenshot, startShop, storeLogin } from './harness.mjs'
 
 const SUITE = 'localtime'
 const ZONE = 'Asia/Almaty'
@@ -20,6 +21,10 @@ const systemTime = (format, seconds = null) =>
     env: { ...process.env, TZ: ZONE },
     encoding: 'utf8',
   }).trim()
+
+// A day of the system's calendar by `date` ("today", "yesterday"), for TZ=Asia/Almaty.
+const systemDay = (day, format) =>
+  execFileSync('date', ['-d', day, `+${format}`], { env: { ...process.env, TZ: ZONE }, encoding: 'utf8' }).trim()
 
 // Unix seconds of today's local midnight by `date`, for TZ=Asia/Almaty.
 const localMidnight = () =>
@@ -160,5 +165,80 @@ describe('local time follows the system zone', () => {
       await driver.executeScript(`document.querySelector('.reports-view__body')?.scrollTo(0, 0)`)
     }
     await setLocale(driver, 'ru')
+  })
+
+  it('loads a typed period on Enter, and marks the figures shown as the earlier period’s until its answer', async () => {
+    const settled = (what) =>
+      poll(
+        () => driver.executeScript(`const b = document.querySelector('[data-action="load"]'); return !!b && !b.disabled && !!document.querySelector('[data-card="net"]')`),
+        30000,
+        what,
+      )
+    const marks = () =>
+      driver.executeScript(
+        `return ['[data-card="net"]', '[data-panel="chart"]', '[data-panel="shifts"]'].map((css) => !!document.querySelector(css)?.closest('[data-stale]'))`,
+      )
+    const note = () => text(driver, '[data-shown-period]')
+    const cards = async () => [
+      await text(driver, '[data-card="receipts"] .report-card__value'),
+      (await text(driver, '[data-card="net"] .report-card__value')).replace(/\D/g, ''),
+    ]
+    const typeInto = async (name, typed, ...keys) => {
+      const field = await driver.findElement({ css: `[data-period="${name}"]` })
+      // clear() sends no input event; the typed keys that follow do.
+      await field.clear()
+      await field.sendKeys(typed, ...keys)
+    }
+    await setLocale(driver, 'ru')
+    await click(driver, '[data-preset="today"]')
+    await settled('today')
+    const today = systemDay('today', '%d.%m.%Y')
+    const yesterday = systemDay('yesterday', '%d.%m.%Y')
+    assert.deepEqual(await cards(), ['2', '1110000'])
+    assert.equal(await note(), null)
+    assert.deepEqual(await marks(), [false, false, false])
+
+    // Typed dates load nothing until Enter; meanwhile today's figures say whose they are.
+    await typeInto('to', yesterday)
+    await typeInto('from', yesterday)
+    assert.deepEqual(await cards(), ['2', '1110000'])
+    assert.equal(await note(), catalogText('ru', 'reports.shown_period', { period: today }))
+    assert.deepEqual(await marks(), [true, true, true])
+    await screenshot(driver, SUITE, 'reports-typed-period-ru')
+    await driver.findElement({ css: '[data-period="from"]' }).sendKeys(Key.ENTER)
+    await poll(async () => (await note()) === null, 30000, "yesterday's answer")
+    await settled("yesterday's figures")
+    // The evening's sale a minute before the local midnight is yesterday's, alone.
+    assert.deepEqual(await cards(), ['1', '1480000'])
+    assert.deepEqual(await marks(), [false, false, false])
+    assert.equal(await text(driver, '[data-banner]'), null)
+
+    // A load that fails leaves yesterday's figures marked as yesterday's under the new dates.
+    await typeInto('from', '31.02.2026', Key.ENTER)
+    await poll(() => text(driver, '[data-banner]'), 30000, 'the refusal')
+    await settled('the refused load')
+    assert.equal(await text(driver, '[data-banner] .reports-view__banner-text'), catalogText('ru', 'errors.report_filter'))
+    assert.deepEqual(await cards(), ['1', '1480000'])
+    assert.equal(await note(), catalogText('ru', 'reports.shown_period', { period: yesterday }))
+    assert.deepEqual(await marks(), [true, true, true])
+    const [y, m, d] = systemDay('yesterday', '%Y-%m-%d').split('-')
+    for (const [width, height] of [[1280, 800], [1100, 700]]) {
+      await driver.manage().window().setRect({ width, height })
+      for (const locale of ['ru', 'kk', 'en']) {
+        await setLocale(driver, locale)
+        const period = locale === 'en' ? `${m}/${d}/${y}` : `${d}.${m}.${y}`
+        assert.equal(await note(), catalogText(locale, 'reports.shown_period', { period }), locale)
+        await screenshot(driver, SUITE, `reports-failed-period-${locale}-${width}x${height}`)
+      }
+    }
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+    await setLocale(driver, 'ru')
+
+    // The period typed again and loaded with Enter in "По": today's figures, unmarked.
+    await typeInto('from', today)
+    await typeInto('to', today, Key.ENTER)
+    await poll(async () => (await note()) === null, 30000, "today's answer")
+    await settled("today's figures again")
+    assert.deepEqual(await cards(), ['2', '1110000'])
   })
 })

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { formatDateField, parseDateField } from './dateInput'
+import { formatDateField, parseDateField, periodText } from './dateInput'
 
 describe('typed report dates', () => {
   it.each([
@@ -37,5 +37,13 @@ describe('typed report dates', () => {
   ])('shows %s %s as %s', (locale, iso, shown) => {
     expect(formatDateField(iso, locale)).toBe(shown)
     if (shown !== iso) expect(parseDateField(shown, locale)).toBe(iso)
+  })
+
+  it.each([
+    ['one day', 'ru', { from: '2026-11-30', to: '2026-11-30' }, '30.11.2026'],
+    ['a month', 'kk', { from: '2026-12-01', to: '2026-12-17' }, '01.12.2026 – 17.12.2026'],
+    ['a month in English', 'en', { from: '2026-12-01', to: '2026-12-17' }, '12/01/2026 – 12/17/2026'],
+  ])('writes the period of %s', (_name, locale, period, text) => {
+    expect(periodText(period, locale)).toBe(text)
   })
 })

@@ -53,3 +53,9 @@ export function parseDateField(text: string, locale: string): string | null {
   if (!isCalendarDate(year, Number(month), Number(day))) return null
   return isoDate(year, Number(month), Number(day))
 }
+
+// A period in the language's date order: one date for a single day, else its two ends with a dash.
+export function periodText(period: { from: string; to: string }, locale: string): string {
+  const from = formatDateField(period.from, locale)
+  return period.from === period.to ? from : `${from} – ${formatDateField(period.to, locale)}`
+}

@@ -46,3 +46,14 @@ export function presetPeriod(preset: PeriodPreset, now: Date): ReportPeriod {
       return { from: localMonthStart(now), to }
   }
 }
+
+// What figures on screen are to the period that the date fields name: computed for it, computed for an
+// earlier period (the dates changed and their answer has not come, or its load failed), or none loaded
+// yet. Figures are never shown under dates they were not computed for without saying so.
+export type FiguresPeriod = { kind: 'none' } | { kind: 'current' } | { kind: 'earlier'; period: ReportPeriod }
+
+export function figuresPeriod(computedFor: ReportPeriod | null, fields: ReportPeriod): FiguresPeriod {
+  if (computedFor === null) return { kind: 'none' }
+  if (computedFor.from === fields.from && computedFor.to === fields.to) return { kind: 'current' }
+  return { kind: 'earlier', period: { from: computedFor.from, to: computedFor.to } }
+}

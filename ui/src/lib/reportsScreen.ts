@@ -5,7 +5,8 @@
 //
 // Each kind of load keeps only the answer of its latest request: an older answer that arrives late, a
 // failure included, changes nothing. A failure puts its text in the one banner and leaves the figures
-// that were shown.
+// that were shown. The revenue report, the chart and the history each remember the period they were
+// computed for, so that figures under dates that are not theirs are marked as an earlier period's.
 import type {
   PaymentMethod,
   ProductSalesRow,
@@ -17,7 +18,7 @@ import type {
   User,
 } from '../api/types'
 import { LatestRequest } from './latestRequest'
-import { initialPeriod, presetPeriod, type PeriodPreset } from './periods'
+import { figuresPeriod, initialPeriod, presetPeriod, type FiguresPeriod, type PeriodPreset, type ReportPeriod } from './periods'
 import {
   amountBound,
   shownStockRows,
@@ -96,6 +97,9 @@ export class ReportsScreen {
   report: RevenueReport | null = null
   productRows: ProductSalesRow[] = []
   chartPoints: RevenueChartPoint[] = []
+  // The period of the report and of the chart shown; null before the first answer.
+  reportPeriod: ReportPeriod | null = null
+  chartPeriod: ReportPeriod | null = null
 
   // Stock tab.
   stockRows: StockReportRow[] = []
@@ -105,6 +109,7 @@ export class ReportsScreen {
   // History tab.
   historyRows: SalesHistoryRow[] = []
   historyLoaded = false
+  historyPeriod: ReportPeriod | null = null
   historyUsers: User[] = []
   paymentMethods: PaymentMethod[] = []
   filters: HistoryFilters = { cashierId: '', paymentMethodId: '', amountMin: '', amountMax: '' }
@@ -134,6 +139,23 @@ export class ReportsScreen {
 
   get shownStock(): StockReportRow[] {
     return shownStockRows(this.stockRows, this.stockFilter)
+  }
+
+  // What the figures of each period-bound part are to the dates in the fields.
+  get reportFigures(): FiguresPeriod {
+    return figuresPeriod(this.reportPeriod, this.period())
+  }
+
+  get chartFigures(): FiguresPeriod {
+    return figuresPeriod(this.chartPeriod, this.period())
+  }
+
+  get historyFigures(): FiguresPeriod {
+    return figuresPeriod(this.historyPeriod, this.period())
+  }
+
+  private period(): ReportPeriod {
+    return { from: this.from, to: this.to }
   }
 
   // ---- the frame ----
@@ -188,6 +210,7 @@ export class ReportsScreen {
   async loadReport(): Promise<void> {
     const ticket = this.latest.report.begin()
     const { from, to } = this
+    const period = this.period()
     const cashierId = orNull(this.cashierId)
     this.revenueLoading = true
     this.errorText = ''
@@ -203,6 +226,7 @@ export class ReportsScreen {
       if (this.latest.report.isLatest(ticket)) {
         this.report = report
         this.productRows = topProducts(report.products)
+        this.reportPeriod = period
       }
     } catch (failure) {
       if (this.latest.report.isLatest(ticket)) this.errorText = this.deps.describe(failure)
@@ -214,11 +238,15 @@ export class ReportsScreen {
   async loadChart(): Promise<void> {
     const ticket = this.latest.chart.begin()
     const args = [this.from, this.to, this.grouping, orNull(this.cashierId)] as const
+    const period = this.period()
     this.chartLoading = true
     this.errorText = ''
     try {
       const points = await this.deps.commands.getRevenueChart(...args)
-      if (this.latest.chart.isLatest(ticket)) this.chartPoints = points
+      if (this.latest.chart.isLatest(ticket)) {
+        this.chartPoints = points
+        this.chartPeriod = period
+      }
     } catch (failure) {
       if (this.latest.chart.isLatest(ticket)) this.errorText = this.deps.describe(failure)
     } finally {
@@ -280,6 +308,7 @@ export class ReportsScreen {
       amountBound(filters.amountMin),
       amountBound(filters.amountMax),
     ] as const
+    const period = this.period()
     this.historyLoading = true
     this.errorText = ''
     try {
@@ -287,6 +316,7 @@ export class ReportsScreen {
       if (this.latest.history.isLatest(ticket)) {
         this.historyRows = rows
         this.historyLoaded = true
+        this.historyPeriod = period
       }
     } catch (failure) {
       if (this.latest.history.isLatest(ticket)) this.errorText = this.deps.describe(failure)

@@ -45,4 +45,14 @@ describe('a period field', () => {
     await flushPromises()
     expect((field.get('input').element as HTMLInputElement).value).toBe('03/01/2026')
   })
+
+  it('asks for the period on Enter, with a typed date shown in the one form', async () => {
+    const { field, model } = mountField('ru', '2026-01-12')
+    const input = field.get('input')
+    await input.setValue('1.3.26')
+    await input.trigger('keydown', { key: 'Enter' })
+    expect(field.emitted('submit')).toHaveLength(1)
+    expect(model.value).toBe('2026-03-01')
+    expect((input.element as HTMLInputElement).value).toBe('01.03.2026')
+  })
 })
