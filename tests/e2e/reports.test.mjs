@@ -554,7 +554,10 @@ describe('reports screen', () => {
     // Today's history, unfiltered, holds the new sale; the revenue tab counts it.
     await driver.findElement({ css: '[data-filter="history-cashier"] option[value=""]' }).click()
     await driver.findElement({ css: '[data-filter="history-method"] option[value=""]' }).click()
-    await driver.findElement({ css: '[data-filter="history-min"]' }).clear()
+    // clear() sends no input event; a key typed and erased tells the page the field is empty.
+    const minField = await driver.findElement({ css: '[data-filter="history-min"]' })
+    await minField.clear()
+    await minField.sendKeys('x', Key.BACK_SPACE)
     await click(driver, '[data-preset="today"]')
     await settled(driver, "today's history")
     assert.ok((await rowIds(driver, 'sale')).includes(saleId))
