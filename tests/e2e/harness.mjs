@@ -333,20 +333,37 @@ export async function storeLogin(driver, userId, pin) {
 // spell reach its listener together, still stamped 15 ms apart): a timer here that fires late on a loaded
 // machine must not make a scan look like typing.
 export function keysToBody(driver, keys, gap = 0, extra = {}) {
+  return keysTo(driver, null, keys, gap, extra)
+}
+
+// The same keys into the field `css` (focused first), each typing its character at the caret as the
+// engine does with a key nobody prevented, with the input event the field's owner listens to.
+export function keysToField(driver, css, keys, gap = 0) {
+  return keysTo(driver, css, keys, gap, {})
+}
+
+function keysTo(driver, css, keys, gap, extra) {
   return driver.executeAsyncScript(
-    `const [keys, gap, extra, done] = arguments;
-     document.activeElement?.blur();
+    `const [css, keys, gap, extra, done] = arguments;
+     const field = css && document.querySelector(css);
+     if (field) field.focus(); else document.activeElement?.blur();
      const start = performance.now();
      let i = 0;
      const next = () => {
        if (i === keys.length) return done();
-       const event = new KeyboardEvent('keydown', { key: keys[i], bubbles: true, cancelable: true, ...extra });
+       const key = keys[i];
+       const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...extra });
        Object.defineProperty(event, 'timeStamp', { value: start + i * gap });
        i++;
-       document.body.dispatchEvent(event);
+       const target = field ?? document.body;
+       if (target.dispatchEvent(event) && field && key.length === 1 && document.activeElement === field) {
+         field.setRangeText(key, field.selectionStart, field.selectionEnd, 'end');
+         field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: key }));
+       }
        gap ? setTimeout(next, gap) : next();
      };
      next();`,
+    css,
     keys,
     gap,
     extra,

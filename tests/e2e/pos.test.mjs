@@ -24,11 +24,17 @@ const cartLines = (driver) =>
 const shown = (driver, css) =>
   driver.executeScript(`const e = document.querySelector(arguments[0]); return e ? e.textContent.replace(/\\s+/g, ' ').trim() : null`, css)
 
+// The search field's text as a person's typing leaves it, in one input. WebDriver types at a machine's
+// speed, which the screen rightly takes for a scanner's burst once it is as long as a barcode.
 async function typeIntoSearch(driver, value) {
   const field = await driver.findElement({ css: '[data-pos-search]' })
-  await field.clear()
-  await driver.executeScript(`document.querySelector('[data-pos-search]').dispatchEvent(new Event('input'))`)
-  if (value !== '') await field.sendKeys(value)
+  await driver.executeScript(
+    `const field = document.querySelector('[data-pos-search]');
+     field.focus();
+     field.value = arguments[0];
+     field.dispatchEvent(new Event('input'));`,
+    value,
+  )
   return field
 }
 

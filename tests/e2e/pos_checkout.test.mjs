@@ -59,11 +59,16 @@ describe('checkout, receipt, parked carts and returns', () => {
     )
   }
 
-  // Empties the open row's field of `method`, then types `text` into it.
+  // Puts `text` into the open row's field of `method` as a person's typing leaves it, in one input after
+  // the field takes the focus. WebDriver types at a machine's speed, which the screen rightly takes for a
+  // scanner's burst once it is as long as a barcode (an amount such as 16850.00).
   async function typeInto(method, text) {
     const css = `[data-method="${method.id}"] [data-payment="amount"]`
-    await driver.executeScript(`const f = document.querySelector(arguments[0]); f.value = ''; f.dispatchEvent(new Event('input'))`, css)
-    if (text) await (await driver.findElement({ css })).sendKeys(text)
+    await driver.executeScript(
+      `const f = document.querySelector(arguments[0]); f.focus(); f.value = arguments[1]; f.dispatchEvent(new Event('input'))`,
+      css,
+      text,
+    )
   }
 
   // Opens payment and types each amount into its method's field; the amounts kept from an earlier

@@ -1,12 +1,22 @@
-// The sales screen's one key listener on the window: each key goes first to the scanner reader, then to
-// the routing of lib/posKeyboard (function keys, the payment keypad, removing the last line, the Escape
+// The sales screen's key listeners on the window. Each key goes first to the scanner reader, before the
+// element it is aimed at (a field's own Enter must not take a scan's last key for its own), then to the
+// routing of lib/posKeyboard (function keys, the payment keypad, removing the last line, the Escape
 // ladder), whose answer is carried out by the handler the screen gives for it. While a dialog that is not
-// the screen's own is open, every key is that dialog's. The screen installs it once it has its settings.
+// the screen's own is open, every key is that dialog's. The screen installs them once it has its settings.
 import { onBeforeUnmount } from 'vue'
-import { routeKey, scannerAccepts, type EscapeStep, type KeyAction, type KeyInput, type PosKeyState } from '../lib/posKeyboard'
+import {
+  browserTimers,
+  createScannerReader,
+  routeKey,
+  scannerMode,
+  type EscapeStep,
+  type KeyAction,
+  type KeyInput,
+  type PosKeyState,
+} from '../lib/posKeyboard'
 import type { KeypadKey } from '../lib/payments'
 import { dialogOpen } from './useEscapeClose'
-import type { Scanner } from './useScanner'
+import type { ScanHold, ScanRouting } from './useScanRouting'
 
 type ActionKind = Exclude<KeyAction['kind'], 'escape' | 'none' | 'keypad'>
 
@@ -14,11 +24,17 @@ export interface PosKeyHandlers {
   // What is open on the screen as the key arrives (all but the dialogs of others, which this file asks).
   state: () => Omit<PosKeyState, 'dialogOpen'>
   searchField: () => HTMLElement | null | undefined
-  scanner: Scanner
+  scan: ScanRouting
   escape: Record<EscapeStep, () => void>
   actions: Record<ActionKind, () => unknown>
   keypad: (key: KeypadKey) => void
 }
+
+// The fields a scan may come into: the search field, a cart line's quantity, a payment amount.
+const SCAN_FIELDS = '[data-pos-search], [data-cart-qty], [data-payment="amount"]'
+// A modal dialog over the page (the exit guard, the shift and demo dialogs) keeps the keyboard; the
+// receipt is no such dialog: a scan over it starts the next cart.
+const MODAL = '[aria-modal="true"]'
 
 function isEditable(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false
@@ -30,10 +46,18 @@ function isEditable(target: EventTarget | null): boolean {
   )
 }
 
-export function usePosKeys({ state, searchField, scanner, escape, actions, keypad }: PosKeyHandlers) {
-  function onKeyDown(event: KeyboardEvent): void {
+export function usePosKeys({ state, searchField, scan, escape, actions, keypad }: PosKeyHandlers) {
+  const reader = createScannerReader<ScanHold>({
+    now: () => performance.now(),
+    timers: browserTimers,
+    onCommit: (code, hold) => {
+      if (hold(code)) scan.commit(code)
+    },
+  })
+
+  function keyInput(event: KeyboardEvent): KeyInput {
     const target = event.target
-    const input: KeyInput = {
+    return {
       key: event.key,
       ctrlKey: event.ctrlKey,
       metaKey: event.metaKey,
@@ -42,14 +66,26 @@ export function usePosKeys({ state, searchField, scanner, escape, actions, keypa
       timeStamp: event.timeStamp > 0 ? event.timeStamp : null,
       editable: isEditable(target),
       inSearchField: target instanceof HTMLElement && target === searchField(),
+      scanField: target instanceof HTMLInputElement && target.matches(SCAN_FIELDS),
+      inDialog: target instanceof Element && target.closest(MODAL) !== null,
       handled: event.defaultPrevented,
     }
-    const now: PosKeyState = { ...state(), dialogOpen: dialogOpen() }
-    if (scanner.offer(input, scannerAccepts(now))) {
+  }
+
+  const screenState = (): PosKeyState => ({ ...state(), dialogOpen: dialogOpen() })
+
+  // Before the key reaches its element: a key the reader takes goes no further.
+  function onKeyCapture(event: KeyboardEvent): void {
+    const input = keyInput(event)
+    const mode = scannerMode(screenState(), input)
+    if (reader.offer(input, mode, mode === null ? () => true : scan.hold(event.target))) {
       event.preventDefault()
-      return
+      event.stopPropagation()
     }
-    const routed = routeKey(input, now)
+  }
+
+  function onKeyDown(event: KeyboardEvent): void {
+    const routed = routeKey(keyInput(event), screenState())
     if (routed.preventDefault) event.preventDefault()
     const action = routed.action
     if (action.kind === 'escape') {
@@ -62,10 +98,15 @@ export function usePosKeys({ state, searchField, scanner, escape, actions, keypa
   }
 
   function listen(): void {
+    window.addEventListener('keydown', onKeyCapture, true)
     window.addEventListener('keydown', onKeyDown)
   }
 
-  onBeforeUnmount(() => window.removeEventListener('keydown', onKeyDown))
+  onBeforeUnmount(() => {
+    window.removeEventListener('keydown', onKeyCapture, true)
+    window.removeEventListener('keydown', onKeyDown)
+    reader.dispose()
+  })
 
   return { listen }
 }

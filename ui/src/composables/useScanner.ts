@@ -1,16 +1,10 @@
-// The barcode scanner on the sales screen: the reader that tells a scanner's fast key bursts from typing,
-// what a finished code does (the product it names goes into the cart), and the feedback the header's
-// scanner pill shows for a while after each code.
+// The barcode scanner on the sales screen: what a finished code does (the product it names goes into the
+// cart) and the feedback the header's scanner pill shows for a while after each code. The reader that
+// tells a scanner's bursts from typing is the key listener's (usePosKeys).
 import { onBeforeUnmount, ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { intlLocale } from '../i18n'
-import {
-  browserTimers,
-  createScannerReader,
-  createTimedMessage,
-  SCANNER_FEEDBACK_MS,
-  type KeyInput,
-} from '../lib/posKeyboard'
+import { browserTimers, createTimedMessage, SCANNER_FEEDBACK_MS } from '../lib/posKeyboard'
 import { displayQuantity } from '../lib/quantity'
 import type { CartLines } from './useCartLines'
 import type { PosCatalog } from './usePosCatalog'
@@ -29,11 +23,15 @@ export function useScanner(catalog: PosCatalog, lines: CartLines) {
     scannerFeedback.value = value
   })
 
+  function notFound(code: string): void {
+    feedback.set({ kind: 'error', text: t('pos.scanner.not_found', { barcode: code }), code })
+  }
+
   // A refused addition says why in the error banner, not in the pill.
   function commitCode(code: string): void {
     const product = catalog.byBarcode(code)
     if (!product) {
-      feedback.set({ kind: 'error', text: t('pos.scanner.not_found', { barcode: code }), code })
+      notFound(code)
       return
     }
     if (!lines.addProduct(product, true)) return
@@ -41,19 +39,9 @@ export function useScanner(catalog: PosCatalog, lines: CartLines) {
     feedback.set({ kind: 'success', text: t('pos.scanner.scanned', { name: product.name, qty }) })
   }
 
-  const reader = createScannerReader({ now: () => performance.now(), timers: browserTimers, onCommit: commitCode })
+  onBeforeUnmount(() => feedback.dispose())
 
-  // Whether the reader took the key (only when the screen lets the scanner read at all).
-  function offer(input: KeyInput, accepts: boolean): boolean {
-    return reader.offer(input, accepts)
-  }
-
-  onBeforeUnmount(() => {
-    reader.dispose()
-    feedback.dispose()
-  })
-
-  return { scannerFeedback, offer }
+  return { scannerFeedback, notFound, commitCode }
 }
 
 export type Scanner = ReturnType<typeof useScanner>

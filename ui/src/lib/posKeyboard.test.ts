@@ -1,237 +1,8 @@
-// The scanner reader's timing, the key routing with its Escape ladder, and the timed messages, on a fake
-// clock whose timers fire only when the test moves time forward.
+// The key routing with its Escape ladder, the timed messages and the barcode watch of the search field,
+// on a fake clock whose timers fire only when the test moves time forward.
 import { describe, expect, it } from 'vitest'
-import {
-  createBarcodeFieldWatch,
-  createScannerReader,
-  createTimedMessage,
-  escapeStep,
-  routeKey,
-  scannerAccepts,
-  type KeyInput,
-  type PosKeyState,
-  type Timers,
-} from './posKeyboard'
-
-class FakeClock implements Timers {
-  now = 1000
-  private next = 1
-  private pending = new Map<number, { at: number; callback: () => void }>()
-
-  setTimeout(callback: () => void, ms: number): unknown {
-    const id = this.next++
-    this.pending.set(id, { at: this.now + ms, callback })
-    return id
-  }
-
-  clearTimeout(handle: unknown): void {
-    this.pending.delete(handle as number)
-  }
-
-  // Moves to `to`, firing every timer due on the way in time order.
-  advanceTo(to: number): void {
-    for (;;) {
-      let due: [number, { at: number; callback: () => void }] | null = null
-      for (const entry of this.pending) if (entry[1].at <= to && (!due || entry[1].at < due[1].at)) due = entry
-      if (!due) break
-      this.pending.delete(due[0])
-      this.now = due[1].at
-      due[1].callback()
-    }
-    this.now = to
-  }
-
-  get count(): number {
-    return this.pending.size
-  }
-}
-
-function key(name: string, extra: Partial<KeyInput> = {}): KeyInput {
-  return {
-    key: name,
-    ctrlKey: false,
-    metaKey: false,
-    altKey: false,
-    repeat: false,
-    timeStamp: null,
-    editable: false,
-    inSearchField: false,
-    handled: false,
-    ...extra,
-  }
-}
-
-const idle: PosKeyState = {
-  productsTab: true,
-  paymentMode: false,
-  keypadOpen: false,
-  receiptOpen: false,
-  reprintOpen: false,
-  detailOpen: false,
-  parkedOpen: false,
-  ageWarningOpen: false,
-  errorShown: false,
-  cartEmpty: false,
-  canStartPayment: true,
-  canComplete: false,
-  submitting: false,
-  dialogOpen: false,
-}
-
-// One step of a scanner script: at time `at` a key arrives (its event stamped with that time unless the
-// step says otherwise), or only time passes.
-type Step = { at: number; key?: string; input?: Partial<KeyInput>; stamp?: number | null; accepting?: boolean }
-
-function runScanner(steps: Step[], end: number) {
-  const clock = new FakeClock()
-  const commits: [number, string][] = []
-  const taken: boolean[] = []
-  const reader = createScannerReader({ now: () => clock.now, timers: clock, onCommit: (code) => commits.push([clock.now, code]) })
-  for (const step of steps) {
-    clock.advanceTo(step.at)
-    if (step.key === undefined) continue
-    const stamp = step.stamp === undefined ? step.at : step.stamp
-    taken.push(reader.offer(key(step.key, { timeStamp: stamp, ...step.input }), step.accepting ?? true))
-  }
-  clock.advanceTo(end)
-  return { commits, taken, pendingTimers: clock.count }
-}
-
-const burst = (code: string, start: number, gap: number): Step[] =>
-  [...code].map((ch, i) => ({ at: start + i * gap, key: ch }))
-
-describe('scanner reader timing', () => {
-  const cases: { name: string; steps: Step[]; commits: [number, string][]; taken?: boolean[] }[] = [
-    {
-      name: 'a 25 ms burst ending with Enter commits once, at the Enter',
-      steps: [...burst('4870001', 1000, 25), { at: 1175, key: 'Enter' }],
-      commits: [[1175, '4870001']],
-      taken: [true, true, true, true, true, true, true, true],
-    },
-    {
-      name: 'without Enter the code is committed 180 ms after its last key',
-      steps: burst('123', 1000, 30),
-      commits: [[1240, '123']],
-    },
-    {
-      name: 'Enter and then the pause do not commit twice',
-      steps: [...burst('99', 1000, 20), { at: 1030, key: 'Enter' }, { at: 1500 }],
-      commits: [[1030, '99']],
-    },
-    {
-      name: 'the pause first, then Enter with an empty buffer is not taken',
-      steps: [...burst('99', 1000, 20), { at: 1400, key: 'Enter' }],
-      commits: [[1200, '99']],
-      taken: [true, true, false],
-    },
-    {
-      name: 'keys typed more than 80 ms apart are each a code of their own',
-      steps: [{ at: 1000, key: 'a' }, { at: 1081, key: 'b' }, { at: 1162, key: 'c' }],
-      commits: [[1342, 'c']],
-    },
-    {
-      name: 'a gap of exactly 80 ms still belongs to the code',
-      steps: [{ at: 1000, key: '1' }, { at: 1080, key: '2' }, { at: 1100, key: 'Enter' }],
-      commits: [[1100, '12']],
-    },
-    {
-      name: 'slow keys 200 ms apart commit one character each',
-      steps: [{ at: 1000, key: 'x' }, { at: 1200, key: 'y' }],
-      commits: [
-        [1180, 'x'],
-        [1380, 'y'],
-      ],
-    },
-    {
-      name: 'the event time stamp decides the gap, not when the key is handled',
-      steps: [{ at: 1000, key: '1', stamp: 500 }, { at: 1010, key: '2', stamp: 700 }, { at: 1020, key: 'Enter' }],
-      commits: [[1020, '2']],
-    },
-    {
-      name: 'an event without a time stamp is timed by the clock',
-      steps: [{ at: 1000, key: '1', stamp: null }, { at: 1030, key: '2', stamp: null }, { at: 1040, key: 'Enter' }],
-      commits: [[1040, '12']],
-    },
-    {
-      name: 'a code of blanks only commits nothing',
-      steps: [{ at: 1000, key: ' ' }, { at: 1010, key: ' ' }, { at: 1020, key: 'Enter' }],
-      commits: [],
-      taken: [true, true, true],
-    },
-    {
-      name: 'keys with Ctrl, Meta or Alt are not taken',
-      steps: [
-        { at: 1000, key: 'c', input: { ctrlKey: true } },
-        { at: 1010, key: 'v', input: { metaKey: true } },
-        { at: 1020, key: 'x', input: { altKey: true } },
-      ],
-      commits: [],
-      taken: [false, false, false],
-    },
-    {
-      name: 'keys aimed at an editable element are not taken',
-      steps: [{ at: 1000, key: '1', input: { editable: true } }, { at: 1010, key: 'Enter', input: { editable: true } }],
-      commits: [],
-      taken: [false, false],
-    },
-    {
-      name: 'keys while the screen does not accept (payment mode, an overlay) are not taken',
-      steps: [{ at: 1000, key: '1', accepting: false }, { at: 1010, key: 'Enter', accepting: false }],
-      commits: [],
-      taken: [false, false],
-    },
-    {
-      name: 'named keys such as F9, Shift or Backspace are not taken',
-      steps: [{ at: 1000, key: 'F9' }, { at: 1010, key: 'Shift' }, { at: 1020, key: 'Backspace' }],
-      commits: [],
-      taken: [false, false, false],
-    },
-    {
-      name: 'an auto-repeated Backspace between keys leaves the code alone',
-      steps: [{ at: 1000, key: '7' }, { at: 1010, key: 'Backspace', input: { repeat: true } }, { at: 1020, key: '8' }, { at: 1030, key: 'Enter' }],
-      commits: [[1030, '78']],
-      taken: [true, false, true, true],
-    },
-  ]
-  for (const c of cases) {
-    it(c.name, () => {
-      const run = runScanner(c.steps, 5000)
-      expect(run.commits).toEqual(c.commits)
-      if (c.taken) expect(run.taken).toEqual(c.taken)
-      expect(run.pendingTimers).toBe(0)
-    })
-  }
-
-  it('dispose drops the buffer and the pending commit', () => {
-    const clock = new FakeClock()
-    const commits: string[] = []
-    const reader = createScannerReader({ now: () => clock.now, timers: clock, onCommit: (c) => commits.push(c) })
-    reader.offer(key('1', { timeStamp: 1000 }), true)
-    reader.dispose()
-    clock.advanceTo(3000)
-    expect(clock.count).toBe(0)
-    expect(reader.offer(key('Enter', { timeStamp: 3000 }), true)).toBe(false)
-    expect(commits).toEqual([])
-  })
-})
-
-describe('when the scanner accepts keys', () => {
-  const cases: [string, Partial<PosKeyState>, boolean][] = [
-    ['products tab with nothing open', {}, true],
-    ['history tab', { productsTab: false }, false],
-    ['payment mode', { paymentMode: true }, false],
-    ['keypad panel', { keypadOpen: true }, false],
-    ['receipt of a sale', { receiptOpen: true }, false],
-    ['reprinted receipt', { reprintOpen: true }, false],
-    ['parked carts panel', { parkedOpen: true }, false],
-    ['age warning', { ageWarningOpen: true }, false],
-    ['a dialog of another over the screen', { dialogOpen: true }, false],
-    ['an error banner does not stop it', { errorShown: true }, true],
-  ]
-  for (const [name, state, accepts] of cases) {
-    it(name, () => expect(scannerAccepts({ ...idle, ...state })).toBe(accepts))
-  }
-})
+import { createBarcodeFieldWatch, createTimedMessage, escapeStep, looksLikeBarcode, routeKey, type KeyInput, type PosKeyState } from './posKeyboard'
+import { FakeClock, idle, key } from './posKeys.fixture'
 
 describe('key routing and the Escape ladder', () => {
   const cases: [string, KeyInput, Partial<PosKeyState>, string, boolean][] = [
@@ -248,6 +19,10 @@ describe('key routing and the Escape ladder', () => {
     ['then the error banner', key('Escape'), { errorShown: true }, 'escape:clear-error', true],
     ['Escape with nothing to close', key('Escape'), {}, 'escape:none', true],
     ['Escape inside a field still climbs the ladder', key('Escape', { editable: true }), { errorShown: true }, 'escape:clear-error', true],
+    ['Escape in the search field with text clears it, before the banner', key('Escape', { editable: true, inSearchField: true }), { searchFilled: true, errorShown: true }, 'escape:clear-search', true],
+    ['then the banner', key('Escape', { editable: true, inSearchField: true }), { errorShown: true }, 'escape:clear-error', true],
+    ['payment ends before the search text goes', key('Escape', { editable: true, inSearchField: true }), { searchFilled: true, paymentMode: true }, 'escape:cancel-payment', true],
+    ['a search text is not cleared from elsewhere', key('Escape'), { searchFilled: true }, 'escape:none', true],
     ['an Escape a field used (a quantity put back) climbs nothing', key('Escape', { editable: true, handled: true }), { errorShown: true }, 'none', false],
     // A dialog of another over the screen (a shift dialog, the demo offer, the sale detail) has every key.
     ['Escape is the dialog’s', key('Escape'), { dialogOpen: true, paymentMode: true }, 'none', false],
@@ -376,5 +151,21 @@ describe('barcode in the search field', () => {
   ]
   for (const [name, texts, want] of cases) {
     it(name, () => expect(type(texts, 5000)).toEqual(want))
+  }
+})
+
+describe('typed text taken for a barcode', () => {
+  const cases: [string, string, boolean][] = [
+    ['a shop barcode', '4870009999998', true],
+    ['two digits', '48', true],
+    ['with blanks around', ' 4870009999998 ', true],
+    ['one digit is a single key', '3', false],
+    ['a name', 'хлеб', false],
+    ['digits with a letter', '4870abc', false],
+    ['a quantity', '1,5', false],
+    ['nothing', '', false],
+  ]
+  for (const [name, text, like] of cases) {
+    it(name, () => expect(looksLikeBarcode(text)).toBe(like))
   }
 })

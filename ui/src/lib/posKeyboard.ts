@@ -31,6 +31,12 @@ export interface KeyInput {
   editable: boolean
   // The target is the sales screen's search field.
   inSearchField: boolean
+  // The target is a field of the screen that a scan may come into: the search field, a cart line's
+  // quantity or a payment amount.
+  scanField: boolean
+  // The target is inside a modal dialog over the page, which keeps its keys to itself (the exit guard
+  // does, though it is none of the dialogs that close on Escape).
+  inDialog: boolean
   // Something on the page already used the key (a field restoring its text on Escape).
   handled: boolean
 }
@@ -48,6 +54,8 @@ export interface PosKeyState {
   parkedOpen: boolean
   ageWarningOpen: boolean
   errorShown: boolean
+  // The search field holds text.
+  searchFilled: boolean
   cartEmpty: boolean
   canStartPayment: boolean
   canComplete: boolean
@@ -63,6 +71,7 @@ export type EscapeStep =
   | 'close-reprint'
   | 'close-receipt'
   | 'cancel-payment'
+  | 'clear-search'
   | 'clear-error'
 
 export type KeyAction =
@@ -87,74 +96,123 @@ function covered(state: PosKeyState): boolean {
   return state.receiptOpen || state.reprintOpen || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen
 }
 
-// The scanner may take keys only on the products tab with nothing over it and no payment under way.
-export function scannerAccepts(state: PosKeyState): boolean {
-  return state.productsTab && !state.paymentMode && !state.keypadOpen && !covered(state)
+// How the scanner reader treats a burst of keys. 'take': nothing that types is focused, so every character
+// is kept from the page until the code ends. 'watch': the characters go where they are typed (a field, the
+// payment keypad) and a burst is told a scan by its timing only once it ends; the field then gets back
+// what it held.
+export type ScanMode = 'take' | 'watch'
+
+// A single key is no barcode.
+export const SCANNER_MIN_CODE = 2
+// Into a field, a burst is a scan only when it is as long as the shortest shop barcodes (EAN-8, UPC-E):
+// no hand types eight keys each within the scanner's gap, and a quantity or an amount typed at a
+// keyboard's own speed (a test's, a macro's) is seldom that long.
+export const SCANNER_MIN_WATCHED_CODE = 8
+
+// How the reader may read this key, or null when a scan cannot come now: never on the history tab, under a
+// dialog, the parked carts or the age warning, nor while a sale is being stored. Over the receipt of the
+// sale just finished a scan starts the next cart.
+export function scannerMode(state: PosKeyState, key: KeyInput): ScanMode | null {
+  if (!state.productsTab || state.submitting || key.inDialog) return null
+  if (state.reprintOpen || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen) return null
+  if (state.receiptOpen) return key.editable ? null : 'take'
+  if (key.scanField) return 'watch'
+  if (key.editable) return null
+  return state.paymentMode || state.keypadOpen ? 'watch' : 'take'
 }
 
-export interface ScannerReader {
-  // Answers whether the reader took the key (its default is then to be prevented).
-  offer(key: KeyInput, accepting: boolean): boolean
+export interface ScannerReader<C> {
+  // Answers whether the reader took the key (its default is then to be prevented and nobody else is to
+  // see it). `context` is kept from the first key of a burst and handed back with its code.
+  offer(key: KeyInput, mode: ScanMode | null, context: C): boolean
   // Drops the buffer and the pending commit.
   dispose(): void
 }
 
-export interface ScannerOptions {
+export interface ScannerOptions<C> {
   now: () => number
   timers: Timers
-  onCommit: (code: string) => void
+  onCommit: (code: string, context: C) => void
 }
 
-export function createScannerReader({ now, timers, onCommit }: ScannerOptions): ScannerReader {
+export function createScannerReader<C>({ now, timers, onCommit }: ScannerOptions<C>): ScannerReader<C> {
   let buffer = ''
   let lastKeyTime = 0
   let timer: unknown = null
+  let burstMode: ScanMode = 'take'
+  let burstContext: C | null = null
 
   function stopTimer(): void {
     if (timer !== null) timers.clearTimeout(timer)
     timer = null
   }
 
+  const longEnough = () => buffer.length >= (burstMode === 'take' ? SCANNER_MIN_CODE : SCANNER_MIN_WATCHED_CODE)
+
+  function drop(): void {
+    stopTimer()
+    buffer = ''
+    burstContext = null
+  }
+
   // Whichever ends the code first, Enter or the pause, empties the buffer; the other then finds nothing.
   function commit(): void {
-    stopTimer()
-    const code = buffer.trim()
-    buffer = ''
-    if (code !== '') onCommit(code)
+    const code = longEnough() ? buffer.trim() : ''
+    const context = burstContext as C
+    drop()
+    if (code !== '') onCommit(code, context)
   }
 
   return {
-    offer(key, accepting) {
-      if (!accepting || key.editable) return false
+    offer(key, mode, context) {
+      if (mode === null) return false
       if (key.key === 'Enter') {
         if (buffer === '') return false
+        if (!longEnough()) {
+          drop()
+          return false
+        }
         commit()
         return true
       }
       if (key.key.length !== 1 || key.ctrlKey || key.metaKey || key.altKey) return false
+      // A held key repeats; a scanner never does.
+      if (key.repeat) {
+        drop()
+        return false
+      }
       const at = key.timeStamp ?? now()
-      if (buffer !== '' && at - lastKeyTime > SCANNER_KEY_GAP_MS) buffer = ''
+      if (buffer !== '' && (at - lastKeyTime > SCANNER_KEY_GAP_MS || mode !== burstMode)) buffer = ''
+      if (buffer === '') {
+        burstMode = mode
+        burstContext = context
+      }
       lastKeyTime = at
       buffer += key.key
       stopTimer()
       timer = timers.setTimeout(commit, SCANNER_COMMIT_PAUSE_MS)
-      return true
+      return mode === 'take'
     },
-    dispose() {
-      stopTimer()
-      buffer = ''
-    },
+    dispose: drop,
   }
 }
 
+// A text typed by hand that is meant as a barcode: digits only, more than one. Enter on one that names
+// no product says so rather than leaving it to be joined by the next scan.
+export function looksLikeBarcode(text: string): boolean {
+  return /^[0-9]{2,}$/.test(text.trim())
+}
+
 // The first step of the Escape ladder that applies, or null. The keypad is part of payment: one Escape
-// ends both, wherever the focus is. The sale detail is a dialog with an Escape of its own.
-export function escapeStep(state: PosKeyState): EscapeStep | null {
+// ends both, wherever the focus is. The sale detail is a dialog with an Escape of its own. In the search
+// field, its text goes before the error banner.
+export function escapeStep(state: PosKeyState, inSearchField = false): EscapeStep | null {
   if (state.ageWarningOpen) return 'close-age-warning'
   if (state.parkedOpen) return 'close-parked'
   if (state.reprintOpen) return 'close-reprint'
   if (state.receiptOpen) return 'close-receipt'
   if (state.keypadOpen || state.paymentMode) return 'cancel-payment'
+  if (inSearchField && state.searchFilled) return 'clear-search'
   if (state.errorShown) return 'clear-error'
   return null
 }
@@ -178,7 +236,7 @@ function keypadKey(key: KeyInput): KeypadKey | null {
 // the search field and from an amount field as from anywhere else.
 export function routeKey(key: KeyInput, state: PosKeyState): RoutedKey {
   if (state.dialogOpen) return NONE
-  if (key.key === 'Escape') return key.handled ? NONE : routed({ kind: 'escape', step: escapeStep(state) })
+  if (key.key === 'Escape') return key.handled ? NONE : routed({ kind: 'escape', step: escapeStep(state, key.inSearchField) })
   if (FUNCTION_KEYS.has(key.key)) {
     if (covered(state)) return routed({ kind: 'none' })
     if (key.key === 'F4') return routed({ kind: 'products-tab' })

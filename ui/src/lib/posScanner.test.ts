@@ -1,0 +1,226 @@
+// The scanner reader's timing and what it takes, and when the screen lets it read, on a fake clock whose
+// timers fire only when the test moves time forward.
+import { describe, expect, it } from 'vitest'
+import { createScannerReader, scannerMode, type KeyInput, type PosKeyState, type ScanMode } from './posKeyboard'
+import { FakeClock, idle, key } from './posKeys.fixture'
+
+// One step of a scanner script: at time `at` a key arrives (its event stamped with that time unless the
+// step says otherwise) in a mode ('take' unless the step says otherwise), or only time passes.
+type Step = { at: number; key?: string; input?: Partial<KeyInput>; stamp?: number | null; mode?: ScanMode | null }
+
+// Each commit as [time, code], and [time, code, the index of the key whose context came back] when the
+// case asks for the contexts.
+function runScanner(steps: Step[], end: number, withContext = false) {
+  const clock = new FakeClock()
+  const commits: (number | string)[][] = []
+  const taken: boolean[] = []
+  const reader = createScannerReader<number>({
+    now: () => clock.now,
+    timers: clock,
+    onCommit: (code, context) => commits.push(withContext ? [clock.now, code, context] : [clock.now, code]),
+  })
+  steps.forEach((step, index) => {
+    clock.advanceTo(step.at)
+    if (step.key === undefined) return
+    const stamp = step.stamp === undefined ? step.at : step.stamp
+    const mode = step.mode === undefined ? 'take' : step.mode
+    taken.push(reader.offer(key(step.key, { timeStamp: stamp, ...step.input }), mode, index))
+  })
+  clock.advanceTo(end)
+  return { commits, taken, pendingTimers: clock.count }
+}
+
+const burst = (code: string, start: number, gap: number, mode: ScanMode = 'take'): Step[] =>
+  [...code].map((ch, i) => ({ at: start + i * gap, key: ch, mode }))
+
+describe('scanner reader timing', () => {
+  const cases: { name: string; steps: Step[]; commits: (number | string)[][]; taken?: boolean[]; contexts?: boolean }[] = [
+    {
+      name: 'a 25 ms burst ending with Enter commits once, at the Enter',
+      steps: [...burst('4870001', 1000, 25), { at: 1175, key: 'Enter' }],
+      commits: [[1175, '4870001']],
+      taken: [true, true, true, true, true, true, true, true],
+    },
+    {
+      name: 'without Enter the code is committed 180 ms after its last key',
+      steps: burst('123', 1000, 30),
+      commits: [[1240, '123']],
+    },
+    {
+      name: 'Enter and then the pause do not commit twice',
+      steps: [...burst('99', 1000, 20), { at: 1030, key: 'Enter' }, { at: 1500 }],
+      commits: [[1030, '99']],
+    },
+    {
+      name: 'the pause first, then Enter with an empty buffer is not taken',
+      steps: [...burst('99', 1000, 20), { at: 1400, key: 'Enter' }],
+      commits: [[1200, '99']],
+      taken: [true, true, false],
+    },
+    {
+      name: 'keys typed more than 80 ms apart are each a key of their own, no code',
+      steps: [{ at: 1000, key: 'a' }, { at: 1081, key: 'b' }, { at: 1162, key: 'c' }],
+      commits: [],
+    },
+    {
+      name: 'a slow key before a burst is not part of its code',
+      steps: [{ at: 1000, key: '3' }, ...burst('4870001', 1200, 20), { at: 1330, key: 'Enter' }],
+      commits: [[1330, '4870001']],
+    },
+    {
+      name: 'a gap of exactly 80 ms still belongs to the code',
+      steps: [{ at: 1000, key: '1' }, { at: 1080, key: '2' }, { at: 1100, key: 'Enter' }],
+      commits: [[1100, '12']],
+    },
+    {
+      name: 'slow keys 200 ms apart are single keys: a digit, "+" or "-" names no code',
+      steps: [{ at: 1000, key: '3' }, { at: 1200, key: '+' }, { at: 1400, key: '-' }],
+      commits: [],
+      taken: [true, true, true],
+    },
+    {
+      name: 'a single key and Enter is no code, and Enter is left to the page',
+      steps: [{ at: 1000, key: '7' }, { at: 1050, key: 'Enter' }, { at: 1100, key: 'Enter' }],
+      commits: [],
+      taken: [true, false, false],
+    },
+    {
+      name: 'the event time stamp decides the gap, not when the key is handled',
+      steps: [
+        { at: 1000, key: '1', stamp: 500 },
+        { at: 1010, key: '2', stamp: 700 },
+        { at: 1015, key: '3', stamp: 720 },
+        { at: 1020, key: 'Enter' },
+      ],
+      commits: [[1020, '23']],
+    },
+    {
+      name: 'an event without a time stamp is timed by the clock',
+      steps: [{ at: 1000, key: '1', stamp: null }, { at: 1030, key: '2', stamp: null }, { at: 1040, key: 'Enter' }],
+      commits: [[1040, '12']],
+    },
+    {
+      name: 'a code of blanks only commits nothing',
+      steps: [{ at: 1000, key: ' ' }, { at: 1010, key: ' ' }, { at: 1020, key: 'Enter' }],
+      commits: [],
+      taken: [true, true, true],
+    },
+    {
+      name: 'keys with Ctrl, Meta or Alt are not taken',
+      steps: [
+        { at: 1000, key: 'c', input: { ctrlKey: true } },
+        { at: 1010, key: 'v', input: { metaKey: true } },
+        { at: 1020, key: 'x', input: { altKey: true } },
+      ],
+      commits: [],
+      taken: [false, false, false],
+    },
+    {
+      name: 'keys while the screen lets no scan come (a dialog, another field) are not taken',
+      steps: [{ at: 1000, key: '1', mode: null }, { at: 1010, key: '2', mode: null }, { at: 1020, key: 'Enter', mode: null }],
+      commits: [],
+      taken: [false, false, false],
+    },
+    {
+      name: 'a held key repeats, a scanner never: the code so far goes and the key is left alone',
+      steps: [{ at: 1000, key: '5' }, { at: 1030, key: '5', input: { repeat: true } }, { at: 1060, key: '5', input: { repeat: true } }],
+      commits: [],
+      taken: [true, false, false],
+    },
+    // Watched: the keys go to the field; the burst is a scan only when it ends.
+    {
+      name: 'a burst into a field is watched, not taken, and its Enter is the scan’s',
+      steps: [...burst('4870004000027', 1000, 20, 'watch'), { at: 1260, key: 'Enter', mode: 'watch' }],
+      commits: [[1260, '4870004000027', 0]],
+      taken: [...Array(13).fill(false), true],
+      contexts: true,
+    },
+    {
+      name: 'a watched burst without Enter is a scan after the pause, with the context of its first key',
+      steps: [{ at: 1000, key: '1', mode: 'watch' }, ...burst('48700040', 1500, 25, 'watch')],
+      commits: [[1855, '48700040', 1]],
+      contexts: true,
+    },
+    {
+      name: 'an amount typed as fast as a machine types is shorter than a code: the field keeps its Enter',
+      steps: [...burst('12345,5', 1000, 5, 'watch'), { at: 1040, key: 'Enter', mode: 'watch' }],
+      commits: [],
+      taken: [...Array(7).fill(false), false],
+    },
+    {
+      name: 'an amount typed at a hand’s pace is no scan',
+      steps: [...burst('1000000000', 1000, 120, 'watch'), { at: 2200, key: 'Enter', mode: 'watch' }],
+      commits: [],
+      taken: [...Array(10).fill(false), false],
+    },
+    {
+      name: 'keys held down in a field are never a scan',
+      steps: [{ at: 1000, key: '0', mode: 'watch' }, ...burst('000000000', 1030, 30, 'watch').map((s) => ({ ...s, input: { repeat: true } }))],
+      commits: [],
+    },
+    {
+      name: 'a burst that goes from a field to nothing focused starts again',
+      steps: [...burst('48700040', 1000, 20, 'watch'), ...burst('12', 1160, 20, 'take'), { at: 1200, key: 'Enter' }],
+      commits: [[1200, '12']],
+    },
+    {
+      name: 'named keys such as F9, Shift or Backspace are not taken',
+      steps: [{ at: 1000, key: 'F9' }, { at: 1010, key: 'Shift' }, { at: 1020, key: 'Backspace' }],
+      commits: [],
+      taken: [false, false, false],
+    },
+    {
+      name: 'an auto-repeated Backspace between keys leaves the code alone',
+      steps: [{ at: 1000, key: '7' }, { at: 1010, key: 'Backspace', input: { repeat: true } }, { at: 1020, key: '8' }, { at: 1030, key: 'Enter' }],
+      commits: [[1030, '78']],
+      taken: [true, false, true, true],
+    },
+  ]
+  for (const c of cases) {
+    it(c.name, () => {
+      const run = runScanner(c.steps, 5000, c.contexts)
+      expect(run.commits).toEqual(c.commits)
+      if (c.taken) expect(run.taken).toEqual(c.taken)
+      expect(run.pendingTimers).toBe(0)
+    })
+  }
+
+  it('dispose drops the buffer and the pending commit', () => {
+    const clock = new FakeClock()
+    const commits: string[] = []
+    const reader = createScannerReader<null>({ now: () => clock.now, timers: clock, onCommit: (c) => commits.push(c) })
+    reader.offer(key('1', { timeStamp: 1000 }), 'take', null)
+    reader.offer(key('2', { timeStamp: 1010 }), 'take', null)
+    reader.dispose()
+    clock.advanceTo(3000)
+    expect(clock.count).toBe(0)
+    expect(reader.offer(key('Enter', { timeStamp: 3000 }), 'take', null)).toBe(false)
+    expect(commits).toEqual([])
+  })
+})
+
+describe('how the scanner may read a key', () => {
+  const field = key('4', { editable: true, scanField: true })
+  const other = key('4', { editable: true })
+  const cases: [string, Partial<PosKeyState>, KeyInput, ScanMode | null][] = [
+    ['products tab with nothing open: the scanner takes the keys', {}, key('4'), 'take'],
+    ['an error banner does not stop it', { errorShown: true }, key('4'), 'take'],
+    ['the search field, a quantity or an amount: watched', {}, field, 'watch'],
+    ['a field of the screen in payment mode', { paymentMode: true, keypadOpen: true }, field, 'watch'],
+    ['payment mode with no field: the keys stay the keypad’s, watched', { paymentMode: true }, key('4'), 'watch'],
+    ['the keypad typing from the keyboard', { paymentMode: true, keypadOpen: true }, key('4'), 'watch'],
+    ['any other field keeps its keys', {}, other, null],
+    ['over the receipt of a sale: taken, for the next cart', { receiptOpen: true }, key('4'), 'take'],
+    ['history tab', { productsTab: false }, key('4'), null],
+    ['reprinted receipt', { reprintOpen: true }, key('4'), null],
+    ['sale detail', { detailOpen: true }, key('4'), null],
+    ['parked carts panel', { parkedOpen: true }, key('4'), null],
+    ['age warning', { ageWarningOpen: true }, key('4'), null],
+    ['a dialog of another over the screen', { dialogOpen: true }, field, null],
+    ['a key aimed into a dialog that keeps its keys (the exit guard)', {}, key('4', { inDialog: true }), null],
+    ['while the sale is being stored', { paymentMode: true, submitting: true }, field, null],
+  ]
+  for (const [name, state, input, mode] of cases) {
+    it(name, () => expect(scannerMode({ ...idle, ...state }, input)).toBe(mode))
+  }
+})
