@@ -1,0 +1,244 @@
+// Scans on the sales screen wherever the focus is, with key events timed as a keyboard-wedge scanner sends
+// them (20 ms apart, then Enter, or no Enter and the pause): an unknown code scanned into the search field
+// is named and leaves nothing for the next scan to join, digits typed by hand and Enter likewise, Escape
+// empties the field; a burst into a cart line's quantity or an open amount field is a scan, and the field
+// keeps what it held; a scan over the receipt of the sale just finished closes it and starts the next
+// cart; a single key typed slowly says nothing. Every sale is checked as stored. Screenshots of the named
+// unknown code, the quantity and amount fields after a scan and the next cart after a receipt, at
+// 1280x800 and 1100x700, in ru, kk and en.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { APP, catalogText, invokeOk, keysToBody, keysToField, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+
+const SUITE = 'pos_scan'
+const PIN = '1234'
+const UNKNOWN = '4870009999998'
+// A scanner's key gap, and a hand's.
+const SCANNER = 20
+const HAND = 150
+const SEARCH = '[data-pos-search]'
+const SIZES = [
+  [1280, 800],
+  [1100, 700],
+]
+
+const shown = (driver, css) =>
+  driver.executeScript(
+    `const e = document.querySelector(arguments[0]); return e ? e.textContent.replace(/[\\s\\u00a0\\u202f]+/g, ' ').trim() : null`,
+    css,
+  )
+const valueOf = (driver, css) => driver.executeScript(`return document.querySelector(arguments[0])?.value ?? null`, css)
+const cartLines = (driver) => driver.executeScript(`return ${APP}.$pinia._s.get('cart').items.map((l) => [l.name, l.quantity])`)
+const click = async (driver, css) => (await driver.findElement({ css })).click()
+const pause = (ms) => new Promise((r) => setTimeout(r, ms))
+const pill = (driver) => shown(driver, '[data-pos="scanner"]')
+
+describe('scans wherever the focus is', () => {
+  let folder
+  let program
+  let driver
+  let owner
+  let cash
+  let shift
+  const made = {}
+
+  const notFound = (code, locale = 'ru') => catalogText(locale, 'pos.scanner.not_found', { barcode: code })
+  const scanned = (product, qty) => catalogText('ru', 'pos.scanner.scanned', { name: product.name, qty })
+  const qtyField = (product) => `[data-cart-line="${product.id}"] [data-cart-qty]`
+  const amountField = () => `[data-method="${cash.id}"] [data-payment="amount"]`
+
+  async function setLocale(locale) {
+    await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, locale)
+  }
+
+  // Screenshots of the screen as it is, at both window sizes.
+  async function atBothSizes(name) {
+    for (const [width, height] of SIZES) {
+      await driver.manage().window().setRect({ width, height })
+      await screenshot(driver, SUITE, `${name}-${width}x${height}`)
+    }
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+  }
+
+  async function freshCart() {
+    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
+    await keysToField(driver, SEARCH, ['Escape'])
+  }
+
+  async function lastSale() {
+    const sales = await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })
+    const newest = sales.reduce((a, b) => (a.createdAt > b.createdAt || (a.createdAt === b.createdAt && a.id > b.id) ? a : b))
+    return invokeOk(driver, 'get_sale_detail', { saleId: newest.id })
+  }
+
+  before(async () => {
+    let unit
+    ;({ folder, program, driver, owner, cash, unit } = await startShop(PIN))
+    const create = (name, barcode, price) =>
+      invokeOk(driver, 'create_product', { name, barcode, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
+    made.milk = await create('Молоко 2,5%', '4870002000028', '450')
+    made.kefir = await create('Кефир 1%', '4870004000027', '520')
+    await invokeOk(driver, 'receive_goods', {
+      supplierId: null,
+      notes: null,
+      lines: [made.milk, made.kefir].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '300' })),
+    })
+    shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
+    await storeLogin(driver, owner.id, PIN)
+    await driver.executeScript(`${APP}.$router.push('/pos')`)
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen')
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+  })
+
+  it('names an unknown code scanned into the search field and leaves nothing for the next scan to join', async () => {
+    await freshCart()
+    await keysToField(driver, SEARCH, [...UNKNOWN, 'Enter'], SCANNER)
+    await poll(async () => (await pill(driver)) === notFound(UNKNOWN), 5000, 'the unknown code named')
+    assert.equal(await valueOf(driver, SEARCH), '')
+    assert.deepEqual(await cartLines(driver), [])
+    await keysToField(driver, SEARCH, [...made.milk.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the known code added')
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '1']])
+    assert.equal(await valueOf(driver, SEARCH), '')
+
+    // A scanner that sends no Enter: the pause ends the code.
+    await keysToField(driver, SEARCH, [...UNKNOWN], SCANNER)
+    await poll(async () => (await pill(driver)) === notFound(UNKNOWN), 5000, 'the unknown code named after the pause')
+    await poll(async () => (await valueOf(driver, SEARCH)) === '', 5000, 'the field emptied after the pause')
+    await keysToField(driver, SEARCH, [...made.milk.barcode], SCANNER)
+    await poll(async () => (await cartLines(driver))[0]?.[1] === '2', 5000, 'the known code after the unknown one')
+
+    // Text typed by hand before a scan does not spoil it.
+    await keysToField(driver, SEARCH, [...'хле'], HAND)
+    await keysToField(driver, SEARCH, [...made.kefir.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 2, 5000, 'the scan after typed text')
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '2'], [made.kefir.name, '1']])
+    assert.equal(await valueOf(driver, SEARCH), '')
+
+    // Digits typed by hand and Enter are a barcode too.
+    await keysToField(driver, SEARCH, [...'48700', 'Enter'], HAND)
+    await poll(async () => (await pill(driver)) === notFound('48700'), 5000, 'typed digits named')
+    assert.equal(await valueOf(driver, SEARCH), '')
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(locale)
+      for (const [width, height] of SIZES) {
+        await driver.manage().window().setRect({ width, height })
+        await keysToField(driver, SEARCH, [...UNKNOWN, 'Enter'], SCANNER)
+        await poll(async () => (await pill(driver)) === notFound(UNKNOWN, locale), 5000, `the unknown code named (${locale})`)
+        await screenshot(driver, SUITE, `search-unknown-${locale}-${width}x${height}`)
+      }
+    }
+    await setLocale('ru')
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+
+    // A name being looked for stays; Escape empties the field.
+    await keysToField(driver, SEARCH, [...'сыр', 'Enter'], HAND)
+    assert.equal(await valueOf(driver, SEARCH), 'сыр')
+    await keysToField(driver, SEARCH, ['Escape'])
+    assert.equal(await valueOf(driver, SEARCH), '')
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '2'], [made.kefir.name, '1']])
+  })
+
+  it('takes a burst into a cart line’s quantity as a scan, and the quantity stays', async () => {
+    await freshCart()
+    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the first line')
+    await click(driver, qtyField(made.milk))
+    await keysToField(driver, qtyField(made.milk), [...made.kefir.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 2, 5000, 'the code scanned into the quantity added')
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '1'], [made.kefir.name, '1']])
+    assert.equal(await valueOf(driver, qtyField(made.milk)), '1')
+    assert.equal(await pill(driver), scanned(made.kefir, '1'))
+    // The line's own code, with no Enter: one more of it, and the field shows the new quantity.
+    await keysToField(driver, qtyField(made.milk), [...made.milk.barcode], SCANNER)
+    await poll(async () => (await cartLines(driver))[0][1] === '2', 5000, 'the line scanned into its own quantity')
+    assert.equal(await valueOf(driver, qtyField(made.milk)), '2')
+    // An unknown code is named and changes nothing.
+    await keysToField(driver, qtyField(made.milk), [...UNKNOWN, 'Enter'], SCANNER)
+    await poll(async () => (await pill(driver)) === notFound(UNKNOWN), 5000, 'the unknown code named')
+    assert.equal(await valueOf(driver, qtyField(made.milk)), '2')
+    // Scanned again, and the field left: what the line holds counts, not what the field showed before.
+    await keysToField(driver, qtyField(made.milk), [...made.milk.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver))[0][1] === '3', 5000, 'the line scanned again')
+    await driver.executeScript(`document.activeElement.blur()`)
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '3'], [made.kefir.name, '1']])
+    assert.equal(await valueOf(driver, qtyField(made.milk)), '3')
+    await atBothSizes('quantity-scan-ru')
+    // A quantity typed, even as fast as a machine types, is still a quantity.
+    await click(driver, qtyField(made.milk))
+    await keysToField(driver, qtyField(made.milk), [...'3,5', 'Enter'])
+    await poll(async () => (await cartLines(driver))[0][1] === '3.5', 5000, 'the typed quantity')
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '3.5'], [made.kefir.name, '1']])
+  })
+
+  it('takes a burst into an open amount field or on the keypad as a scan, and the amount stays', async () => {
+    await freshCart()
+    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the first line')
+    await click(driver, '[data-action="pay"]')
+    await click(driver, `[data-method="${cash.id}"] .method__head`)
+    await driver.executeScript(`const f = document.querySelector(arguments[0]); f.value = ''; f.dispatchEvent(new Event('input'))`, amountField())
+    await keysToField(driver, amountField(), [...'1500'], HAND)
+    await keysToField(driver, amountField(), [...made.kefir.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 2, 5000, 'the code scanned into the amount added')
+    assert.equal(await valueOf(driver, amountField()), '1500')
+    assert.equal(await shown(driver, '[data-payment="remaining"]'), '0,00 ₸')
+    assert.equal(await shown(driver, '[data-payment="change"]'), '530,00 ₸')
+    await atBothSizes('amount-scan-ru')
+    // Typed on the keypad from the keyboard (no field focused): the amount stays as it was too.
+    await click(driver, '[data-pos="keypad"] [data-key="0"]')
+    assert.equal(await valueOf(driver, amountField()), '15000')
+    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver))[0][1] === '2', 5000, 'the code scanned over the keypad added')
+    assert.equal(await valueOf(driver, amountField()), '15000')
+    await click(driver, '[data-action="complete"]')
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+    const detail = await lastSale()
+    assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '2'], [made.kefir.name, '1']])
+    assert.equal(detail.sale.total, '1420')
+    assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['1420', '15000']])
+    await click(driver, '[data-action="receipt-close"]')
+  })
+
+  it('closes the receipt on a scan and starts the next cart with the product', async () => {
+    await freshCart()
+    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the line')
+    await click(driver, '[data-action="pay"]')
+    await click(driver, `[data-method="${cash.id}"] .method__head`)
+    await click(driver, '[data-action="fill-total"]')
+    await click(driver, '[data-action="complete"]')
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+    const sold = await lastSale()
+    const salesBefore = (await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })).length
+    assert.equal(await driver.executeScript(`return document.activeElement?.matches('input') ?? false`), false, 'no field behind the receipt has the keyboard')
+    await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the receipt closed by the scan')
+    assert.deepEqual(await cartLines(driver), [[made.kefir.name, '1']])
+    assert.equal(await shown(driver, '[data-pos="success"]'), catalogText('ru', 'pos.sale_created'))
+    assert.equal(await pill(driver), scanned(made.kefir, '1'))
+    assert.equal((await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })).length, salesBefore)
+    assert.deepEqual(sold.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1']])
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(locale)
+      await atBothSizes(`after-receipt-${locale}`)
+    }
+    await setLocale('ru')
+  })
+
+  it('says nothing for a digit, "+" or "-" typed slowly with no field focused', async () => {
+    await freshCart()
+    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await pill(driver)) === scanned(made.milk, '1'), 5000, 'the line')
+    // The feedback of the scan goes after its time; the single keys then leave the pill as it is.
+    await poll(async () => (await pill(driver)) === catalogText('ru', 'pos.scanner.active'), 5000, 'the pill at rest')
+    await keysToBody(driver, ['3', '+', '-'], 250)
+    await pause(500)
+    assert.equal(await pill(driver), catalogText('ru', 'pos.scanner.active'))
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '1']])
+  })
+})
