@@ -53,8 +53,8 @@ std::int64_t unix_now() {
 }
 
 std::string utc_text(std::int64_t secs) {
-  std::int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-  std::int64_t rem = secs - days * 86400;
+  std::int64_t days = secs >= 0 ? secs / kDaySeconds : (secs - (kDaySeconds - 1)) / kDaySeconds;
+  std::int64_t rem = secs - days * kDaySeconds;
   std::int64_t y;
   unsigned m, d;
   civil_from_days(days, y, m, d);
@@ -85,7 +85,7 @@ std::optional<std::int64_t> unix_from_utc_text(std::string_view t) {
   }
   if (i < t.size() && t[i] == 'Z') ++i;
   if (i != t.size()) return std::nullopt;
-  return *days * 86400 + hh * 3600 + mm * 60 + ss;
+  return *days * kDaySeconds + hh * 3600 + mm * 60 + ss;
 }
 
 std::string local_date_text() {
@@ -152,7 +152,7 @@ std::int32_t offset_at(const ZoneTable& zone, std::int64_t at) {
 }
 
 std::int64_t local_day_start(const ZoneTable& zone, std::int64_t days) {
-  const std::int64_t midnight = days * 86400;  // the wall clock's reading, as seconds
+  const std::int64_t midnight = days * kDaySeconds;  // the wall clock's reading, as seconds
   // Each stretch of one offset reads [begin + offset, end + offset) on the wall clock; the first stretch
   // that reaches midnight holds the day's first instant.
   std::int64_t begin = INT64_MIN;
@@ -167,7 +167,7 @@ std::int64_t local_day_start(const ZoneTable& zone, std::int64_t days) {
 
 std::int64_t local_day_of(const ZoneTable& zone, std::int64_t at) {
   std::int64_t local = at + offset_at(zone, at);
-  std::int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  std::int64_t day = local >= 0 ? local / kDaySeconds : (local - (kDaySeconds - 1)) / kDaySeconds;
   while (local_day_start(zone, day) > at) --day;
   while (local_day_start(zone, day + 1) <= at) ++day;
   return day;

@@ -12,6 +12,9 @@
 
 namespace varno::timeutil {
 
+// Seconds in a day of UTC (and of a local wall clock's reading).
+inline constexpr std::int64_t kDaySeconds = 86400;
+
 // Unix seconds (signed, truncated) from the current clock.
 std::int64_t unix_now();
 // "YYYY-MM-DDTHH:MM:SSZ" of the current clock, as strftime('%Y-%m-%dT%H:%M:%SZ','now') gives it.

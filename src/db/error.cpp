@@ -1,9 +1,16 @@
 // DbError texts and from_db_error.
 #include "db/error.h"
 
+#include <sqlite3.h>
+
 #include <fmt/format.h>
 
 namespace varno::db {
+
+static_assert(sqlite_code::kBusy == SQLITE_BUSY && sqlite_code::kLocked == SQLITE_LOCKED);
+static_assert(sqlite_code::kConstraintPrimaryKey == SQLITE_CONSTRAINT_PRIMARYKEY &&
+              sqlite_code::kConstraintUnique == SQLITE_CONSTRAINT_UNIQUE &&
+              sqlite_code::kConstraintForeignKey == SQLITE_CONSTRAINT_FOREIGNKEY);
 
 DbError DbError::sqlite(int code, const std::string& msg) {
   return DbError(Kind::Sqlite, code, fmt::format("error returned from database: (code: {}) {}", code, msg));

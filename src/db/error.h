@@ -14,6 +14,17 @@
 
 namespace varno::db {
 
+// The SQLite result codes the layer tells apart, by SQLite's names (its own values: error.cpp holds them
+// against sqlite3.h, which this header keeps from its includers).
+namespace sqlite_code {
+inline constexpr int kBusy = 5;                     // SQLITE_BUSY
+inline constexpr int kLocked = 6;                   // SQLITE_LOCKED
+inline constexpr int kPrimaryMask = 0xff;           // an extended code's primary code is its low byte
+inline constexpr int kConstraintPrimaryKey = 1555;  // SQLITE_CONSTRAINT_PRIMARYKEY
+inline constexpr int kConstraintUnique = 2067;      // SQLITE_CONSTRAINT_UNIQUE
+inline constexpr int kConstraintForeignKey = 787;   // SQLITE_CONSTRAINT_FOREIGNKEY
+}  // namespace sqlite_code
+
 class DbError : public std::runtime_error {
  public:
   enum class Kind { Sqlite, NoRow, PoolTimedOut, PoolClosed, Decode, Other };
@@ -31,9 +42,14 @@ class DbError : public std::runtime_error {
   Kind kind() const noexcept { return kind_; }
   int code() const noexcept { return code_; }  // SQLite's extended result code, 0 if none
   bool is_no_row() const noexcept { return kind_ == Kind::NoRow; }
-  bool is_unique_violation() const noexcept { return code_ == 2067 || code_ == 1555; }
-  bool is_foreign_key_violation() const noexcept { return code_ == 787; }
-  bool is_busy() const noexcept { return (code_ & 0xff) == 5 || (code_ & 0xff) == 6; }
+  bool is_unique_violation() const noexcept {
+    return code_ == sqlite_code::kConstraintUnique || code_ == sqlite_code::kConstraintPrimaryKey;
+  }
+  bool is_foreign_key_violation() const noexcept { return code_ == sqlite_code::kConstraintForeignKey; }
+  bool is_busy() const noexcept {
+    const int primary = code_ & sqlite_code::kPrimaryMask;
+    return primary == sqlite_code::kBusy || primary == sqlite_code::kLocked;
+  }
 
  private:
   DbError(Kind kind, int code, const std::string& text) : std::runtime_error(text), kind_(kind), code_(code) {}

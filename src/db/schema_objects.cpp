@@ -1,8 +1,6 @@
 // Schema objects read and compared, and the program's own made once in a temporary file.
 #include "db/schema_objects.h"
 
-#include <sqlite3.h>
-
 #include <filesystem>
 
 #include "core/ulid.h"
@@ -63,27 +61,15 @@ std::string comparable_sql(std::string_view sql) {
 
 // Any object but the engine's own, a trigger or view under an "sqlite_" name too, counts; the indexes the
 // engine makes follow from their table's SQL.
-SchemaObjects schema_objects(sqlite3* db) {
-  static constexpr std::string_view kSql =
+SchemaObjects schema_objects(Connection& conn) {
+  auto st = conn.prepare(
       "SELECT type, name, sql FROM sqlite_master WHERE NOT ("
       "(type = 'table' AND name IN ('sqlite_sequence', 'sqlite_stat1', 'sqlite_stat2', 'sqlite_stat3', "
-      "'sqlite_stat4')) OR (type = 'index' AND name LIKE 'sqlite\\_autoindex\\_%' ESCAPE '\\'))";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, kSql.data(), static_cast<int>(kSql.size()), &st, nullptr) != SQLITE_OK)
-    throw DbError::sqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+      "'sqlite_stat4')) OR (type = 'index' AND name LIKE 'sqlite\\_autoindex\\_%' ESCAPE '\\'))");
   SchemaObjects out;
-  int rc;
-  auto text = [st](int col) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-    return p ? std::string(p) : std::string();
-  };
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.emplace(std::pair(text(0), text(1)), comparable_sql(text(2)));
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) throw DbError::sqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+  while (st.step()) out.emplace(std::pair(st.text(0), st.text(1)), comparable_sql(st.opt_text(2).value_or("")));
   return out;
 }
-
-SchemaObjects schema_objects(Connection& conn) { return schema_objects(conn.raw()); }
 
 // What this program's own initialisation creates, read from a file it has just initialised, so that every
 // object it adds after the migrations counts without being listed here. Made once per process.

@@ -19,9 +19,8 @@ using SchemaObjects = std::map<std::pair<std::string, std::string>, std::string>
 // Runs of white space outside quotes and comments become one space; every other byte counts.
 std::string comparable_sql(std::string_view sql);
 
-// The objects of the database `conn` (or a handle of SQLite's own) opened. Throws DbError.
+// The objects of the database `conn` opened. Throws DbError.
 SchemaObjects schema_objects(Connection& conn);
-SchemaObjects schema_objects(sqlite3* db);
 
 // What this program's own initialisation creates, read from a file it has just initialised. Made once
 // per process. Throws what making that file throws: std::filesystem::filesystem_error for its temporary

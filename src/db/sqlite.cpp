@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "core/log.h"
@@ -57,8 +60,26 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
     int fd = create_private_file(literal_path(path), ec);
     if (fd >= 0) ::close(fd);
   }
+  auto conn = open_as(literal_path(path), path, flags);
+  if (!setup.empty()) conn->exec_script(setup);
+  return conn;
+}
+
+std::unique_ptr<Connection> Connection::open_immutable(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw DbError::other("database path contains a NUL byte");
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c))
+      uri += static_cast<char>(c);
+    else
+      uri += fmt::format("%{:02X}", c);
+  }
+  return open_as(uri + "?immutable=1", path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI);
+}
+
+std::unique_ptr<Connection> Connection::open_as(const std::string& name, const std::string& path, int flags) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(literal_path(path).c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     int code = db ? sqlite3_extended_errcode(db) : rc;
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -72,7 +93,6 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, bool creat
   register_time_functions(db);
   // Reading the schema makes a file that is not a database fail here rather than at first use.
   conn->exec_script("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;");
-  if (!setup.empty()) conn->exec_script(setup);
   return conn;
 }
 

@@ -93,6 +93,9 @@ class Connection {
   // Opens exactly this path (no URI parsing), with extended result codes, foreign keys on and a 5 s busy
   // time-out, then runs `setup` (settings of the caller's own, such as PRAGMAs). Throws DbError.
   static std::unique_ptr<Connection> open(const std::string& path, bool create_if_missing, std::string_view setup = {});
+  // The database file alone as it lies, read-only (SQLite's "immutable" URI): takes no lock and never
+  // opens or replays the log beside it. Throws DbError.
+  static std::unique_ptr<Connection> open_immutable(const std::string& path);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -121,6 +124,8 @@ class Connection {
 
  private:
   Connection(sqlite3* db, std::string path);
+  // Opens `name` (a path or a URI) with `flags`, as every connection is set up; `path` is what it names.
+  static std::unique_ptr<Connection> open_as(const std::string& name, const std::string& path, int flags);
   sqlite3* db_;
   std::string path_;
   std::chrono::steady_clock::time_point created_;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -128,7 +130,15 @@ Standing standing(RecordRead read, const Record& record, const LogFacts& facts) 
   return Standing::Unsure;
 }
 
-enum class Verdict { Own, Sound, Older, Foreign, Unchecked };
+enum class Verdict {
+  Own,
+  Sound,
+  Older,      // before the record's log
+  Foreign,    // another file's: no database beside it, or a replay that brings another installation's rows
+  SalesLost,  // its replay would lose sales of the file
+  Damaged,    // its replay damages the file
+  Unchecked,  // the copy could not be made or read
+};
 
 struct Judgement {
   Verdict verdict = Verdict::Own;
@@ -137,12 +147,15 @@ struct Judgement {
 };
 
 // The record and the log read while the record stayed the same: another process of the program may
-// write both meanwhile.
+// write both meanwhile. A few tries, a commit's time apart, then the last reading stands.
+constexpr int kReadAttempts = 3;
+constexpr useconds_t kReadRetryPause = 20000;  // µs
+
 Judgement judge(const std::string& db_path, const std::string& wal_path, const std::string& record_path) {
   Judgement j;
   Standing st = Standing::Own;
   RecordRead read = RecordRead::Absent;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     Record record, after;
     read = read_record_file(record_path, record);
     j.facts = read_log(wal_path);
@@ -152,7 +165,7 @@ Judgement judge(const std::string& db_path, const std::string& wal_path, const s
         read == read_after && (read != RecordRead::Read ||
                                (record.state == after.state && record.id == after.id && record.frames == after.frames));
     if (st == Standing::Own || stable) break;
-    ::usleep(20000);
+    ::usleep(kReadRetryPause);
   }
   if (st == Standing::Own || replay_changes_nothing(db_path, wal_path, j.facts)) return j;
   if (st == Standing::Older) {
@@ -173,21 +186,32 @@ Judgement judge(const std::string& db_path, const std::string& wal_path, const s
                                                      : "unreadable"}});
   const Trial trial = try_in_copy(db_path, wal_path);
   j.detail = trial.detail;
-  j.verdict = trial.outcome == Trial::Sound     ? Verdict::Sound
-              : trial.outcome == Trial::Unsound ? Verdict::Foreign
-                                                : Verdict::Unchecked;
+  switch (trial.outcome) {
+    case Trial::Sound: j.verdict = Verdict::Sound; break;
+    case Trial::Unchecked: j.verdict = Verdict::Unchecked; break;
+    case Trial::Unsound:
+      j.verdict = trial.finding == Trial::Stranger    ? Verdict::Foreign
+                  : trial.finding == Trial::SalesLost ? Verdict::SalesLost
+                                                      : Verdict::Damaged;
+      break;
+  }
   return j;
 }
 
 // Moves `path` to `path` + ".refused-" + the local date (and a number from 2 on when that name is taken),
-// never over another file. Answers the new name, or the error.
+// never over another file. Answers the new name, or nothing and the error (the file then keeps its name).
+constexpr int kAsideNames = 1000;  // names tried for one day's set-aside files
+
 std::string set_aside(const std::string& path, std::error_code& ec) {
   const std::string base = path + ".refused-" + timeutil::local_date_text();
-  for (int n = 1; n < 1000; ++n) {
+  for (int n = 1; n < kAsideNames; ++n) {
     const std::string to = n == 1 ? base : fmt::format("{}-{}", base, n);
     if (::link(path.c_str(), to.c_str()) == 0) {
-      if (::unlink(path.c_str()) != 0) ec = {errno, std::generic_category()};
-      return to;
+      if (::unlink(path.c_str()) == 0) return to;
+      // Still in place: not set aside, and no second name of it left behind.
+      ec = {errno, std::generic_category()};
+      ::unlink(to.c_str());
+      return {};
     }
     if (errno != EEXIST) break;
   }
@@ -195,14 +219,27 @@ std::string set_aside(const std::string& path, std::error_code& ec) {
   return {};
 }
 
+const char* verdict_name(Verdict v) {
+  switch (v) {
+    case Verdict::Older: return "older";
+    case Verdict::Foreign: return "foreign";
+    case Verdict::SalesLost: return "loses sales";
+    case Verdict::Damaged: return "damages the file";
+    default: return "unchecked";
+  }
+}
+
 [[noreturn]] void refuse(const std::string& db_path, const std::string& wal_path, const Judgement& j) {
-  log::error(kTarget, "write-ahead log is not the database's own",
-             {{"wal", wal_path},
-              {"db_path", db_path},
-              {"found", j.verdict == Verdict::Older     ? "older"
-                        : j.verdict == Verdict::Foreign ? "foreign"
-                                                        : "unchecked"},
-              {"detail", j.detail}});
+  const log::Fields fields{
+      {"wal", wal_path}, {"db_path", db_path}, {"found", verdict_name(j.verdict)}, {"detail", j.detail}};
+  if (j.verdict == Verdict::Unchecked) {
+    log::error(kTarget, "write-ahead log could not be checked", fields);
+    throw AppError::internal(fmt::format(
+        "Журнал {} базы {} не удалось проверить ({}), поэтому Varno его не применил. База и журнал оставлены как "
+        "есть; при следующем запуске Varno проверит журнал снова.",
+        wal_path, db_path, j.detail));
+  }
+  log::error(kTarget, "write-ahead log is not the database's own", fields);
   std::string found;
   switch (j.verdict) {
     case Verdict::Older:
@@ -210,20 +247,32 @@ std::string set_aside(const std::string& path, std::error_code& ec) {
           "Журнал {} старше самой базы {}: это её прежний журнал, и его применение стёрло бы более поздние записи.",
           wal_path, db_path);
       break;
-    case Verdict::Foreign:
+    case Verdict::SalesLost:
+      found = fmt::format(
+          "Журнал {} не подходит к базе {}: с ним из базы пропали бы продажи, которые в ней есть (так бывает с её "
+          "прежним журналом).",
+          wal_path, db_path);
+      break;
+    case Verdict::Damaged:
+      found = fmt::format(
+          "Журнал {} не удалось проверить, или он не подходит к базе {}: копия базы с этим журналом оказалась "
+          "повреждена.",
+          wal_path, db_path);
+      break;
+    default:
       found =
           fmt::format("Журнал {} записан не для базы {}: он от другого файла, и его применение испортило бы данные.",
                       wal_path, db_path);
-      break;
-    default:
-      throw AppError::internal(fmt::format(
-          "Журнал {} базы {} не удалось проверить ({}), поэтому Varno его не применил. База и журнал оставлены как "
-          "есть; при следующем запуске Varno проверит журнал снова.",
-          wal_path, db_path, j.detail));
   }
   // Set aside by the program, so that the next start opens the file without it and nothing is lost.
   std::error_code ec;
   const std::string wal_aside = set_aside(wal_path, ec);
+  if (wal_aside.empty() && ec == std::errc::no_such_file_or_directory)
+    // Another start of the program, beside this one, found the same and set it aside first.
+    throw AppError::internal(
+        fmt::format("{} Varno не применил его: другой запуск Varno уже отложил его рядом с базой. База не изменена "
+                    "и при следующем запуске откроется без этого журнала.",
+                    found));
   if (wal_aside.empty())
     throw AppError::internal(
         fmt::format("{} Varno не применил его, но отложить его не удалось ({}); база и журнал "
@@ -244,6 +293,44 @@ std::string set_aside(const std::string& path, std::error_code& ec) {
                   found, aside));
 }
 
+// What is wrong with the file at `path` for SQLite to keep a database's log or shared memory in it, or
+// nothing: it must be absent, or a file of its own there (no link, no folder) that the program may read
+// and write. SQLite answers any of these with "unable to open database file", naming neither the file nor
+// why. Asked without opening it: closing a descriptor of the file would drop this process's locks on it.
+std::string what_is_wrong(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? std::string() : fmt::format("недоступен ({})", std::strerror(errno));
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(path, ec).string();
+    struct stat to {};
+    if (::stat(path.c_str(), &to) != 0) return fmt::format("— ссылка на {}, которого нет", target);
+    return fmt::format("— ссылка на другой файл, {}", target);
+  }
+  if (S_ISDIR(st.st_mode)) return "— папка, а не файл";
+  if (!S_ISREG(st.st_mode)) return "— не обычный файл";
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+    return fmt::format("нельзя открыть для записи ({})", std::strerror(errno));
+  return {};
+}
+
+// Stops the start, before SQLite meets them, when the log or the shared memory beside the file is not
+// a file the program can use. Nothing is changed.
+void check_log_files(const std::string& db_path, const std::string& wal_path) {
+  const std::pair<std::string, const char*> files[] = {{wal_path, "Журнал"},
+                                                       {db_path + "-shm", "Файл общей памяти журнала"}};
+  for (const auto& [path, kind] : files) {
+    const std::string wrong = what_is_wrong(path);
+    if (wrong.empty()) continue;
+    log::error(kTarget, "a file beside the database cannot be used", {{"path", path}, {"problem", wrong}});
+    throw AppError::internal(
+        fmt::format("{} {} {}, поэтому Varno не может открыть базу {}. Все файлы оставлены как есть; исправьте это "
+                    "и запустите Varno снова.",
+                    kind, path, wrong, db_path));
+  }
+}
+
 }  // namespace
 
 std::string wal_record_path(const std::string& db_path) { return full_pathname(db_path) + "-wal-id"; }
@@ -260,6 +347,7 @@ void claim_write_ahead_log(const std::string& db_path) {
         "Файл {} нельзя записать ({}). В нём Varno отмечает, какой журнал принадлежит базе, и без него не может "
         "сохранять продажи. Проверьте права на этот файл и запустите Varno снова.",
         record_path, ec.message()));
+  check_log_files(db, wal_path);
   struct stat st {};
   if (::lstat(wal_path.c_str(), &st) == 0) {
     if (held_by_another_process(db)) {
@@ -269,7 +357,7 @@ void claim_write_ahead_log(const std::string& db_path) {
       const Judgement j = judge(db, wal_path, record_path);
       if (j.verdict == Verdict::Sound) {
         const Record named{Record::Live, j.facts.id, j.facts.page_size, j.facts.committed, j.facts.committed};
-        if (!writer->adopt(named))
+        if (!writer->name(named))
           throw AppError::internal(
               fmt::format("Файл {} нельзя записать. Проверьте права на этот файл и свободное "
                           "место на диске и запустите Varno снова.",

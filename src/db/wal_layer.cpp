@@ -70,7 +70,7 @@ int wal_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
   const auto* p = static_cast<const unsigned char*>(buf);
   if (off == 0 && amt >= static_cast<int>(kHeaderSize)) {
     Record r{Record::Live, identity_of_header(p), get_be32(p + kPageSizeAt), 0};
-    if (!w->claimed->announce(r)) return SQLITE_IOERR_WRITE;
+    if (!w->claimed->name(r)) return SQLITE_IOERR_WRITE;
     w->id = r.id;
     w->page_size = r.page_size;
     w->commit_end = 0;

@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::uint32_t kHalfRange = 0x80000000u;
 
-std::uint32_t get_le32(const unsigned char* p) {
-  return (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | std::uint32_t(p[0]);
-}
-
 // SQLite's running checksum over 8-byte steps, in the byte order the magic chose.
 void checksum(bool big_endian, const unsigned char* p, std::size_t n, std::uint32_t& s1, std::uint32_t& s2) {
   for (std::size_t i = 0; i + 8 <= n; i += 8) {

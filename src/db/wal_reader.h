@@ -24,6 +24,10 @@ constexpr std::uint32_t kMinPageSize = 512, kMaxPageSize = 65536;
 inline std::uint32_t get_be32(const unsigned char* p) {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
 }
+// Little-endian: a log's checksums when its magic says so, and the record of the log.
+inline std::uint32_t get_le32(const unsigned char* p) {
+  return (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | std::uint32_t(p[0]);
+}
 
 // Which log a header begins: SQLite gives each restart of the log a checkpoint sequence one higher and a
 // first salt one higher than the log before, and a new random second salt.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -20,56 +21,68 @@ namespace {
 
 constexpr const char* kTarget = "varno_lib::db";
 
-// Layout: magic, version, state, ckpt, salt1, salt2, page size, frames, previous, checksum; 4 bytes
-// each. The first version had no "previous" (its records read as having lost no commit).
-constexpr std::array<unsigned char, 4> kRecordMagic = {'V', 'W', 'A', 'L'};
+// The record's layout: one 4-byte little-endian field at each of these offsets, the checksum last. The
+// first version had no "previous" (its records read as having lost no commit) and its sum stood there.
+namespace at {
+constexpr std::size_t kMagic = 0, kVersion = 4, kState = 8, kCkpt = 12, kSalt1 = 16, kSalt2 = 20, kPageSize = 24,
+                      kFrames = 28, kPrevious = 32, kSum = 36;
+}  // namespace at
+constexpr std::size_t kFieldSize = 4;
+constexpr std::size_t kRecordSize = at::kSum + kFieldSize;
+constexpr std::size_t kFirstVersionSize = at::kPrevious + kFieldSize;
+static_assert(kRecordSize == 10 * kFieldSize, "every field of the record has its offset, none overlaps");
+static_assert(kFirstVersionSize == kRecordSize - kFieldSize, "the first version lacks only \"previous\"");
+
+constexpr std::array<unsigned char, kFieldSize> kRecordMagic = {'V', 'W', 'A', 'L'};
 constexpr std::uint32_t kRecordVersion = 2;
-constexpr std::size_t kRecordSize = 40;
 constexpr std::uint32_t kFirstVersion = 1;
-constexpr std::size_t kFirstVersionSize = 36;
 constexpr std::uint32_t kFnvOffset = 2166136261u, kFnvPrime = 16777619u;
 
-std::uint32_t get_le32(const unsigned char* p) {
-  return (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | std::uint32_t(p[0]);
-}
 void put_le32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+  for (std::size_t i = 0; i < kFieldSize; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 // FNV-1a over the `size` bytes before the sum.
 std::uint32_t record_sum(const unsigned char* p, std::size_t size) {
   std::uint32_t h = kFnvOffset;
-  for (std::size_t i = 0; i + 4 < size; ++i) h = (h ^ p[i]) * kFnvPrime;
+  for (std::size_t i = 0; i + kFieldSize < size; ++i) h = (h ^ p[i]) * kFnvPrime;
   return h;
 }
 
 std::array<unsigned char, kRecordSize> encode(const Record& r) {
   std::array<unsigned char, kRecordSize> b{};
-  std::memcpy(b.data(), kRecordMagic.data(), kRecordMagic.size());
-  const std::uint32_t fields[] = {kRecordVersion, r.state,     r.id.ckpt, r.id.salt1,
-                                  r.id.salt2,     r.page_size, r.frames,  r.previous};
-  for (std::size_t i = 0; i < std::size(fields); ++i) put_le32(b.data() + 4 + 4 * i, fields[i]);
-  put_le32(b.data() + kRecordSize - 4, record_sum(b.data(), kRecordSize));
+  unsigned char* p = b.data();
+  std::memcpy(p + at::kMagic, kRecordMagic.data(), kRecordMagic.size());
+  put_le32(p + at::kVersion, kRecordVersion);
+  put_le32(p + at::kState, r.state);
+  put_le32(p + at::kCkpt, r.id.ckpt);
+  put_le32(p + at::kSalt1, r.id.salt1);
+  put_le32(p + at::kSalt2, r.id.salt2);
+  put_le32(p + at::kPageSize, r.page_size);
+  put_le32(p + at::kFrames, r.frames);
+  put_le32(p + at::kPrevious, r.previous);
+  put_le32(p + at::kSum, record_sum(p, kRecordSize));
   return b;
 }
 
 RecordRead decode(int fd, Record& out) {
   unsigned char b[kRecordSize];
   const ssize_t n = ::pread(fd, b, sizeof b, 0);
-  if (n < static_cast<ssize_t>(kFirstVersionSize) || std::memcmp(b, kRecordMagic.data(), kRecordMagic.size()) != 0)
+  if (n < static_cast<ssize_t>(kFirstVersionSize) ||
+      std::memcmp(b + at::kMagic, kRecordMagic.data(), kRecordMagic.size()) != 0)
     return RecordRead::Unreadable;
-  const std::uint32_t version = get_le32(b + 4);
+  const std::uint32_t version = get_le32(b + at::kVersion);
   const std::size_t size = version == kFirstVersion ? kFirstVersionSize : kRecordSize;
   if ((version != kFirstVersion && version != kRecordVersion) || n < static_cast<ssize_t>(size) ||
-      get_le32(b + size - 4) != record_sum(b, size))
+      get_le32(b + size - kFieldSize) != record_sum(b, size))
     return RecordRead::Unreadable;
-  const std::uint32_t state = get_le32(b + 8);
+  const std::uint32_t state = get_le32(b + at::kState);
   if (state != Record::Live && state != Record::Ended) return RecordRead::Unreadable;
   out.state = static_cast<Record::State>(state);
-  out.id = {get_le32(b + 12), get_le32(b + 16), get_le32(b + 20)};
-  out.page_size = get_le32(b + 24);
-  out.frames = get_le32(b + 28);
-  out.previous = version == kFirstVersion ? out.frames : get_le32(b + 32);
+  out.id = {get_le32(b + at::kCkpt), get_le32(b + at::kSalt1), get_le32(b + at::kSalt2)};
+  out.page_size = get_le32(b + at::kPageSize);
+  out.frames = get_le32(b + at::kFrames);
+  out.previous = version == kFirstVersion ? out.frames : get_le32(b + at::kPrevious);
   return RecordRead::Read;
 }
 
@@ -100,12 +113,12 @@ std::error_code RecordWriter::check_writable() {
   return {};
 }
 
-bool RecordWriter::announce(const Record& r) {
+bool RecordWriter::name(const Record& r) {
   return write(/*durable=*/true, [&](const Record*) { return std::optional(r); });
 }
 
-void RecordWriter::count(const Record& r) {
-  write(/*durable=*/false, [&](const Record* now) -> std::optional<Record> {
+bool RecordWriter::count(const Record& r, bool durable) {
+  return write(durable, [&](const Record* now) -> std::optional<Record> {
     Record next = r;
     if (now && now->id == r.id) {
       if (now->state == Record::Live && now->frames >= r.frames) return std::nullopt;
@@ -113,12 +126,9 @@ void RecordWriter::count(const Record& r) {
     } else if (now && restarts_between(r.id, now->id)) {
       return std::nullopt;  // another process of ours began a later log meanwhile
     }
+    assert(!now || now->id != next.id || now->state != Record::Live || next.frames > now->frames);
     return next;
   });
-}
-
-bool RecordWriter::adopt(const Record& r) {
-  return write(/*durable=*/true, [&](const Record*) { return std::optional(r); });
 }
 
 void RecordWriter::end() {
@@ -134,23 +144,30 @@ template <class Decide>
 bool RecordWriter::write(bool durable, Decide decide) {
   std::lock_guard lk(mu_);
   if (fd_ < 0 && !open_file()) return false;
-  ::flock(fd_, LOCK_EX);
+  int locked;
+  while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  locked_ = locked == 0;
   Record now;
   bool have = decode(fd_, now) == RecordRead::Read;
   bool ok = true;
-  if (const std::optional<Record> wanted = decide(have ? &now : nullptr)) {
+  const std::optional<Record> wanted = decide(have ? &now : nullptr);
+  if (wanted) {
     auto bytes = encode(*wanted);
+    assert(locked_);
     ok = ::pwrite(fd_, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
-    if (ok && durable) ok = ::fdatasync(fd_) == 0;
-    if (ok && durable && created_) {
-      // A new file's name is on storage only once its folder is.
-      std::string dir = path_.substr(0, path_.find_last_of('/') + 1);
-      int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ok = dfd >= 0 && ::fsync(dfd) == 0;
-      if (dfd >= 0) ::close(dfd);
-      created_ = !ok;
-    }
   }
+  // Durable even when the record already said so: the bytes there may not be on storage yet.
+  if (ok && durable) ok = ::fdatasync(fd_) == 0;
+  if (ok && durable && created_) {
+    // A new file's name is on storage only once its folder is.
+    std::string dir = path_.substr(0, path_.find_last_of('/') + 1);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = dfd >= 0 && ::fsync(dfd) == 0;
+    if (dfd >= 0) ::close(dfd);
+    created_ = !ok;
+  }
+  locked_ = false;
   ::flock(fd_, LOCK_UN);
   if (!ok) log::warn(kTarget, "write-ahead log record not written", {{"path", path_}, {"error", std::strerror(errno)}});
   return ok;

@@ -27,7 +27,8 @@ enum class RecordRead { Absent, Unreadable, Read };
 RecordRead read_record_file(const std::string& path, Record& out);
 
 // One claimed database of this process: where its record lies and the descriptor it is written through.
-// Writers of several processes take an exclusive lock on the record file around each read-and-write.
+// Writers of several processes take an exclusive lock on the record file around each read-and-write, and
+// a count never goes back (both asserted in debug builds).
 class RecordWriter {
  public:
   explicit RecordWriter(std::string record_path) : path_(std::move(record_path)) {}
@@ -36,17 +37,17 @@ class RecordWriter {
   // the folder must take a new file. Answers the error when not; nothing is created either way.
   std::error_code check_writable();
 
-  // A new log header: the record names it, on storage before the header is written. Answers false when
-  // the record cannot be written (the header is then not written either).
-  bool announce(const Record& r);
+  // The record names this log, on storage before the caller goes on: a new log header before it is
+  // written, or a log found sound before SQLite replays it. Answers false when the record cannot be
+  // written (the caller then writes or replays nothing).
+  bool name(const Record& r);
 
   // A commit's frames are on storage: the record names the log they went to (a log that this process
   // commits to is the file's own, whoever began it) and counts them; never back to a log that came
-  // before the one it names, nor to fewer frames of the same log.
-  void count(const Record& r);
-
-  // A log found sound: the record names it, on storage.
-  bool adopt(const Record& r);
+  // before the one it names, nor to fewer frames of the same log. `durable` puts it on storage too (the
+  // first commit into a log another process began, whose header this process never announced).
+  // Answers false when the record could not be written.
+  bool count(const Record& r, bool durable = false);
 
   // The log is gone: nothing of it can be replayed any more.
   void end();
@@ -61,6 +62,7 @@ class RecordWriter {
   std::mutex mu_;
   int fd_ = -1;  // kept for the life of the process
   bool created_ = false;
+  bool locked_ = false;  // this writer holds the record file's lock
 };
 
 }  // namespace varno::db::wal

@@ -4,10 +4,11 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 
 #include "core/ulid.h"
 #include "db/error.h"
+#include "db/file_checks.h"
 #include "db/migrations.h"
 #include "db/schema_objects.h"
 #include "db/sqlite.h"
@@ -32,8 +34,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTrialInfix = ".log-check.";
+constexpr std::size_t kUlidLength = 26;
 
 std::error_code last_errno() { return {errno, std::generic_category()}; }
+
+constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;  // bytes asked of the kernel per call
+constexpr std::size_t kCopyBuffer = std::size_t{1} << 16;       // bytes per read where it cannot copy
 
 // Copies `from` to a new file `to` that only its owner may read (the database holds PIN hashes).
 std::error_code copy_private(const std::string& from, const std::string& to) {
@@ -48,7 +54,7 @@ std::error_code copy_private(const std::string& from, const std::string& to) {
   std::error_code ec;
   if (::fchmod(out, 0600) != 0) ec = last_errno();
   while (!ec) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kKernelCopyChunk, 0);
     if (n == 0) break;
     if (n > 0) continue;
     if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
@@ -56,7 +62,7 @@ std::error_code copy_private(const std::string& from, const std::string& to) {
       break;
     }
     // A file system that cannot copy in the kernel: by reads and writes.
-    char buf[1 << 16];
+    char buf[kCopyBuffer];
     for (;;) {
       const ssize_t r = ::read(in, buf, sizeof buf);
       if (r < 0) ec = last_errno();
@@ -75,120 +81,62 @@ std::error_code copy_private(const std::string& from, const std::string& to) {
   return ec;
 }
 
-// The file as it is without its log, read-only: an immutable handle reads the database file alone, takes
-// no lock and never opens the log beside it.
-std::string immutable_uri(const std::string& path) {
-  std::string uri = "file:";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || std::strchr("/-._~", c))
-      uri += static_cast<char>(c);
-    else
-      uri += fmt::format("%{:02X}", c);
-  }
-  return uri + "?immutable=1";
-}
-
-// Reading through a handle of SQLite's own.
-struct Reader {
-  sqlite3* db = nullptr;
-  [[noreturn]] void fail() const { throw DbError::sqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
-  // Runs `sql` and hands each row to `row` (which answers false to stop).
-  template <class Row>
-  void each(std::string_view sql, Row row) const {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) fail();
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-      if (!row(st)) break;
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail();
-  }
-  bool has_table(const char* name) const {
-    bool found = false;
-    const std::string sql = fmt::format("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '{}'", name);
-    each(sql, [&](sqlite3_stmt*) { return !(found = true); });
-    return found;
-  }
-};
-
-std::string column_text(sqlite3_stmt* st, int col) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-  return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))) : std::string();
-}
-
 // Damage in what SQLite read says the replay broke the file; anything else says it could not be read.
 bool is_damage(int code) {
-  const int primary = code & 0xff;
+  const int primary = code & sqlite_code::kPrimaryMask;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
 }
 
+bool has_table(Connection& conn, std::string_view name) {
+  auto st = conn.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  st.bind(1, name);
+  return st.step();
+}
+
+// Why the migrations' bookkeeping rows, the installation's identity, are not as the file holds them (a
+// run time still -1 is written just after its row), or nothing.
+std::optional<std::string> migrations_changed(Connection& replayed, Connection& file) {
+  if (!has_table(file, kMigrationsTable)) return std::nullopt;
+  if (!has_table(replayed, kMigrationsTable)) return "the migrations' bookkeeping is gone";
+  const std::string sql =
+      fmt::format("SELECT version, installed_on, execution_time FROM {} ORDER BY version", kMigrationsTable);
+  std::map<std::int64_t, std::pair<std::string, std::int64_t>> now;
+  for (auto st = replayed.prepare(sql); st.step();) now[st.int64(0)] = {st.text(1), st.int64(2)};
+  for (auto st = file.prepare(sql); st.step();) {
+    const auto it = now.find(st.int64(0));
+    const std::int64_t took = st.int64(2);
+    if (it == now.end() || it->second.first != st.text_view(1) || (took != -1 && it->second.second != took))
+      return fmt::format("migration {} is recorded otherwise", st.int64(0));
+  }
+  return std::nullopt;
+}
+
+// Which sale of the file the replay lost, or nothing: no sale is ever deleted. Both lists in the order of
+// their ids, walked side by side.
+std::optional<std::string> sale_lost(Connection& replayed, Connection& file) {
+  if (!has_table(file, "sales")) return std::nullopt;
+  if (!has_table(replayed, "sales")) return "the sales are gone";
+  constexpr std::string_view kIds = "SELECT id FROM sales ORDER BY id";
+  auto after = replayed.prepare(kIds);
+  bool more = after.step();
+  for (auto before = file.prepare(kIds); before.step();) {
+    const std::string_view id = before.text_view(0);
+    while (more && after.text_view(0) < id) more = after.step();
+    if (!more || after.text_view(0) != id) return fmt::format("sale {} is lost", id);
+  }
+  return std::nullopt;
+}
+
 // Why the replayed copy is not this file's own, or nothing when it is.
-std::optional<std::string> judge_copy(Connection& copy, const Reader& file) {
-  const Reader replayed{copy.raw()};
-
-  int rows = 0;
-  bool ok = false;
-  replayed.each("PRAGMA integrity_check", [&](sqlite3_stmt* st) {
-    ++rows;
-    ok = column_text(st, 0) == "ok";
-    return true;
-  });
-  if (rows != 1 || !ok) return "the integrity check failed";
-
-  // Every object is one of the program's, as the program or the file before the replay defines it (a
-  // log of the first start after an upgrade holds the new migrations; a file not yet migrated is older).
-  const SchemaObjects& own = own_schema_objects();
-  const SchemaObjects before = schema_objects(file.db);
-  for (const auto& [object, sql] : schema_objects(copy)) {
-    auto mine = own.find(object);
-    auto was = before.find(object);
-    if (mine == own.end()) return fmt::format("{} {} is not the program's", object.first, object.second);
-    if (sql != mine->second && (was == before.end() || sql != was->second))
-      return fmt::format("{} {} is defined otherwise", object.first, object.second);
-  }
-
-  // The installation's identity: the migrations' bookkeeping rows stay as they are (a run time still -1
-  // is written just after its row).
-  if (file.has_table(kMigrationsTable)) {
-    if (!replayed.has_table(kMigrationsTable)) return "the migrations' bookkeeping is gone";
-    const std::string sql =
-        fmt::format("SELECT version, installed_on, execution_time FROM {} ORDER BY version", kMigrationsTable);
-    std::map<std::int64_t, std::pair<std::string, std::int64_t>> now;
-    replayed.each(sql, [&](sqlite3_stmt* st) {
-      now[sqlite3_column_int64(st, 0)] = {column_text(st, 1), sqlite3_column_int64(st, 2)};
-      return true;
-    });
-    std::optional<std::string> changed;
-    file.each(sql, [&](sqlite3_stmt* st) {
-      auto it = now.find(sqlite3_column_int64(st, 0));
-      const std::int64_t took = sqlite3_column_int64(st, 2);
-      if (it == now.end() || it->second.first != column_text(st, 1) || (took != -1 && it->second.second != took))
-        changed = fmt::format("migration {} is recorded otherwise", sqlite3_column_int64(st, 0));
-      return !changed;
-    });
-    if (changed) return changed;
-  }
-
-  // No sale is ever deleted: every sale of the file is still there, with its id.
-  if (file.has_table("sales")) {
-    if (!replayed.has_table("sales")) return "the sales are gone";
-    sqlite3_stmt* st = nullptr;
-    constexpr std::string_view kHas = "SELECT 1 FROM sales WHERE id = ?";
-    if (sqlite3_prepare_v2(replayed.db, kHas.data(), static_cast<int>(kHas.size()), &st, nullptr) != SQLITE_OK)
-      replayed.fail();
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> has(st, sqlite3_finalize);
-    std::optional<std::string> lost;
-    file.each("SELECT id FROM sales", [&](sqlite3_stmt* row) {
-      sqlite3_bind_text(has.get(), 1, reinterpret_cast<const char*>(sqlite3_column_text(row, 0)),
-                        sqlite3_column_bytes(row, 0), SQLITE_TRANSIENT);
-      const int rc = sqlite3_step(has.get());
-      sqlite3_reset(has.get());
-      if (rc == SQLITE_DONE) lost = fmt::format("sale {} is lost", column_text(row, 0));
-      if (rc != SQLITE_ROW && rc != SQLITE_DONE) replayed.fail();
-      return !lost;
-    });
-    if (lost) return lost;
-  }
+std::optional<Trial> judge_copy(Connection& replayed, Connection& file) {
+  auto unsound = [](Trial::Finding finding, std::string why) { return Trial{Trial::Unsound, finding, std::move(why)}; };
+  if (!integrity_ok(replayed)) return unsound(Trial::Damaged, "the integrity check failed");
+  // Every object is one of the program's, as the program or the file before the replay defines it (a log
+  // of the first start after an upgrade holds the new migrations; a file not yet migrated is older).
+  const SchemaObjects before = schema_objects(file);
+  if (auto why = not_the_programs(schema_objects(replayed), &before)) return unsound(Trial::Stranger, *why);
+  if (auto why = migrations_changed(replayed, file)) return unsound(Trial::Stranger, *why);
+  if (auto why = sale_lost(replayed, file)) return unsound(Trial::SalesLost, *why);
   return std::nullopt;
 }
 
@@ -202,22 +150,46 @@ Trial try_in_copy(const std::string& db_path, const std::string& wal_path) {
       for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((copy + suffix).c_str());
     }
   } remove{copy};
-  if (auto ec = copy_private(db_path, copy)) return {Trial::Unchecked, "copy of the database: " + ec.message()};
-  if (auto ec = copy_private(wal_path, copy + "-wal")) return {Trial::Unchecked, "copy of the log: " + ec.message()};
+  if (auto ec = copy_private(db_path, copy))
+    return {Trial::Unchecked, Trial::None, "copy of the database: " + ec.message()};
+  // Held while the copy is in use, so that another start's removal of leftovers passes it by; closed after
+  // SQLite's handles of the copy (closing it before would drop their locks).
+  struct Hold {
+    int fd;
+    ~Hold() {
+      if (fd >= 0) ::close(fd);
+    }
+  } hold{::open(copy.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (hold.fd >= 0) ::flock(hold.fd, LOCK_SH);
+  if (auto ec = copy_private(wal_path, copy + "-wal"))
+    return {Trial::Unchecked, Trial::None, "copy of the log: " + ec.message()};
 
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(immutable_uri(db_path).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-  std::unique_ptr<sqlite3, int (*)(sqlite3*)> file(raw, sqlite3_close_v2);
-  if (rc != SQLITE_OK) return {Trial::Unchecked, std::string("the database: ") + sqlite3_errmsg(raw)};
+  std::unique_ptr<Connection> file;
+  try {
+    // The file as it is without its log.
+    file = Connection::open_immutable(db_path);
+  } catch (const DbError& e) {
+    return {Trial::Unchecked, Trial::None, std::string("the database: ") + e.what()};
+  }
   try {
     auto replayed = Connection::open(copy, /*create_if_missing=*/false);
-    if (auto why = judge_copy(*replayed, Reader{file.get()})) return {Trial::Unsound, *why};
-    return {Trial::Sound, {}};
+    if (auto unsound = judge_copy(*replayed, *file)) return *unsound;
+    return {Trial::Sound};
   } catch (const DbError& e) {
-    return {is_damage(e.code()) ? Trial::Unsound : Trial::Unchecked, e.what()};
+    if (is_damage(e.code())) return {Trial::Unsound, Trial::Damaged, e.what()};
+    return {Trial::Unchecked, Trial::None, e.what()};
   } catch (const std::exception& e) {
-    return {Trial::Unchecked, e.what()};
+    return {Trial::Unchecked, Trial::None, e.what()};
   }
+}
+
+// Whether a trial of another process runs on the copy `copy` (its main file) now.
+bool copy_in_use(const fs::path& copy) {
+  const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return busy;
 }
 
 void remove_trial_leftovers(const std::string& db_path) {
@@ -226,7 +198,11 @@ void remove_trial_leftovers(const std::string& db_path) {
   std::error_code ec;
   for (fs::directory_iterator it(db.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind(prefix, 0) == 0 && it->is_regular_file(ec)) fs::remove(it->path(), ec);
+    if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
+    // The copy's own name: the prefix and a ULID; its log, shared memory and journal follow it.
+    const std::size_t own = prefix.size() + kUlidLength;
+    if (copy_in_use(db.parent_path() / name.substr(0, std::min(own, name.size())))) continue;
+    fs::remove(it->path(), ec);
   }
 }
 

@@ -13,6 +13,13 @@ struct Trial {
     Unsound,    // the replay breaks the file, or it would lose what the file holds: not this file's log
     Unchecked,  // the copy could not be made or read (a full disk, an I/O error)
   } outcome;
+  // What made it unsound.
+  enum Finding {
+    None,
+    Damaged,    // SQLite finds the replayed copy damaged: a log of another file, or one that was damaged
+    Stranger,   // objects or migration rows that are not this installation's: another file's log
+    SalesLost,  // sales of the file missing after the replay: an older log of it, or another file's
+  } finding = None;
   std::string detail;  // what failed, for the log
 };
 

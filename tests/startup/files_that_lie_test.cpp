@@ -155,6 +155,12 @@ class FilesThatLie : public ::testing::Test {
         "Журнал {0}-wal старше самой базы {0}: это её прежний журнал, и его применение стёрло бы более поздние записи.",
         db());
   }
+  std::string sales_lost_log() const {
+    return fmt::format(
+        "Журнал {0}-wal не подходит к базе {0}: с ним из базы пропали бы продажи, которые в ней есть (так бывает с её "
+        "прежним журналом).",
+        db());
+  }
   std::string foreign_log() const {
     return fmt::format(
         "Журнал {0}-wal записан не для базы {0}: он от другого файла, и его применение испортило бы данные.", db());
@@ -300,7 +306,8 @@ TEST_F(FilesThatLie, ALogWithoutARecordIsReplayedOnlyWhenACopyShowsItSound) {
       crash["varno.db-wal"] = early;
       put_back(crash);
       damage();
-      EXPECT_FALSE(refused_start().empty());
+      // Without its record it cannot be told from another file's, but it is not called one.
+      expect_refused_and_set_aside(sales_lost_log());
       EXPECT_EQ(users(), "21");
       EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM sales"), "40");
     }
@@ -377,7 +384,7 @@ TEST_F(FilesThatLie, WhatAPowerCutLeavesIsReplayedAsSqliteWould) {
   ASSERT_EQ(named.frames, facts.committed);
   auto with_record = [&](Record r) {
     fs::remove(record);
-    db::wal::RecordWriter(record).adopt(r);
+    db::wal::RecordWriter(record).name(r);
   };
   struct Case {
     const char* name;

@@ -16,7 +16,6 @@ namespace varno::samplefill {
 
 namespace {
 
-constexpr std::int64_t kDaySeconds = 86400;
 constexpr const char* kCancellationReason = "seed cancellation";
 
 struct SeedMethod {
@@ -54,8 +53,8 @@ Decimal line_total(const Decimal& price, const Decimal& quantity) {
 }
 
 std::string format_day_offset(std::int64_t day, std::uint64_t seconds) {
-  auto days = day + static_cast<std::int64_t>(seconds / kDaySeconds);
-  auto s = seconds % kDaySeconds;
+  auto days = day + static_cast<std::int64_t>(seconds / timeutil::kDaySeconds);
+  auto s = seconds % timeutil::kDaySeconds;
   return fmt::format("{}T{:02}:{:02}:{:02}Z", timeutil::date_from_days(days), s / 3600, s / 60 % 60, s % 60);
 }
 
@@ -67,8 +66,8 @@ std::string digits_only(std::string_view s) {
 }
 
 std::pair<std::string, std::uint64_t> random_sale_timestamp(const GeneratorOptions& o, SeededRng& rng) {
-  std::uint64_t offset = rng.below(o.day_count() * kDaySeconds);
-  return {format_day_offset(o.from_days, offset), offset / kDaySeconds};
+  std::uint64_t offset = rng.below(o.day_count() * timeutil::kDaySeconds);
+  return {format_day_offset(o.from_days, offset), offset / timeutil::kDaySeconds};
 }
 
 std::vector<GeneratedSaleLine> build_sale_lines(const std::vector<SeedProduct>& products, SeededRng& rng) {
@@ -190,7 +189,7 @@ RunSummary generate_sales(db::Connection& conn, const GeneratorOptions& o, Seede
     bool cancelled = rng.percent_chance(o.cancel_percent);
     bool returned = !cancelled && rng.percent_chance(o.return_percent);
     std::optional<std::string> cancelled_at;
-    if (cancelled) cancelled_at = format_day_offset(o.from_days, i % kDaySeconds);
+    if (cancelled) cancelled_at = format_day_offset(o.from_days, i % timeutil::kDaySeconds);
     const std::string& method_id = payment_method_ids[rng.below(payment_method_ids.size())];
 
     insert(conn,

@@ -6,6 +6,7 @@
 
 #include "core/app_error.h"
 #include "db/error.h"
+#include "db/file_checks.h"
 #include "db/init.h"
 #include "db/migrations.h"
 #include "db/schema_objects.h"
@@ -42,16 +43,7 @@ constexpr const char* kCheckCache = "PRAGMA cache_size = -65536";
 
 void run_checks(db::Connection& conn, Check depth) {
   conn.exec_script(kCheckCache);
-  {
-    auto st = conn.prepare(depth == Check::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check");
-    int rows = 0;
-    bool ok = false;
-    while (st.step()) {
-      ++rows;
-      ok = st.text(0) == "ok";
-    }
-    if (rows != 1 || !ok) throw AppError::validation(kIntegrityFailed);
-  }
+  if (!db::integrity_ok(conn, /*quick=*/depth == Check::VacuumedCopy)) throw AppError::validation(kIntegrityFailed);
   if (depth == Check::Full) {
     auto st = conn.prepare("PRAGMA foreign_key_check");
     if (st.step()) throw AppError::validation(kIntegrityFailed);
@@ -65,9 +57,7 @@ void run_checks(db::Connection& conn, Check depth) {
   // A file of an older version holds fewer objects; one with objects of its own (a trigger that would run on
   // every later sale) is not ours. Here, before any migration runs on it, by kind and name; their SQL is
   // compared once it is migrated (an older version's tables are still to be altered).
-  const db::SchemaObjects& own = own_schema_objects();
-  for (const auto& [object, sql] : schema_objects(conn))
-    if (!own.contains(object)) throw AppError::validation(kInvalidDatabase);
+  if (db::not_the_programs(schema_objects(conn))) throw AppError::validation(kInvalidDatabase);
 }
 
 // A file kept open by another connection refuses the checkpoint or the journal switch: that is "busy",

@@ -178,7 +178,6 @@ db::Statement period_statement(db::Connection& conn, const char* sql, const Peri
   return st;
 }
 
-constexpr std::int64_t kDaySeconds = 86400;
 constexpr std::int64_t kYear10000 = 253402300800;  // 10000-01-01T00:00:00Z
 
 // The text of a bound at `at`, for stored times of four-digit years: one above all of them past 9999.
@@ -190,8 +189,8 @@ PeriodBounds period_bounds(const Period& period) {
   const std::int64_t first = timeutil::local_day_start(*period.zone, period.first);
   const std::int64_t end = timeutil::local_day_start(*period.zone, period.last + 1);
   PeriodBounds bounds{bound_text(first), bound_text(end)};
-  if (first == period.first * kDaySeconds) bounds.first = timeutil::date_from_days(period.first);
-  if (end == (period.last + 1) * kDaySeconds) {
+  if (first == period.first * timeutil::kDaySeconds) bounds.first = timeutil::date_from_days(period.first);
+  if (end == (period.last + 1) * timeutil::kDaySeconds) {
     // A stored time of the last day is those ten characters and more; raising the last one by one gives a
     // text above all of them and below every later day's.
     bounds.end = timeutil::date_from_days(period.last);

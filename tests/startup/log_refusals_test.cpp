@@ -1,0 +1,284 @@
+// Starts refused for the files beside the database, each with a sentence that names the file and what is
+// wrong with it: a log or shared memory SQLite cannot use, a log that could not be checked, and two starts
+// at once beside another shop's log. Every file keeps its bytes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "app/startup.h"
+#include "core/log.h"
+#include "core/runtime.h"
+#include "core/ulid.h"
+#include "startup/startup_support.h"
+#include "support/fixture.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDialogText =
+    "Не удалось открыть Varno.\nПроверьте доступ к папке данных и свободное место на диске.\n\nInternal error: ";
+
+class LogRefusals : public ::testing::Test {
+ protected:
+  fs::path dir() const { return tmp_ / "xdg" / "data" / "kz.varno.pos"; }
+  std::string db() const { return (dir() / "varno.db").string(); }
+
+  std::shared_ptr<AppState> start(test::ScriptedApp& app) { return test::start_under(tmp_.path(), app); }
+  static void stop(const std::shared_ptr<AppState>& state) {
+    std::unique_lock held(*state->backup_lock);
+    state->pool->close_and_wait();
+  }
+  // Every name of the data folder with its bytes, a link as its target, a folder as such.
+  std::map<std::string, std::string> folder() const {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir())) {
+      const std::string name = e.path().filename().string();
+      if (e.is_symlink())
+        out[name] = "-> " + fs::read_symlink(e.path()).string();
+      else if (e.is_directory())
+        out[name] = "(a folder)";
+      else
+        out[name] = test::file_bytes(e.path());
+    }
+    return out;
+  }
+  // The dialog's sentence after its fixed part, or what went wrong instead.
+  static std::string sentence(const test::ScriptedApp& app) {
+    if (app.scripted_dialogs.shown.size() != 1) return "(no single dialog)";
+    const std::string& text = app.scripted_dialogs.shown[0].text;
+    if (!text.starts_with(kDialogText)) return "(another dialog) " + text;
+    return text.substr(kDialogText.size());
+  }
+  // A start that is refused, changing no file: its sentence.
+  std::string refused_start() {
+    const auto before = folder();
+    test::ScriptedApp app;
+    EXPECT_FALSE(start(app));
+    EXPECT_EQ(app.exit_code, 1);
+    EXPECT_EQ(folder(), before);
+    return sentence(app);
+  }
+  // A file of the owner's and a crash's log of 20 commits beside it, its record removed: the next start
+  // checks the log in a copy.
+  void crash_without_record() {
+    test::ScriptedApp app;
+    auto state = start(app);
+    {
+      auto conn = state->pool->acquire();
+      for (int i = 0; i < 20; ++i)
+        conn->execute("INSERT INTO users (id, name, role, pin_hash) VALUES (?, ?, 'cashier', '')",
+                      fmt::format("01J00000000000000000USER{:02d}", i), fmt::format("Кассир {}", i));
+    }
+    std::unique_lock held(*state->backup_lock);
+    std::map<std::string, std::string> crash;
+    for (const auto& e : fs::directory_iterator(dir()))
+      if (e.is_regular_file()) crash[e.path().filename().string()] = test::file_bytes(e.path());
+    state->pool->close_and_wait();
+    held.unlock();
+    for (const auto& [name, bytes] : crash) test::write_file(dir() / name, bytes);
+    fs::remove(db() + "-shm");
+    fs::remove(db() + "-wal-id");
+  }
+  // The log of another shop's file.
+  std::string another_shops_log() {
+    const std::string other = (tmp_ / ("other-" + new_ulid() + ".db")).string();
+    auto pool = db::init_database(other);
+    {
+      auto conn = pool->acquire();
+      for (int i = 0; i < 30; ++i)
+        conn->execute("INSERT INTO users (id, name, role, pin_hash) VALUES (?, ?, 'cashier', '')",
+                      fmt::format("01J00000000000000000OTHR{:02d}", i), "Чужой");
+    }
+    std::string bytes = test::file_bytes(other + "-wal");
+    pool->close_and_wait();
+    return bytes;
+  }
+
+  // Runs `body` in a child process (its own start-up, its own file-system layer), `limit` bytes its
+  // largest file when given; answers what the child wrote to its out file.
+  std::string in_child(const std::function<std::string()>& body, std::optional<rlim_t> limit = std::nullopt) {
+    const fs::path out = tmp_ / ("child-" + new_ulid());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ignore_file_size_signal();
+      if (limit) {
+        rlimit rl{*limit, *limit};
+        if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(126);
+      }
+      const std::string said = body();
+      rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &none);
+      test::write_file(out, said);
+      _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return test::file_bytes(out);
+  }
+
+  test::TempDir tmp_;
+};
+
+TEST_F(LogRefusals, ALogOrSharedMemorySqliteCannotUseIsNamedWithWhatIsWrong) {
+  const std::string wal = db() + "-wal", shm = db() + "-shm";
+  test::ScriptedApp first;
+  stop(start(first));
+  const std::string elsewhere = (tmp_ / "elsewhere.bin").string();
+  test::write_file(elsewhere, "another file");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<void(const std::string&)> make;
+    std::string what;  // the sentence's words after the file's kind and name
+  };
+  const std::string nowhere = (tmp_ / "gone").string();
+  const Case cases[] = {
+      {"the log a folder", wal, [](const std::string& p) { fs::create_directory(p); }, "— папка, а не файл"},
+      {"the log a dangling link", wal, [&](const std::string& p) { fs::create_symlink(nowhere, p); },
+       fmt::format("— ссылка на {}, которого нет", nowhere)},
+      {"the log a link to another file", wal, [&](const std::string& p) { fs::create_symlink(elsewhere, p); },
+       fmt::format("— ссылка на другой файл, {}", elsewhere)},
+      {"the shared memory a folder", shm, [](const std::string& p) { fs::create_directory(p); }, "— папка, а не файл"},
+      {"the shared memory a dangling link", shm, [&](const std::string& p) { fs::create_symlink(nowhere, p); },
+       fmt::format("— ссылка на {}, которого нет", nowhere)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(c.path);
+    const char* kind = c.path == wal ? "Журнал" : "Файл общей памяти журнала";
+    EXPECT_EQ(refused_start(),
+              fmt::format("{} {} {}, поэтому Varno не может открыть базу {}. Все файлы оставлены как есть; "
+                          "исправьте это и запустите Varno снова.",
+                          kind, c.path, c.what, db()));
+    fs::remove(c.path);
+    test::ScriptedApp again;
+    auto state = start(again);
+    ASSERT_TRUE(state) << sentence(again);
+    stop(state);
+  }
+  if (geteuid() != 0) {
+    SCOPED_TRACE("shared memory the program may not write");
+    test::write_file(shm, "");
+    fs::permissions(shm, fs::perms::owner_read);
+    EXPECT_EQ(refused_start(),
+              fmt::format("Файл общей памяти журнала {} нельзя открыть для записи (Permission denied), поэтому Varno "
+                          "не может открыть базу {}. Все файлы оставлены как есть; исправьте это и запустите Varno "
+                          "снова.",
+                          shm, db()));
+  }
+}
+
+TEST_F(LogRefusals, ALogThatCouldNotBeCheckedIsLeftAsItIsAndSaysSo) {
+  crash_without_record();
+  std::map<std::string, std::string> before;
+  for (const auto& e : fs::directory_iterator(dir())) before[e.path().filename().string()] = test::file_bytes(e.path());
+  // The copy of the database cannot be written past the limit; the record (40 bytes) can.
+  const rlim_t limit = fs::file_size(db()) / 2;
+  const std::string said = in_child(
+      [&] {
+        log::Capture cap;
+        test::ScriptedApp app;
+        const bool started = start(app) != nullptr;
+        return fmt::format("{}\n{}\n{}\n{}", started ? "started" : "refused",
+                           cap.has("write-ahead log could not be checked") ? "unchecked line" : "no unchecked line",
+                           cap.has("write-ahead log is not the database's own") ? "says not its own" : "",
+                           sentence(app));
+      },
+      limit);
+  const std::string sentence_start = fmt::format(
+      "refused\nunchecked line\n\nЖурнал {0}-wal базы {0} не удалось проверить (copy of the database: File too large), "
+      "поэтому Varno его не применил. База и журнал оставлены как есть; при следующем запуске Varno проверит журнал "
+      "снова.",
+      db());
+  EXPECT_EQ(said, sentence_start);
+  std::map<std::string, std::string> after;
+  for (const auto& e : fs::directory_iterator(dir())) after[e.path().filename().string()] = test::file_bytes(e.path());
+  after.erase("varno.db-wal-id");  // written before the check: it may name nothing yet
+  before.erase("varno.db-wal-id");
+  EXPECT_EQ(after, before);
+  // Without the limit the next start checks it again and replays it.
+  test::ScriptedApp again;
+  auto state = start(again);
+  ASSERT_TRUE(state) << sentence(again);
+  stop(state);
+  EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM users"), "21");
+}
+
+TEST_F(LogRefusals, OfTwoStartsAtOnceBesideAnotherShopsLogOneSetsItAsideAndNeitherSaysItFailed) {
+  // Made without a start of this process, so that each child starts the program as from nothing.
+  fs::create_directories(dir());
+  fs::permissions(dir(), fs::perms::owner_all);
+  test::make_database(db(), "Owner");
+  const std::string log = another_shops_log();
+  int both_refused = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    test::write_file(db() + "-wal", log);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    // Both children wait for the same word, then start.
+    auto child = [&] {
+      close(go[1]);
+      char c;
+      (void)read(go[0], &c, 1);
+      test::ScriptedApp app;
+      auto state = start(app);
+      if (state) {
+        stop(state);
+        return std::string("started");
+      }
+      return sentence(app);
+    };
+    std::string said[2];
+    const fs::path outs[2] = {tmp_ / fmt::format("two-{}-a", round), tmp_ / fmt::format("two-{}-b", round)};
+    pid_t pids[2];
+    for (int i = 0; i < 2; ++i) {
+      pids[i] = fork();
+      if (pids[i] == 0) {
+        test::write_file(outs[i], child());
+        _exit(0);
+      }
+    }
+    close(go[0]);
+    close(go[1]);  // both read the end of the pipe at once
+    for (int i = 0; i < 2; ++i) {
+      int status = 0;
+      waitpid(pids[i], &status, 0);
+      said[i] = test::file_bytes(outs[i]);
+    }
+    const auto aside = test::names_with_prefix(dir(), "varno.db-wal.refused-");
+    ASSERT_EQ(aside.size(), static_cast<std::size_t>(round + 1)) << said[0] << "\n" << said[1];
+    EXPECT_EQ(test::file_bytes(dir() / aside.back()), log);
+    int refused = 0;
+    for (const auto& s : said) {
+      EXPECT_EQ(s.find("не удалось ("), std::string::npos) << s;
+      if (s != "started") {
+        ++refused;
+        EXPECT_TRUE(s.find("отложил рядом с базой: ") != std::string::npos ||
+                    s.find("другой запуск Varno уже отложил его рядом с базой") != std::string::npos)
+            << s;
+      }
+    }
+    EXPECT_GE(refused, 1);
+    both_refused += refused == 2;
+    for (const auto& name : test::names_with_prefix(dir(), "varno.db-shm.refused-")) fs::remove(dir() / name);
+  }
+  // How often both met the log (the second finding it set aside), for the run's record.
+  std::cout << "both starts refused in " << both_refused << " of 4 rounds\n";
+  EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM users"), "1");
+}
+
+}  // namespace
+}  // namespace varno
