@@ -201,7 +201,10 @@ describe('scans wherever the focus is', () => {
     assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '2'], [made.kefir.name, '1']])
     assert.equal(detail.sale.total, '1420')
     assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['1420', '15000']])
-    await click(driver, '[data-action="receipt-close"]')
+    // The receipt's buttons keep their keys: Space on the close button closes it.
+    await driver.executeScript(`document.querySelector('[data-action="receipt-close"]').focus()`)
+    await driver.actions().sendKeys(' ').perform()
+    await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the receipt closed by Space')
   })
 
   it('closes the receipt on a scan and starts the next cart with the product', async () => {

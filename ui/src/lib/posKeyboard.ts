@@ -98,8 +98,8 @@ function covered(state: PosKeyState): boolean {
 
 // How the scanner reader treats a burst of keys. 'take': nothing that types is focused, so every character
 // is kept from the page until the code ends. 'watch': the characters go where they are typed (a field, the
-// payment keypad) and a burst is told a scan by its timing only once it ends; the field then gets back
-// what it held.
+// payment keypad, a button) and a burst is told a scan by its timing only once it ends; the field then
+// gets back what it held.
 export type ScanMode = 'take' | 'watch'
 
 // A single key is no barcode.
@@ -111,11 +111,11 @@ export const SCANNER_MIN_WATCHED_CODE = 8
 
 // How the reader may read this key, or null when a scan cannot come now: never on the history tab, under a
 // dialog, the parked carts or the age warning, nor while a sale is being stored. Over the receipt of the
-// sale just finished a scan starts the next cart.
+// sale just finished a scan starts the next cart; its keys are watched, so its buttons keep Space.
 export function scannerMode(state: PosKeyState, key: KeyInput): ScanMode | null {
   if (!state.productsTab || state.submitting || key.inDialog) return null
   if (state.reprintOpen || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen) return null
-  if (state.receiptOpen) return key.editable ? null : 'take'
+  if (state.receiptOpen) return key.editable ? null : 'watch'
   if (key.scanField) return 'watch'
   if (key.editable) return null
   return state.paymentMode || state.keypadOpen ? 'watch' : 'take'

@@ -210,7 +210,7 @@ describe('how the scanner may read a key', () => {
     ['payment mode with no field: the keys stay the keypad’s, watched', { paymentMode: true }, key('4'), 'watch'],
     ['the keypad typing from the keyboard', { paymentMode: true, keypadOpen: true }, key('4'), 'watch'],
     ['any other field keeps its keys', {}, other, null],
-    ['over the receipt of a sale: taken, for the next cart', { receiptOpen: true }, key('4'), 'take'],
+    ['over the receipt of a sale: watched, for the next cart, and its buttons keep Space', { receiptOpen: true }, key(' '), 'watch'],
     ['history tab', { productsTab: false }, key('4'), null],
     ['reprinted receipt', { reprintOpen: true }, key('4'), null],
     ['sale detail', { detailOpen: true }, key('4'), null],
