@@ -4,7 +4,8 @@
 //
 // Order of the record's writes, so that a log a crash left is always recognised:
 //   - a new log header: the record names it (durably) before the header is written;
-//   - a commit's sync: the record's frame count rises after the log is on storage (never ahead of it);
+//   - a commit's sync: the record's frame count rises after the log is on storage (never ahead of it),
+//     durably for the first commit into a log that another process began;
 //   - the log deleted or truncated to nothing: the record says so (durably) after the fact.
 #pragma once
 
