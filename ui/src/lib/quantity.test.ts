@@ -1,6 +1,19 @@
-// Quantities shown with their own decimals in each language, and typed with either separator.
+// Quantities shown with their own decimals in each language, typed with either separator, and typed into a
+// cart line while the line may change under the field.
 import { describe, expect, it } from 'vitest'
-import { displayQuantity, quantityEdit, readTypedDecimal, typedNumber, type QuantityDigits, type QuantityEdit, type TypedDecimal } from './quantity'
+import {
+  displayQuantity,
+  draftIsEdit,
+  draftShown,
+  quantityEdit,
+  readTypedDecimal,
+  retypedDraft,
+  typedNumber,
+  type QuantityDigits,
+  type QuantityDraft,
+  type QuantityEdit,
+  type TypedDecimal,
+} from './quantity'
 
 describe('displayQuantity', () => {
   it.each<[string, string | null, string, QuantityDigits, string]>([
@@ -89,4 +102,31 @@ describe('quantityEdit: a quantity typed into a cart line', () => {
   ])('%s', (_name, text, current, want) => {
     expect(quantityEdit(text, current)).toEqual(want)
   })
+})
+
+describe('a quantity being typed into a cart line', () => {
+  // Each step: the field gets the focus ('focus'), a text is typed or put back, or the line's quantity
+  // changes elsewhere ({ line }); then what the field shows and whether leaving it asks for anything.
+  type Step = 'focus' | string | { line: string }
+  const cases: [string, Step[], string, boolean][] = [
+    ['focused, nothing typed: no edit', ['focus'], '1', false],
+    ['a number typed is an edit', ['focus', '3'], '3', true],
+    ['the line’s own number typed again is none', ['focus', '3', '1'], '1', false],
+    ['focused, and the line grows elsewhere (a scan into the field): the new quantity shows', ['focus', { line: '2' }], '2', false],
+    ['a scan’s keys put back, then the line grows: the new quantity shows', ['focus', '14870', '1', { line: '2' }], '2', false],
+    ['put back after the line grew: still none', ['focus', { line: '2' }, '2'], '2', false],
+    ['a typed edit stays when the line grows meanwhile', ['focus', '5', { line: '2' }], '5', true],
+    ['a weighed quantity in the language’s writing', ['focus', '0,125'], '0,125', true],
+  ]
+  for (const [name, steps, shown, edit] of cases) {
+    it(name, () => {
+      let quantity = '1'
+      let draft: QuantityDraft | null = null
+      for (const step of steps) {
+        if (typeof step === 'object') quantity = step.line
+        else draft = retypedDraft(draft, step === 'focus' ? draftShown(draft, quantity, 'ru') : step, quantity, 'ru')
+      }
+      expect([draftShown(draft, quantity, 'ru'), draft !== null && draftIsEdit(draft, 'ru')]).toEqual([shown, edit])
+    })
+  }
 })

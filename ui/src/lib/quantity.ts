@@ -69,3 +69,26 @@ export function quantityEdit(text: string, current: DecimalInput): QuantityEdit 
   if (read.value === normalizeDecimal(current)) return { kind: 'keep' }
   return { kind: 'set', value: read.value }
 }
+
+// A quantity being typed into a cart line: the text as typed and the line's quantity when the text last
+// showed it. A text that still shows that quantity is no edit: the line's own quantity shows and counts,
+// so something else that adds to the very line meanwhile (a scan into its field) is not undone.
+export interface QuantityDraft {
+  text: string
+  from: string
+}
+
+export function draftIsEdit(draft: QuantityDraft, locale: string): boolean {
+  return draft.text !== displayQuantity(draft.from, locale)
+}
+
+// The draft once `text` is typed (or put back) into the field of a line that now holds `quantity`.
+export function retypedDraft(draft: QuantityDraft | null, text: string, quantity: DecimalInput, locale: string): QuantityDraft {
+  const own = draft === null || text === displayQuantity(quantity, locale)
+  return { text, from: own ? String(quantity) : draft.from }
+}
+
+// What the line's field shows.
+export function draftShown(draft: QuantityDraft | null, quantity: DecimalInput, locale: string): string {
+  return draft !== null && draftIsEdit(draft, locale) ? draft.text : displayQuantity(quantity, locale)
+}
