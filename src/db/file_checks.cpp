@@ -5,7 +5,14 @@
 
 namespace varno::db {
 
+// The page cache of a check's connection. The integrity check looks up the row of every index entry, all
+// over the table: with the default 2 MB most lookups read their page from the file again, which took more
+// processor time in the system than in SQLite on a 1.9 GB file (61 s of 111 s). 64 MB keeps enough of it
+// (17 s of 62 s); the connections checked are the candidate's and the trial's copy, closed after.
+constexpr const char* kCheckCache = "PRAGMA cache_size = -65536";
+
 bool integrity_ok(Connection& conn, bool quick) {
+  conn.exec_script(kCheckCache);
   auto st = conn.prepare(quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
   int rows = 0;
   bool ok = false;

@@ -12,7 +12,7 @@ namespace varno::db {
 
 // Whether SQLite's own check answers "ok" and nothing else: PRAGMA integrity_check (every page, and every
 // index entry matched with its row), or with `quick` PRAGMA quick_check (every page, without the
-// matching). Throws DbError.
+// matching). Gives `conn` a page cache large enough for the check, kept after it. Throws DbError.
 bool integrity_ok(Connection& conn, bool quick = false);
 
 // Why `objects` are not all the program's, or nothing. Each must be one of the program's by kind and

@@ -35,14 +35,7 @@ void check_own_schema(db::Connection& conn) {
   if (schema_objects(conn) != own_schema_objects()) throw AppError::validation(kInvalidDatabase);
 }
 
-// The page cache of a check's connection. The integrity check looks up the row of every index entry, all
-// over the table: with the default 2 MB most lookups read their page from the file again. On the
-// 1,000,000-sale file (1.9 GB) it took 107 s against 69 s with 64 MB, on a loaded machine; the connection
-// and its cache go when the candidate's pool is closed.
-constexpr const char* kCheckCache = "PRAGMA cache_size = -65536";
-
 void run_checks(db::Connection& conn, Check depth) {
-  conn.exec_script(kCheckCache);
   if (!db::integrity_ok(conn, /*quick=*/depth == Check::VacuumedCopy)) throw AppError::validation(kIntegrityFailed);
   if (depth == Check::Full) {
     auto st = conn.prepare("PRAGMA foreign_key_check");
