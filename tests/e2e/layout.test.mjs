@@ -160,6 +160,8 @@ describe('numbers fit their columns', () => {
       )
       assertFitted(found, where)
       assert.ok(LARGEST.test(found[0].cells[0].text) && LARGEST.test(found[1].cells[0].text), `${where}: ${found.map((g) => g.cells[0].text)}`)
+      // The price is money as the line total is, with the currency sign.
+      for (const group of found) for (const cell of group.cells) assert.match(cell.text, / ₸$/, `${where}: ${group.name} ${cell.text}`)
       // The long name gives way (an ellipsis when it must) and keeps its full text on hover.
       assert.equal(await driver.executeScript(`return document.querySelector('.cart-row__name').title`), LONG_NAME)
     })
