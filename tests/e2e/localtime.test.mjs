@@ -39,6 +39,23 @@ const text = (driver, css) =>
 const setLocale = (driver, code) =>
   driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, code)
 const click = async (driver, css) => (await driver.findElement({ css })).click()
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
+
+// What `read` answers, with the system's minute it must show. The clocks refresh on the wall clock's :00 and
+// :30, so a new minute shows within a second of its start: the read waits out the two seconds at either side
+// of a minute's start, and is made again when the minute changed while it ran.
+async function withSystemMinute(read) {
+  for (;;) {
+    const intoMinute = Date.now() % 60_000
+    if (intoMinute < 2000 || intoMinute > 58_000) {
+      await sleep(intoMinute < 2000 ? 2000 - intoMinute : 62_000 - intoMinute)
+      continue
+    }
+    const before = systemTime('%H:%M')
+    const shown = await read()
+    if (systemTime('%H:%M') === before) return [shown, before]
+  }
+}
 
 describe('local time follows the system zone', () => {
   // The run's data folder, program and driver, the shop's owner, its cash method and one product.
@@ -73,12 +90,9 @@ describe('local time follows the system zone', () => {
   it('shows the login clock in the system’s local time, in every language', async () => {
     for (const locale of ['ru', 'kk', 'en']) {
       await setLocale(driver, locale)
-      // The clock refreshes every 30 s, so it may show the minute before the one `date` saw first.
-      const earlier = systemTime('%H:%M', Math.floor(Date.now() / 1000) - 31)
-      const clock = await poll(() => text(driver, '[data-role="clock"]'), 10000, 'the login clock')
-      const now = systemTime('%H:%M')
-      const shownTime = clock.split(' · ').at(-1)
-      assert.ok([earlier, now].includes(shownTime) || shownTime >= earlier && shownTime <= now, `${locale}: clock ${clock}, system ${earlier}..${now}`)
+      await poll(() => text(driver, '[data-role="clock"]'), 10000, 'the login clock')
+      const [clock, now] = await withSystemMinute(() => text(driver, '[data-role="clock"]'))
+      assert.equal(clock.split(' · ').at(-1), now, `${locale}: clock ${clock}`)
       await screenshot(driver, SUITE, `login-clock-${locale}`)
     }
     await setLocale(driver, 'ru')
@@ -105,9 +119,9 @@ describe('local time follows the system zone', () => {
     const [sale] = await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })
     const seconds = Math.floor(Date.parse(sale.createdAt) / 1000)
     assert.equal(shownDate.split(': ').at(-1), systemTime('%d.%m.%Y, %H:%M', seconds))
-    // The sales screen's clock too.
-    const posClock = await text(driver, '.shift-info__clock')
-    assert.ok([systemTime('%H:%M', seconds), systemTime('%H:%M')].includes(posClock), `sales clock ${posClock}`)
+    // The sales screen's clock shows the minute of the wall clock, whenever in a minute the sale fell.
+    const [posClock, now] = await withSystemMinute(() => text(driver, '.shift-info__clock'))
+    assert.equal(posClock, now, 'sales clock')
     for (const locale of ['ru', 'kk', 'en']) {
       await setLocale(driver, locale)
       await screenshot(driver, SUITE, `receipt-${locale}`)

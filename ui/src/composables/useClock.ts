@@ -1,26 +1,36 @@
-// The clock in the sales screen's header: the local time (the system's zone) as two-digit hour and
-// minute, refreshed every 30 s from when the screen starts it until the screen goes.
-import { onBeforeUnmount, ref } from 'vue'
-import { localClockText } from '../lib/localTime'
+// The present for the clocks a screen shows, refreshed on the local wall clock's :00 and :30 from when the
+// screen starts it until the screen goes, so a new minute shows within moments of its start.
+import { computed, onBeforeUnmount, ref } from 'vue'
+import { localClockText, wallClock } from '../lib/localTime'
+import { browserTickTimers, startWallTicker } from '../lib/wallTicker'
 
-const CLOCK_REFRESH_MS = 30_000
-
-export function useClock() {
-  const clock = ref('')
-  let timer: ReturnType<typeof setInterval> | null = null
-
-  function tick(): void {
-    clock.value = localClockText(new Date())
-  }
+export function useWallClock() {
+  const now = ref(new Date())
+  let stop: (() => void) | null = null
 
   function start(): void {
-    tick()
-    timer = setInterval(tick, CLOCK_REFRESH_MS)
+    stop?.()
+    stop = startWallTicker({
+      now: () => Date.now(),
+      toWall: (ms) => wallClock(new Date(ms)).getTime(),
+      timers: browserTickTimers,
+      onTick: (ms) => {
+        now.value = new Date(ms)
+      },
+    })
   }
 
   onBeforeUnmount(() => {
-    if (timer !== null) clearInterval(timer)
+    stop?.()
+    stop = null
   })
 
-  return { clock, start }
+  return { now, start }
+}
+
+// The sales screen's header clock: the local time (the system's zone) as two-digit hour and minute.
+export function useClock() {
+  const wall = useWallClock()
+  const clock = computed(() => localClockText(wall.now.value))
+  return { clock, start: wall.start }
 }

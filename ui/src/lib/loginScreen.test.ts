@@ -17,34 +17,43 @@ const cashier: User = { id: 'U2', name: 'Айгуль', role: 'cashier', created
 const wrongPin = () => toLocalizedError({ type: 'Validation', message: 'Неверный PIN-код' })
 const lockout = (text: string) => toLocalizedError({ type: 'Validation', message: text })
 
-// Intervals that run only when the test moves the clock on.
+// Intervals and timeouts that run only when the test moves the clock on.
 function manualTimers(start = 0) {
   let now = start
   let nextId = 1
-  const running = new Map<number, { callback: () => void; ms: number; due: number }>()
+  // A timeout is a timer of no period: it runs once.
+  const running = new Map<number, { callback: () => void; ms: number | null; due: number }>()
+  const add = (callback: () => void, ms: number, period: number | null) => {
+    const id = nextId++
+    running.set(id, { callback, ms: period, due: now + ms })
+    return id
+  }
   return {
-    setInterval(callback: () => void, ms: number): unknown {
-      const id = nextId++
-      running.set(id, { callback, ms, due: now + ms })
-      return id
-    },
+    setInterval: (callback: () => void, ms: number): unknown => add(callback, ms, ms),
+    setTimeout: (callback: () => void, ms: number): unknown => add(callback, ms, null),
     clearInterval(handle: unknown) {
+      running.delete(handle as number)
+    },
+    clearTimeout(handle: unknown) {
       running.delete(handle as number)
     },
     now: () => new Date(now),
     advance(ms: number) {
       const end = now + ms
       for (;;) {
-        let first: [number, { callback: () => void; ms: number; due: number }] | undefined
+        let first: [number, { callback: () => void; ms: number | null; due: number }] | undefined
         for (const entry of running) if (!first || entry[1].due < first[1].due) first = entry
         if (!first || first[1].due > end) break
         now = first[1].due
-        first[1].due += first[1].ms
+        if (first[1].ms === null) running.delete(first[0])
+        else first[1].due += first[1].ms
         first[1].callback()
       }
       now = end
     },
-    periods: () => [...running.values()].map((t) => t.ms).sort((a, b) => a - b),
+    // The periods of the running intervals.
+    periods: () => [...running.values()].flatMap((t) => (t.ms === null ? [] : [t.ms])).sort((a, b) => a - b),
+    timeouts: () => [...running.values()].filter((t) => t.ms === null).length,
   }
 }
 
@@ -60,8 +69,8 @@ function deferred<T>() {
   return { promise, resolve, reject }
 }
 
-function setup(overrides: Partial<LoginScreenCalls> = {}) {
-  const timers = manualTimers()
+function setup(overrides: Partial<LoginScreenCalls> = {}, start = 0) {
+  const timers = manualTimers(start)
   const calls = {
     appVersion: vi.fn<LoginScreenCalls['appVersion']>(async () => '1.1.2'),
     getLoginInfo: vi.fn<LoginScreenCalls['getLoginInfo']>(async () => ({
@@ -131,22 +140,25 @@ describe('start', () => {
     expect(t.state).toMatchObject({ listLoading: false, ...expected })
   })
 
-  it('refreshes the clock every 30 s and stops every timer when disposed', async () => {
-    const t = setup()
+  it('refreshes the clock on the wall clock’s :00 and :30 and stops every timer when disposed', async () => {
+    // Started 10 s into a minute: the next refresh is at its half, then on the next minute.
+    const t = setup({}, Date.UTC(2026, 2, 2, 8, 15, 10))
     await t.screen.start()
-    const shown = t.state.now.getTime()
-    t.timers.advance(29_999)
-    expect(t.state.now.getTime()).toBe(shown)
+    expect(t.state.now.getTime()).toBe(Date.UTC(2026, 2, 2, 8, 15, 10))
+    t.timers.advance(19_999)
+    expect(t.state.now.getTime()).toBe(Date.UTC(2026, 2, 2, 8, 15, 10))
     t.timers.advance(1)
-    expect(t.state.now.getTime()).toBe(shown + 30_000)
+    expect(t.state.now.getTime()).toBe(Date.UTC(2026, 2, 2, 8, 15, 30))
+    t.timers.advance(30_000)
+    expect(t.state.now.getTime()).toBe(Date.UTC(2026, 2, 2, 8, 16, 0))
     t.screen.selectUser(cashier)
     await settle()
     t.type('1')
     t.calls.login.mockRejectedValueOnce(lockout('TOO_MANY_ATTEMPTS:20'))
     await t.screen.login()
-    expect(t.timers.periods()).toEqual([1000, 30_000])
+    expect([t.timers.periods(), t.timers.timeouts()]).toEqual([[1000], 1])
     t.screen.dispose()
-    expect(t.timers.periods()).toEqual([])
+    expect([t.timers.periods(), t.timers.timeouts()]).toEqual([[], 0])
   })
 
   it('changes nothing with answers that arrive after it was disposed', async () => {

@@ -5,11 +5,12 @@ import { errorText } from '../api/invoke'
 import type { LoginInfo, User } from '../api/types'
 import { classifyLoginFailure } from './loginFailure'
 import { isLocked, MAX_PIN_DIGITS, type LoginScreenState } from './loginState'
+import { wallClock } from './localTime'
+import { startWallTicker, type TickTimers } from './wallTicker'
 
 // The counter is shown against this; the back end locks after every fifth wrong PIN in a row.
 export const MAX_ATTEMPTS_SHOWN = 5
 export const LOCKOUT_TICK_MS = 1000
-export const CLOCK_REFRESH_MS = 30_000
 export const POS_PATH = '/pos'
 // The page's performance mark of the first frame that shows the user cards.
 export const LOGIN_CARDS_MARK = 'login-cards-shown'
@@ -27,7 +28,7 @@ export interface LoginScreenCalls {
   navigate(path: string): unknown
 }
 
-export interface LoginScreenTimers {
+export interface LoginScreenTimers extends TickTimers {
   setInterval(callback: () => void, ms: number): unknown
   clearInterval(handle: unknown): void
   now(): Date
@@ -60,7 +61,7 @@ export interface LoginScreen {
 export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState): LoginScreen {
   const { calls, timers, translate } = deps
   let countdown: unknown = null
-  let clock: unknown = null
+  let stopClock: (() => void) | null = null
   let disposed = false
   // Moves on with every card chosen and every return to the list, so that an answer that arrives for a
   // card no longer shown (a lockout query, a failed login) is dropped.
@@ -97,9 +98,14 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
   }
 
   async function start(): Promise<void> {
-    clock = timers.setInterval(() => {
-      state.now = timers.now()
-    }, CLOCK_REFRESH_MS)
+    stopClock = startWallTicker({
+      now: () => timers.now().getTime(),
+      toWall: (ms) => wallClock(new Date(ms)).getTime(),
+      timers,
+      onTick: (ms) => {
+        state.now = new Date(ms)
+      },
+    })
     try {
       const version = await calls.appVersion()
       if (!disposed && typeof version === 'string' && version !== '') state.versionText = version
@@ -282,8 +288,8 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
   function dispose(): void {
     disposed = true
     stopCountdown()
-    if (clock !== null) timers.clearInterval(clock)
-    clock = null
+    stopClock?.()
+    stopClock = null
   }
 
   return {
