@@ -39,14 +39,21 @@ describe('reading back-end times', () => {
 })
 
 describe('the opening time', () => {
-  it.each<[string, string | null, string, string]>([
-    ['in the time zone of the computer', '2026-03-02T09:05:00Z', 'Asia/Tokyo', '18:05'],
-    ['two digits each, 24-hour clock', '2026-03-02T07:03:00Z', 'UTC', '07:03'],
-    ['afternoon without AM/PM', '2026-03-02T15:40:00Z', 'UTC', '15:40'],
-    ['midnight as 00', '2026-03-02T15:00:00Z', 'Asia/Tokyo', '00:00'],
-    ['empty when missing', null, 'UTC', ''],
-    ['a text that is no time is shown as it came', 'вчера', 'UTC', 'вчера'],
-  ])('%s', (_name, openedAt, timeZone, expected) => {
-    expect(inZone(timeZone, () => formatOpenedAt(openedAt))).toBe(expected)
+  // The widget's present: midday of 2 March 2026 UTC (evening in Almaty and Tokyo).
+  const now = new Date(Date.UTC(2026, 2, 2, 12, 0))
+  it.each<[string, string | null, string, Date, string]>([
+    ['in the time zone of the computer', '2026-03-02T09:05:00Z', 'Asia/Tokyo', now, '18:05'],
+    ['two digits each, 24-hour clock', '2026-03-02T07:03:00Z', 'UTC', now, '07:03'],
+    ['afternoon without AM/PM', '2026-03-02T11:40:00Z', 'UTC', now, '11:40'],
+    ['midnight as 00', '2026-03-01T15:00:00Z', 'Asia/Tokyo', now, '00:00'],
+    ['opened on an earlier day: with its date', '2026-03-01T18:57:00Z', 'UTC', now, '01.03 18:57'],
+    ['the day is the local one: 23:57 in Almaty the day before', '2026-03-01T18:57:00Z', 'Asia/Almaty', now, '01.03 23:57'],
+    ['the same instant after the local midnight is today', '2026-03-01T19:05:00Z', 'Asia/Almaty', now, '00:05'],
+    ['in Almaty at 00:05, a shift of 23:57 is yesterday’s', '2026-03-01T18:57:00Z', 'Asia/Almaty', new Date(Date.UTC(2026, 2, 1, 19, 5)), '01.03 23:57'],
+    ['opened in another year: with the year', '2025-12-31T18:00:00Z', 'UTC', now, '31.12.2025 18:00'],
+    ['empty when missing', null, 'UTC', now, ''],
+    ['a text that is no time is shown as it came', 'вчера', 'UTC', now, 'вчера'],
+  ])('%s', (_name, openedAt, timeZone, at, expected) => {
+    expect(inZone(timeZone, () => formatOpenedAt(openedAt, at))).toBe(expected)
   })
 })

@@ -1,6 +1,6 @@
 // Reading the back end's shift times and what the shift controls show of them: the opening time as local
 // hours and minutes, and a closed shift's duration in whole hours and minutes.
-import { formatBackendTime, localFormat, readUtc } from './localTime'
+import { localFormat, localParts, readUtc } from './localTime'
 
 // The moment a back-end time text names, or null when it is not one (a text without a zone is UTC).
 export const parseBackendTime = readUtc
@@ -9,11 +9,21 @@ export const parseBackendTime = readUtc
 // computer's own zone.
 const clock = localFormat('ru-RU', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' })
 
-// The opening time as the shift widget shows it; empty when it is missing. A text that is not a time is
-// shown as it came.
-export function formatOpenedAt(openedAt: string | null | undefined): string {
+const pad = (n: number) => String(n).padStart(2, '0')
+
+// The opening time as the shift widget shows it at `now`: hours and minutes for a shift opened today; a
+// shift left open since an earlier day says which day ("16.12 23:57"), with the year once that is another
+// ("31.12.2025 23:57"). Empty when it is missing; a text that is not a time is shown as it came.
+export function formatOpenedAt(openedAt: string | null | undefined, now: Date): string {
   if (openedAt === null || openedAt === undefined || openedAt === '') return ''
-  return formatBackendTime(openedAt, clock)
+  const moment = parseBackendTime(openedAt)
+  if (moment === null) return openedAt
+  const opened = localParts(moment)
+  const today = localParts(now)
+  const time = clock.format(moment)
+  if (opened.year === today.year && opened.month === today.month && opened.day === today.day) return time
+  const day = `${pad(opened.day)}.${pad(opened.month)}`
+  return opened.year === today.year ? `${day} ${time}` : `${day}.${opened.year} ${time}`
 }
 
 export interface ShiftDuration {
