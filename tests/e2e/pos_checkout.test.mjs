@@ -1,7 +1,8 @@
 // Taking payment, the receipt, parked carts, the shift history and a full return in the real window:
 // what the screen shows as paid and change is what the back end stores, a non-cash amount over the total
 // stores nothing, one Escape ends payment with the keypad open, the keyboard types on the keypad and both
-// Complete buttons and F10 agree, F10 twice stores one sale, a parked cart restored into a full cart asks
+// Complete buttons and F10 agree, a sale is taken from the keyboard alone (a scan, F9, the amount, Enter;
+// the method rows by the arrows, Enter and Space, Tab kept in payment), F10 twice stores one sale, a parked cart restored into a full cart asks
 // first and one whose price changed is refused, a weighed quantity typed into its cart line is sold as
 // typed, and a return puts the stock back once. Screenshots of the payment panel, the keypad, the
 // receipt, the parked carts, the history, the return dialog and the weighed sale in ru, kk and en.
@@ -102,10 +103,18 @@ describe('checkout, receipt, parked carts and returns', () => {
     made.coffee = await create('Кофе зерновой', '3700')
     made.tea = await create('Чай зелёный', '1000')
     made.cake = await create('Торт медовый', '250')
+    made.scanned = await invokeOk(driver, 'create_product', {
+      name: 'Молоко 1 л', barcode: '4870001000017', unitId: unit.id, categoryId: null, price: '1000', minStock: '0', ageRestricted: false, isActive: true,
+    })
     await invokeOk(driver, 'receive_goods', {
       supplierId: null,
       notes: null,
-      lines: [made.coffee, made.tea, made.cake].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '10' })),
+      lines: [made.coffee, made.tea, made.cake, made.scanned].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '10' })),
+    })
+    // A shop whose receipt header carries Kazakh letters, for the receipts' screenshots.
+    await invokeOk(driver, 'update_store_settings', {
+      callerId: owner.id,
+      settings: { storeName: 'Қымыз үйі', storeAddress: 'Алматы, Абай даңғылы 150', storeIin: '', storePhone: '' },
     })
     shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
     await storeLogin(driver, owner.id, PIN)
@@ -456,7 +465,8 @@ describe('checkout, receipt, parked carts and returns', () => {
       const before = new Set((await salesOfShift()).map((s) => s.id))
       await (await driver.findElement({ css: '[data-pos-search]' })).sendKeys(Key.F9)
       await poll(() => driver.executeScript(`return !!document.querySelector('[data-pos="payment"]')`), 5000, `payment started by F9 (${locale})`)
-      await click(driver, `[data-method="${cash.id}"] .method__head`)
+      // F9 opened the cash row with its amount field focused.
+      await poll(() => focused(`[data-method="${cash.id}"] [data-payment="amount"]`), 5000, `the cash amount focused by F9 (${locale})`)
       await typeInto(cash, '300')
       await (await driver.findElement({ css: `[data-method="${cash.id}"] [data-payment="amount"]` })).sendKeys(Key.F10)
       await poll(() => shown(driver, '[data-receipt="total"]'), 10000, `the receipt after F10 (${locale})`)
@@ -568,6 +578,81 @@ describe('checkout, receipt, parked carts and returns', () => {
     assert.equal(sales.length, before + 1)
     const detail = await invokeOk(driver, 'get_sale_detail', { saleId: sales[0].id })
     assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['1000', '1000']])
+    await click(driver, '[data-action="receipt-close"]')
+  })
+
+  it('takes a cash sale from the keyboard alone: a scan, F9, the amount and Enter', async () => {
+    const isFocused = (css) => driver.executeScript(`return document.activeElement === document.querySelector(arguments[0])`, css)
+    const known = new Set((await salesOfShift()).map((s) => s.id))
+    await driver.executeScript(`localStorage.setItem('varno_locale', 'ru'); ${APP}.$i18n.locale = 'ru'; ${APP}.$pinia._s.get('cart').clearCart()`)
+    await keysToBody(driver, [...made.scanned.barcode, 'Enter'], 20)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the scanned line')
+    // The key hints name the key that completes.
+    assert.ok((await shown(driver, '.key-hints')).includes(`F10${catalogText('ru', 'pos.shortcut_complete')}`), await shown(driver, '.key-hints'))
+    await driver.actions().sendKeys(Key.F9).perform()
+    await poll(() => isFocused(`[data-method="${cash.id}"] [data-payment="amount"]`), 5000, 'the cash amount focused by F9')
+    await screenshot(driver, SUITE, 'keyboard-payment-ru')
+    await driver.actions().sendKeys('5', '0', '0', '0', Key.ENTER).perform()
+    await poll(() => shown(driver, '[data-receipt="change"]'), 10000, 'the receipt with the change')
+    assert.equal(await shown(driver, '[data-receipt="change"] span:last-child'), '4 000,00 ₸')
+    const sale = (await salesOfShift()).find((s) => !known.has(s.id))
+    const stored = await invokeOk(driver, 'get_sale_detail', { saleId: sale.id })
+    assert.deepEqual(stored.lines.map((l) => [l.productId, Number(l.quantity)]), [[made.scanned.id, 1]])
+    assert.deepEqual(
+      stored.payments.map((p) => [p.paymentMethodId, Number(p.amount), Number(p.amountTendered)]),
+      [[cash.id, 1000, 5000]],
+    )
+    await keysToBody(driver, ['Escape'])
+    await poll(async () => (await shown(driver, '[data-receipt="total"]')) === null, 5000, 'the receipt closed by Escape')
+  })
+
+  it('reaches every method row from the keyboard, and Tab never leaves payment for the catalog', async () => {
+    const active = () =>
+      driver.executeScript(
+        `const a = document.activeElement;
+         return { summary: !!a?.closest('[data-pos="summary"]'), method: a?.closest('[data-method]')?.dataset.method ?? null, role: a?.dataset.payment ?? null }`,
+      )
+    const open = (method) => driver.executeScript(`return document.querySelector('[data-method="' + arguments[0] + '"] [data-payment="method"]').getAttribute('aria-expanded')`, method.id)
+    const known = new Set((await salesOfShift()).map((s) => s.id))
+    await fillCart([[made.tea, '1']])
+    await driver.actions().sendKeys(Key.F9).perform()
+    await poll(async () => (await active()).role === 'amount', 5000, 'the cash amount focused by F9')
+    // The rows stand in the order of the methods; the arrow towards the card's row and the one back.
+    const order = await driver.executeScript(`return [...document.querySelectorAll('[data-method] [data-payment="method"]')].map((h) => h.closest('[data-method]').dataset.method)`)
+    assert.deepEqual([...order].sort(), [cash.id, card.id].sort())
+    const [toCard, toCash] = order.indexOf(card.id) < order.indexOf(cash.id) ? [Key.ARROW_UP, Key.ARROW_DOWN] : [Key.ARROW_DOWN, Key.ARROW_UP]
+    // Up from the field to its row's head, on to the card's row; Enter opens it and the keypad types there.
+    await driver.actions().sendKeys(Key.ARROW_UP).perform()
+    assert.deepEqual(await active(), { summary: true, method: cash.id, role: 'method' })
+    await driver.actions().sendKeys(toCard).perform()
+    assert.deepEqual(await active(), { summary: true, method: card.id, role: 'method' })
+    await driver.actions().sendKeys(Key.ENTER).perform()
+    await poll(async () => (await open(card)) === 'true', 5000, 'the card row opened by Enter')
+    await driver.actions().sendKeys('4', '0', '0').perform()
+    assert.equal(await shown(driver, `[data-method="${card.id}"] .method__amount`), '400,00 ₸')
+    // Space opens the cash row from its head; its field takes the rest.
+    await driver.actions().sendKeys(toCash, Key.SPACE).perform()
+    await poll(async () => (await open(cash)) === 'true', 5000, 'the cash row opened by Space')
+    await driver.actions().sendKeys(Key.TAB).perform()
+    assert.deepEqual(await active(), { summary: true, method: cash.id, role: 'amount' })
+    await driver.actions().sendKeys('6', '0', '0').perform()
+    // Tab and Shift+Tab go round payment's controls, however often they are pressed.
+    const tab = () => driver.actions().sendKeys(Key.TAB).perform()
+    const backTab = () => driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform()
+    for (const press of [tab, backTab]) {
+      for (let i = 0; i < 12; i++) {
+        await press()
+        assert.equal((await active()).summary, true, 'the focus stays in payment')
+      }
+    }
+    await driver.actions().sendKeys(Key.F10).perform()
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt after F10')
+    const sale = (await salesOfShift()).find((s) => !known.has(s.id))
+    const stored = await invokeOk(driver, 'get_sale_detail', { saleId: sale.id })
+    assert.deepEqual(
+      stored.payments.map((p) => [p.paymentMethodId, Number(p.amount), Number(p.amountTendered)]),
+      [[card.id, 400, 400], [cash.id, 600, 600]],
+    )
     await click(driver, '[data-action="receipt-close"]')
   })
 })

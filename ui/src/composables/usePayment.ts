@@ -59,11 +59,15 @@ export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFo
     expandedMethod.value = null
   }
 
-  function startPayment(): void {
-    if (!canSell.value) return
+  // From the Pay button no row is open; from the keyboard the method's row (the first cash one) opens with
+  // its keypad, for its amount to be typed at once.
+  function startPayment(openMethod: string | null = null): boolean {
+    if (!canSell.value) return false
     paymentMode.value = true
-    keypadVisible.value = false
-    expandedMethod.value = null
+    keypadVisible.value = openMethod !== null
+    keypadMethod.value = openMethod
+    expandedMethod.value = openMethod
+    return true
   }
 
   function cancelPayment(): void {

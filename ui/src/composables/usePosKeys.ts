@@ -4,6 +4,7 @@
 // ladder), whose answer is carried out by the handler the screen gives for it. While a dialog that is not
 // the screen's own is open, every key is that dialog's. The screen installs them once it has its settings.
 import { onBeforeUnmount } from 'vue'
+import type { PaymentMove } from '../lib/paymentFocus'
 import {
   browserTimers,
   createScannerReader,
@@ -12,13 +13,14 @@ import {
   type EscapeStep,
   type KeyAction,
   type KeyInput,
+  type PaymentTarget,
   type PosKeyState,
 } from '../lib/posKeyboard'
 import type { KeypadKey } from '../lib/payments'
 import { dialogOpen } from './useEscapeClose'
 import type { ScanHold, ScanRouting } from './useScanRouting'
 
-type ActionKind = Exclude<KeyAction['kind'], 'escape' | 'none' | 'keypad'>
+type ActionKind = Exclude<KeyAction['kind'], 'escape' | 'none' | 'keypad' | 'payment-focus'>
 
 export interface PosKeyHandlers {
   // What is open on the screen as the key arrives (all but the dialogs of others, which this file asks).
@@ -28,6 +30,7 @@ export interface PosKeyHandlers {
   escape: Record<EscapeStep, () => void>
   actions: Record<ActionKind, () => unknown>
   keypad: (key: KeypadKey) => void
+  paymentFocus: (move: PaymentMove) => void
 }
 
 // The fields a scan may come into: the search field, a cart line's quantity, a payment amount.
@@ -46,7 +49,23 @@ function isEditable(target: EventTarget | null): boolean {
   )
 }
 
-export function usePosKeys({ state, searchField, scan, escape, actions, keypad }: PosKeyHandlers) {
+// The web engine names Shift+Tab "Unidentified" under GTK (whose key for it is ISO_Left_Tab), though its
+// code still says Tab.
+function keyName(event: KeyboardEvent): string {
+  return event.key === 'Unidentified' && event.code === 'Tab' ? 'Tab' : event.key
+}
+
+// Payment's elements say what they are: a method row's head (data-payment="method", aria-expanded while
+// its row is open), an amount field (data-payment="amount"), and its other buttons inside the summary.
+function paymentTargetOf(target: EventTarget | null): PaymentTarget | null {
+  if (!(target instanceof HTMLElement) || !target.closest('[data-pos="summary"]')) return null
+  const role = target.dataset.payment
+  if (role === 'amount') return 'amount'
+  if (role === 'method') return target.getAttribute('aria-expanded') === 'true' ? 'open-row' : 'row'
+  return target instanceof HTMLButtonElement || target instanceof HTMLInputElement ? 'control' : null
+}
+
+export function usePosKeys({ state, searchField, scan, escape, actions, keypad, paymentFocus }: PosKeyHandlers) {
   const reader = createScannerReader<ScanHold>({
     now: () => performance.now(),
     timers: browserTimers,
@@ -58,7 +77,8 @@ export function usePosKeys({ state, searchField, scan, escape, actions, keypad }
   function keyInput(event: KeyboardEvent): KeyInput {
     const target = event.target
     return {
-      key: event.key,
+      key: keyName(event),
+      shiftKey: event.shiftKey,
       ctrlKey: event.ctrlKey,
       metaKey: event.metaKey,
       altKey: event.altKey,
@@ -69,6 +89,7 @@ export function usePosKeys({ state, searchField, scan, escape, actions, keypad }
       scanField: target instanceof HTMLInputElement && target.matches(SCAN_FIELDS),
       inDialog: target instanceof Element && target.closest(MODAL) !== null,
       handled: event.defaultPrevented,
+      paymentTarget: paymentTargetOf(target),
     }
   }
 
@@ -92,6 +113,8 @@ export function usePosKeys({ state, searchField, scan, escape, actions, keypad }
       if (action.step) escape[action.step]()
     } else if (action.kind === 'keypad') {
       keypad(action.key)
+    } else if (action.kind === 'payment-focus') {
+      paymentFocus(action.move)
     } else if (action.kind !== 'none') {
       void actions[action.kind]()
     }

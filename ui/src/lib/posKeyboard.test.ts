@@ -62,6 +62,25 @@ describe('key routing and the Escape ladder', () => {
     ['Enter neither', key('Enter'), { paymentMode: true, keypadOpen: true, submitting: true }, 'none', true],
     ['a letter is nothing to the keypad', key('a'), { paymentMode: true, keypadOpen: true }, 'none', false],
     ['the keypad closed: digits are nothing here', key('7'), { paymentMode: true }, 'none', false],
+    // Payment from the keyboard alone.
+    ['Tab goes to payment’s next control', key('Tab', { paymentTarget: 'row' }), { paymentMode: true }, 'payment-focus:next', true],
+    ['Shift+Tab to its previous one', key('Tab', { shiftKey: true, editable: true, paymentTarget: 'amount' }), { paymentMode: true, keypadOpen: true }, 'payment-focus:previous', true],
+    ['Tab from outside payment (the search field) comes back to it', key('Tab', { editable: true, inSearchField: true }), { paymentMode: true }, 'payment-focus:next', true],
+    ['Tab outside payment is the page’s', key('Tab'), {}, 'none', false],
+    ['Ctrl+Tab is not payment’s', key('Tab', { ctrlKey: true }), { paymentMode: true }, 'none', false],
+    ['down from a row to the next row', key('ArrowDown', { paymentTarget: 'row' }), { paymentMode: true }, 'payment-focus:row-next', true],
+    ['up from an amount field to the rows', key('ArrowUp', { editable: true, paymentTarget: 'amount' }), { paymentMode: true, keypadOpen: true }, 'payment-focus:row-previous', true],
+    ['right on a row is down', key('ArrowRight', { paymentTarget: 'open-row' }), { paymentMode: true, keypadOpen: true }, 'payment-focus:row-next', true],
+    ['left in an amount field moves the caret', key('ArrowLeft', { editable: true, paymentTarget: 'amount' }), { paymentMode: true, keypadOpen: true }, 'none', false],
+    ['Enter on a closed row opens it (the button’s own)', key('Enter', { paymentTarget: 'row' }), { paymentMode: true, keypadOpen: true }, 'none', false],
+    ['Space on a row too', key(' ', { paymentTarget: 'open-row' }), { paymentMode: true, keypadOpen: true }, 'none', false],
+    ['Enter on the open row’s head completes, as the keypad’s Enter', key('Enter', { paymentTarget: 'open-row' }), { paymentMode: true, keypadOpen: true }, 'complete-sale', true],
+    ['Enter in an amount field completes', key('Enter', { editable: true, paymentTarget: 'amount' }), { paymentMode: true, keypadOpen: true }, 'complete-sale', true],
+    ['not while the sale is being stored', key('Enter', { editable: true, paymentTarget: 'amount' }), { paymentMode: true, keypadOpen: true, submitting: true }, 'none', true],
+    ['Enter on Cancel or fill total is the button’s', key('Enter', { paymentTarget: 'control' }), { paymentMode: true, keypadOpen: true }, 'none', false],
+    ['digits in an amount field stay the field’s', key('5', { editable: true, paymentTarget: 'amount' }), { paymentMode: true, keypadOpen: true }, 'none', false],
+    ['digits on a row’s head go to the keypad', key('5', { paymentTarget: 'open-row' }), { paymentMode: true, keypadOpen: true }, 'keypad:5', true],
+    ['payment’s keys wait under the receipt', key('Tab'), { paymentMode: true, receiptOpen: true }, 'none', false],
     // Removing the last line.
     ['Backspace outside a field removes the last line', key('Backspace'), {}, 'remove-last', true],
     ['Delete does the same', key('Delete'), {}, 'remove-last', true],
@@ -79,7 +98,8 @@ describe('key routing and the Escape ladder', () => {
     it(name, () => {
       const routed = routeKey(input, { ...idle, ...state })
       const a = routed.action
-      const shown = a.kind === 'escape' ? `escape:${a.step ?? 'none'}` : a.kind === 'keypad' ? `keypad:${a.key}` : a.kind
+      const shown =
+        a.kind === 'escape' ? `escape:${a.step ?? 'none'}` : a.kind === 'keypad' ? `keypad:${a.key}` : a.kind === 'payment-focus' ? `payment-focus:${a.move}` : a.kind
       expect([shown, routed.preventDefault]).toEqual([action, prevent])
     })
   }

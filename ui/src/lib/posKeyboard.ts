@@ -2,6 +2,7 @@
 // scanner's fast key bursts from typing by their timing, and the routing of every other key (function
 // keys, the payment keypad, removing the last line, the Escape ladder). Clocks and timers are injected;
 // the screen only feeds key events in and carries the answers out.
+import type { PaymentMove } from './paymentFocus'
 import type { KeypadKey } from './payments'
 
 export const SCANNER_KEY_GAP_MS = 80
@@ -19,8 +20,13 @@ export const browserTimers: Timers = {
 }
 
 // What the reader and the routing need of a key event.
+// What the key's target is in payment: a method row's head (the open row's or another's), an amount field,
+// or another of payment's buttons.
+export type PaymentTarget = 'row' | 'open-row' | 'amount' | 'control'
+
 export interface KeyInput {
   key: string
+  shiftKey: boolean
   ctrlKey: boolean
   metaKey: boolean
   altKey: boolean
@@ -39,6 +45,8 @@ export interface KeyInput {
   inDialog: boolean
   // Something on the page already used the key (a field restoring its text on Escape).
   handled: boolean
+  // Where the target is in payment, or null when it is no part of it.
+  paymentTarget: PaymentTarget | null
 }
 
 // What is open on the sales screen when a key arrives.
@@ -83,6 +91,7 @@ export type KeyAction =
   | { kind: 'complete-sale' }
   | { kind: 'remove-last' }
   | { kind: 'keypad'; key: KeypadKey }
+  | { kind: 'payment-focus'; move: PaymentMove }
   | { kind: 'none' }
 
 export interface RoutedKey {
@@ -232,6 +241,25 @@ function keypadKey(key: KeyInput): KeypadKey | null {
   return null
 }
 
+// Payment from the keyboard alone: Tab and Shift+Tab go round payment's controls, the arrows from one
+// method row to the next (Left and Right only outside a field, where they move the caret), Enter in an
+// amount field completes as the keypad's Enter does, and Enter or Space on a button is the button's own
+// (a row's head opens or closes it), but for the open row's head, where Enter completes.
+function paymentKey(key: KeyInput, state: PosKeyState): RoutedKey | null {
+  if (key.ctrlKey || key.metaKey || key.altKey) return null
+  if (key.key === 'Tab') return routed({ kind: 'payment-focus', move: key.shiftKey ? 'previous' : 'next' })
+  const target = key.paymentTarget
+  const editableElsewhere = key.editable && target === null
+  if ((key.key === 'ArrowDown' || key.key === 'ArrowUp') && !editableElsewhere)
+    return routed({ kind: 'payment-focus', move: key.key === 'ArrowDown' ? 'row-next' : 'row-previous' })
+  if ((key.key === 'ArrowRight' || key.key === 'ArrowLeft') && !key.editable)
+    return routed({ kind: 'payment-focus', move: key.key === 'ArrowRight' ? 'row-next' : 'row-previous' })
+  if (key.key === 'Enter' && (target === 'amount' || (target === 'open-row' && state.keypadOpen)))
+    return when(!state.submitting, { kind: 'complete-sale' })
+  if ((key.key === 'Enter' || key.key === ' ') && target !== null && target !== 'amount') return NONE
+  return null
+}
+
 // Every key the scanner did not take. Function keys type nothing, so no field keeps them: they act from
 // the search field and from an amount field as from anywhere else.
 export function routeKey(key: KeyInput, state: PosKeyState): RoutedKey {
@@ -244,6 +272,10 @@ export function routeKey(key: KeyInput, state: PosKeyState): RoutedKey {
     if (key.key === 'F2') return when(!state.paymentMode && !state.keypadOpen, { kind: 'focus-search' })
     if (key.key === 'F9') return when(state.canStartPayment && !state.paymentMode, { kind: 'start-payment' })
     return when(state.canComplete, { kind: 'complete-sale' })
+  }
+  if (state.paymentMode && state.productsTab && !covered(state)) {
+    const payment = paymentKey(key, state)
+    if (payment !== null) return payment
   }
   if (state.keypadOpen && state.productsTab && !key.editable && !covered(state)) {
     if (key.key === 'Enter') return when(!state.submitting, { kind: 'complete-sale' })

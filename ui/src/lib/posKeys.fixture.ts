@@ -38,6 +38,7 @@ export class FakeClock implements Timers {
 export function key(name: string, extra: Partial<KeyInput> = {}): KeyInput {
   return {
     key: name,
+    shiftKey: false,
     ctrlKey: false,
     metaKey: false,
     altKey: false,
@@ -48,6 +49,7 @@ export function key(name: string, extra: Partial<KeyInput> = {}): KeyInput {
     scanField: false,
     inDialog: false,
     handled: false,
+    paymentTarget: null,
     ...extra,
   }
 }
