@@ -4,6 +4,8 @@
 // shift and exit) across a restart in the same data folder, and what a cashier limited to the inventory
 // screen is shown. Screenshots of every dialog in Russian, Kazakh and English go to the artifacts folder.
 import { after, before, describe, it } from 'node:test'
+import { execFileSync } from 'node:child_process'
+import { join } from 'node:path'
 import assert from 'node:assert/strict'
 import { By, Key } from 'selenium-webdriver'
 import { askWindow, makeDataFolder, pageCall, poll, reloadPage, screenshot, startProgram, waitForEnd } from './harness.mjs'
@@ -177,6 +179,22 @@ describe('shift controls and the exit guard', () => {
     await waitFor('.sw-full .sw-btn--close', 'the full widget with an open shift')
     assert.match(await text('.sw-full__clock'), /^\d{2}:\d{2}$/)
     await shots('sidebar-open')
+    // A shift still open from an earlier day (36 h back, so whatever the hour) names its day, with the year
+    // only when that is another; the time is the system's local one, as `date` gives it.
+    const db = join(folder.root, 'data', 'kz.varno.pos', 'varno.db')
+    const setOpenedAt = async (text) => {
+      execFileSync('sqlite3', ['-batch', '-cmd', '.timeout 10000', db, `UPDATE shifts SET opened_at = '${text}' WHERE id = '${current.id}'`])
+      await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, await call('get_current_shift', { userId: owner.id }))
+    }
+    const earlier = Math.floor(Date.now() / 1000) - 36 * 3600
+    const local = (format, seconds = null) =>
+      execFileSync('date', [...(seconds === null ? [] : ['-d', `@${seconds}`]), `+${format}`], { encoding: 'utf8' }).trim()
+    await setOpenedAt(new Date(earlier * 1000).toISOString().replace(/\.\d{3}Z$/, 'Z'))
+    const expected = local(local('%Y', earlier) === local('%Y') ? '%d.%m %H:%M' : '%d.%m.%Y %H:%M', earlier)
+    await poll(async () => (await text('.sw-full__clock')) === expected, 5000, `the opening day ${expected}`)
+    await shots('sidebar-open-earlier')
+    await setOpenedAt(current.openedAt)
+    await poll(async () => /^\d{2}:\d{2}$/.test(await text('.sw-full__clock')), 5000, 'the opening time of today')
   })
 
   it('closing from the widget asks first, then shows the totals until they are closed', async () => {
