@@ -591,7 +591,17 @@ describe('checkout, receipt, parked carts and returns', () => {
     assert.ok((await shown(driver, '.key-hints')).includes(`F10${catalogText('ru', 'pos.shortcut_complete')}`), await shown(driver, '.key-hints'))
     await driver.actions().sendKeys(Key.F9).perform()
     await poll(() => isFocused(`[data-method="${cash.id}"] [data-payment="amount"]`), 5000, 'the cash amount focused by F9')
-    await screenshot(driver, SUITE, 'keyboard-payment-ru')
+    // As the cashier sees it, at both window sizes and in each language, the field keeping the focus.
+    for (const [width, height] of [[1100, 700], [1280, 800]]) {
+      await driver.manage().window().setRect({ width, height })
+      await poll(() => driver.executeScript('return innerWidth === arguments[0] && innerHeight === arguments[1]', width, height), 5000, `a ${width}x${height} page`)
+      for (const locale of ['kk', 'en', 'ru']) {
+        await driver.executeScript(`${APP}.$i18n.locale = arguments[0]`, locale)
+        await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))')
+        await screenshot(driver, SUITE, `keyboard-payment-${width}x${height}-${locale}`)
+      }
+    }
+    assert.equal(await isFocused(`[data-method="${cash.id}"] [data-payment="amount"]`), true, 'the cash amount keeps the focus')
     await driver.actions().sendKeys('5', '0', '0', '0', Key.ENTER).perform()
     await poll(() => shown(driver, '[data-receipt="change"]'), 10000, 'the receipt with the change')
     assert.equal(await shown(driver, '[data-receipt="change"] span:last-child'), '4 000,00 ₸')
