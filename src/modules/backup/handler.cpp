@@ -8,6 +8,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/page_notices.h"
 #include "core/time.h"
 #include "modules/backup/last_backup.h"
 #include "modules/backup/service.h"
@@ -29,13 +30,13 @@ const std::vector<cmd::FileFilter> kDbFilter{{"SQLite Database", {"db"}}};
 // follows may take minutes, a wait for the lock included.
 std::string chosen_file(const cmd::Context& ctx, std::string_view command,
                         const std::optional<std::filesystem::path>& chosen, std::unique_lock<TaskLock>& held,
-                        const char* notice = nullptr) {
+                        std::string_view notice = {}) {
   if (!chosen) {
     log::debug(kHandlerTarget, fmt::format("[backup] handler::{} cancelled", command));
     throw AppError::validation("cancelled");
   }
   std::string path = dialog_file_path(chosen->string());
-  if (notice) ctx.app_handle().notify_page(notice);
+  if (!notice.empty()) ctx.app_handle().notify_page(std::string(notice));
   held = std::unique_lock(*ctx.state().backup_lock);
   require_session_owner(ctx.sess(), ctx.pool());
   return path;
@@ -74,7 +75,7 @@ cmd::Result restore_from_backup(const cmd::Context& ctx) {
   log::warn(kHandlerTarget, "[backup] handler::restore_from_backup start");
   std::unique_lock<TaskLock> held;
   std::string source = chosen_file(ctx, "restore_from_backup", ctx.app_handle().dialogs().open_file("", kDbFilter),
-                                   held, kRestoreCheckingNotice);
+                                   held, notice::kRestoreChecking);
   restore_backup(ctx.state().db_path, source);
   ctx.pool().close_and_wait();
   log::warn(kHandlerTarget, "[backup] restore scheduled, restarting app", {{"source", source}});

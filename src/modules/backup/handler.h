@@ -9,10 +9,6 @@ namespace varno::backup::handler {
 cmd::Result create_backup(const cmd::Context& ctx);
 cmd::Result auto_backup(const cmd::Context& ctx);
 cmd::Result get_last_backup_info(const cmd::Context& ctx);
-// The notice the page hears once the owner has chosen the file to restore: its checks follow, which take
-// a minute or more on a large shop's file.
-inline constexpr const char* kRestoreCheckingNotice = "restore.checking";
-
 // Schedules the chosen file as the restore and restarts the program.
 cmd::Result restore_from_backup(const cmd::Context& ctx);
 

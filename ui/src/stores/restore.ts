@@ -5,7 +5,7 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { backupApi } from '../api/backup'
 import { errorText } from '../api/invoke'
-import { onShellNotice } from '../desktop/notices'
+import { NOTICES, onShellNotice } from '../desktop/notices'
 import { makeRestoreRun, type RestorePhase } from '../lib/restoreRun'
 
 export const useRestoreStore = defineStore('restore', () => {
@@ -14,7 +14,7 @@ export const useRestoreStore = defineStore('restore', () => {
   const failure = ref('')
   const run = makeRestoreRun({
     restore: () => backupApi.restoreFromBackup(),
-    onChecking: (handler) => onShellNotice('restore.checking', handler),
+    onChecking: (handler) => onShellNotice(NOTICES.restoreChecking, handler),
     errorText,
     phaseChanged: (next) => (phase.value = next),
   })
