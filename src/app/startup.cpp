@@ -21,6 +21,7 @@
 #include "core/app_info.h"
 #include "core/log.h"
 #include "core/runtime.h"
+#include "core/startup_progress.h"
 #include "db/error.h"
 #include "db/init.h"
 #include "db/wal_guard.h"
@@ -117,6 +118,11 @@ std::string restore_failure_reason(const AppError& error) {
 }
 
 std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app) {
+  // Its long steps are said in the window while it waits.
+  startup_progress::listen([&app](const std::optional<startup_progress::Step>& step) { app.startup_step(step); });
+  struct StopListening {
+    ~StopListening() { startup_progress::listen({}); }
+  } stop_listening;
   // Before anything opens the file: opening it would replay a log that is not its own.
   db::claim_write_ahead_log(db_path);
   // A folder or database of an older build (or a looser umask) may be readable by every account, and a

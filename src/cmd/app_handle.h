@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/startup_progress.h"
+
 namespace varno::cmd {
 
 enum class MessageKind { Error, Warning, Info };
@@ -42,6 +44,9 @@ class AppHandle {
   // Tells the page, without waiting for it, that a command it is waiting for has reached a stage worth
   // showing (a name such as "restore.checking"); a shell without a page has no one to tell.
   virtual void notify_page(const std::string& notice) { (void)notice; }
+  // What the start-up is busy with (nullopt: nothing worth saying), for the window to show while it waits;
+  // called from the thread that runs the start-up.
+  virtual void startup_step(const std::optional<startup_progress::Step>& step) { (void)step; }
 };
 
 }  // namespace varno::cmd

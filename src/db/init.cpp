@@ -2,10 +2,14 @@
 #include "db/init.h"
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/page_notices.h"
+#include "core/startup_progress.h"
 #include "db/migrations.h"
 
 namespace varno::db {
@@ -44,12 +48,18 @@ constexpr ReadIndex kReadIndexes[] = {
 // On a large file that never had them this takes seconds, once; the log says where the first start's time went.
 void create_read_indexes(Pool& pool) {
   auto conn = pool.acquire();
+  std::optional<startup_progress::Doing> shown;  // said in the window from the first index it builds
   for (const auto& index : kReadIndexes) {
     auto st = conn->prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
     st.bind(1, index.name);
     if (!st.step()) throw DbError::no_row();
     bool exists = st.int64(0) != 0;
     if (exists) continue;
+    if (!shown) {
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(pool.path(), ec);
+      shown.emplace(startup_progress::Step{notice::kStartupIndexes, ec ? 0 : bytes, std::nullopt});
+    }
     auto started = std::chrono::steady_clock::now();
     conn->exec_script(index.create_sql);
     auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

@@ -19,6 +19,8 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/page_notices.h"
+#include "core/startup_progress.h"
 #include "core/time.h"
 #include "db/read_file.h"
 #include "db/wal_layer.h"
@@ -184,6 +186,10 @@ Judgement judge(const std::string& db_path, const std::string& wal_path, const s
              {"record", read == RecordRead::Read     ? "older"
                         : read == RecordRead::Absent ? "absent"
                                                      : "unreadable"}});
+  struct stat log {};
+  const auto bytes = static_cast<std::uint64_t>(file.st_size) +
+                     (::stat(wal_path.c_str(), &log) == 0 ? static_cast<std::uint64_t>(log.st_size) : 0);
+  const startup_progress::Doing shown({notice::kStartupLogCheck, bytes, bytes / kTrialBytesPerSecond});
   const Trial trial = try_in_copy(db_path, wal_path);
   j.detail = trial.detail;
   switch (trial.outcome) {

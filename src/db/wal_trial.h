@@ -7,6 +7,10 @@
 
 namespace varno::db::wal {
 
+// How fast a check in a copy goes through the file and its log (bench/log_check_bench on a 250,000-sale
+// file), for the window to say how long a file of that size takes.
+inline constexpr double kTrialBytesPerSecond = 100e6;
+
 struct Trial {
   enum Outcome {
     Sound,      // the log replays into a sound file of this program that keeps everything the file held

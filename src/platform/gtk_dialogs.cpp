@@ -2,6 +2,7 @@
 #include "platform/gtk_dialogs.h"
 
 #include <memory>
+#include <utility>
 
 #include "core/log.h"
 #include "platform/main_thread.h"
@@ -41,7 +42,7 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
 
 void GtkDialogs::show_message(const std::string& title, const std::string& text, MessageKind kind,
                               std::function<void()> on_closed) {
-  run_on_main([this, title, text, kind, on_closed = std::move(on_closed)]() mutable {
+  auto show = [this, title, text, kind, on_closed = std::move(on_closed)]() mutable {
     GtkWindow* parent = parent_();
     GtkWidget* dialog = gtk_message_dialog_new(parent, parent ? GTK_DIALOG_MODAL : GtkDialogFlags{}, message_type(kind),
                                                GTK_BUTTONS_OK, "%s", text.c_str());
@@ -57,7 +58,20 @@ void GtkDialogs::show_message(const std::string& title, const std::string& text,
         }),
         closed, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags{});
     gtk_widget_show(dialog);
+  };
+  run_on_main([this, show = std::move(show)]() mutable {
+    if (held_)
+      waiting_.push_back(std::move(show));
+    else
+      show();
   });
+}
+
+void GtkDialogs::hold() { held_ = true; }
+
+void GtkDialogs::release() {
+  held_ = false;
+  for (auto& show : std::exchange(waiting_, {})) show();
 }
 
 void GtkDialogs::open_chooser(const std::shared_ptr<Choice>& choice) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "platform/app_handle.h"
 
@@ -24,6 +25,10 @@ class GtkDialogs : public Dialogs {
   std::optional<std::filesystem::path> open_file(const std::string& title,
                                                  const std::vector<FileFilter>& filters) override;
 
+  // On the main thread: messages asked for from now on wait, in order, until release() shows them.
+  void hold();
+  void release();
+
   // The event loop has ended: every waiting chooser answers "cancelled" and no new one opens.
   void shut_down();
 
@@ -34,6 +39,9 @@ class GtkDialogs : public Dialogs {
   void open_chooser(const std::shared_ptr<Choice>& choice);
 
   std::function<GtkWindow*()> parent_;
+  // Main thread only.
+  bool held_ = false;
+  std::vector<std::function<void()>> waiting_;
   std::mutex mu_;
   std::condition_variable cv_;
   bool shut_down_ = false;

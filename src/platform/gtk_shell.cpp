@@ -17,6 +17,7 @@
 
 #include "core/app_info.h"
 #include "core/log.h"
+#include "core/page_notices.h"
 #include "platform/asset_server.h"
 #include "platform/bridge.h"
 #include "platform/bridge_script.h"
@@ -26,6 +27,7 @@
 #include "platform/page_setup.h"
 #include "platform/restart.h"
 #include "platform/shell.h"
+#include "platform/startup_watch.h"
 #include "platform/window_icon.h"
 
 namespace varno::platform {
@@ -54,6 +56,7 @@ class ShellApp : public AppHandle {
   void exit(int code) override;
   void restart() override;
   void notify_page(const std::string& notice) override;
+  void startup_step(const std::optional<startup_progress::Step>& step) override;
 
  private:
   Shell& shell_;
@@ -80,11 +83,13 @@ class Shell {
   void request_exit(int code, bool restart);
   // From any thread; the page hears it once the main loop gets to it (a page still loading does not).
   void notify_page(const std::string& notice);
+  StartupWatch& startup() { return startup_; }
 
  private:
   WebKitWebContext* make_context();
   void make_window();
   void end_loop();
+  void start_up();
 
   // The page.
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -114,12 +119,14 @@ class Shell {
   bool restart_ = false;
 
   CloseRequests closes_;
+  StartupWatch startup_;
 };
 
 Dialogs& ShellApp::dialogs() { return shell_.dialogs(); }
 void ShellApp::exit(int code) { shell_.request_exit(code, false); }
 void ShellApp::restart() { shell_.request_exit(0, true); }
 void ShellApp::notify_page(const std::string& notice) { shell_.notify_page(notice); }
+void ShellApp::startup_step(const std::optional<startup_progress::Step>& step) { shell_.startup().step(step); }
 
 // ---- start and end ----
 
@@ -210,6 +217,19 @@ void Shell::notify_page(const std::string& notice) {
   });
 }
 
+// The setup hook on a thread of its own, so the window keeps drawing; its dialogs (a failed restore's warning,
+// a failed start's error) wait until it has returned, as behind a main thread that waited for it.
+void Shell::start_up() {
+  dialogs_.hold();
+  startup_.start([this] { options_.setup(app_); },
+                 [this] {
+                   run_on_main([this] {
+                     if (startup_.done()) dialogs_.release();
+                   });
+                   notify_page(std::string(notice::kStartupChanged));
+                 });
+}
+
 void Shell::end_loop() {
   if (gtk_main_level() > 0) gtk_main_quit();
 }
@@ -237,12 +257,13 @@ int Shell::run(int argc, char** argv) {
       G_PRIORITY_HIGH_IDLE,
       [](gpointer self) -> gboolean {
         auto* shell = static_cast<Shell*>(self);
-        if (shell->options_.setup) shell->options_.setup(shell->app_);
+        if (shell->options_.setup) shell->start_up();
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
   gtk_main();
   dialogs_.shut_down();
+  startup_.join();  // a window closed during the start-up: the file it prepares is left whole
 
   if (restart_) {
     start_again(arguments);
@@ -255,21 +276,7 @@ int Shell::run(int argc, char** argv) {
 
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri &&
-      static_cast<Shell*>(self)->origins_.accepts(uri)) {
-    webkit_policy_decision_use(decision);
-    return TRUE;
-  }
-  // Another origin, a dropped file, a new window: the page stays what it is.
-  log::warn(kShellLogTarget,
-            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "[FIX:shell] new window refused"
-                                                                  : "[FIX:shell] navigation refused",
-            {{"uri", shortened(uri ? uri : "")}});
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
+  return decide_page_policy(decision, type, static_cast<Shell*>(self)->origins_);
 }
 
 gboolean Shell::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -317,6 +324,7 @@ Reply Shell::framework(const std::string& operation, const std::string& args_tex
     return args[key].get<long>();
   };
   if (operation == "app.version") return {true, json_text(kAppVersion)};
+  if (operation == "startup.status") return {true, startup_.status_json()};
   if (operation == "window.listen_close_requested") return {true, std::to_string(closes_.listen())};
   if (operation == "window.unlisten_close_requested") {
     if (auto id = number("id")) closes_.unlisten(*id);
@@ -369,13 +377,7 @@ void Shell::destroy_window() {
 // ---- automation ----
 
 void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, std::string(kProductName).c_str());
-  unsigned major = 0, minor = 0, micro = 0;
-  std::sscanf(std::string(kAppVersion).c_str(), "%u.%u.%u", &major, &minor, &micro);
-  webkit_application_info_set_version(info, major, minor, micro);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  name_automation_session(session);
   // The session drives the main window; it never gets a window of its own.
   g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer s) -> WebKitWebView* {
                      return static_cast<Shell*>(s)->view_;

@@ -2,11 +2,13 @@
 // environment of the window's page.
 #include "platform/page_setup.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/app_info.h"
 #include "core/log.h"
 #include "platform/asset_server.h"
 #include "platform/bridge.h"
@@ -72,6 +74,32 @@ WebKitSettings* page_settings() {
   // process's memory (about 60 MB on the login screen, 100 MB on the sales screen with its catalog).
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
+}
+
+gboolean decide_page_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, const PageOrigins& origins) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && origins.accepts(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  log::warn(kShellLogTarget,
+            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "[FIX:shell] new window refused"
+                                                                  : "[FIX:shell] navigation refused",
+            {{"uri", shortened(uri ? uri : "")}});
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void name_automation_session(WebKitAutomationSession* session) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(kProductName).c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(std::string(kAppVersion).c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
 }
 
 void disable_unused_gl() {

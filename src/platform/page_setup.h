@@ -26,6 +26,15 @@ void answer_page_request(WebKitURISchemeRequest* request);
 // gestures, the page drawn without layers. A new reference.
 WebKitSettings* page_settings();
 
+class PageOrigins;
+
+// The decide-policy signal's answer: a navigation within the program's origins goes ahead; another origin, a
+// dropped file, a new window are refused and logged, and the page stays what it is.
+gboolean decide_page_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, const PageOrigins& origins);
+
+// Gives an automation session the program's name and version.
+void name_automation_session(WebKitAutomationSession* session);
+
 // Called before GTK starts: GL that neither GTK nor WebKit needs for a page drawn without layers.
 void disable_unused_gl();
 

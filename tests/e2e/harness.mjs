@@ -71,12 +71,22 @@ export function makeDataFolder() {
   }
 }
 
-// Starts WebKitWebDriver and through it the program; answers { driver, driverPid, log(), stop() }.
-export async function startProgram(folder) {
+// Whether the program's start-up has ended (in success or failure), as the page asks it; a page without
+// the bridge has nothing to wait for.
+export function startupDone(driver) {
+  return driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+    if (!window.varno) done(document.readyState === 'complete')
+    else window.varno.framework('startup.status').then((s) => done(s.done), () => done(true))`)
+}
+
+// Starts WebKitWebDriver and through it the program (with `env` added to its environment), and waits for
+// its start-up to end (unless told not to), so that every command a suite sends finds the state
+// registered; answers { driver, driverPid, log(), stop() }.
+export async function startProgram(folder, { env = {}, waitForStart = true } = {}) {
   const port = await freePort()
   const logPath = join(folder.root, `driver-${port}.log`)
   const log = createWriteStream(logPath)
-  const child = spawn(driverBinary, [`--port=${port}`], { env: programEnv(folder), stdio: ['ignore', 'pipe', 'pipe'] })
+  const child = spawn(driverBinary, [`--port=${port}`], { env: programEnv(folder, env), stdio: ['ignore', 'pipe', 'pipe'] })
   child.stdout.pipe(log)
   child.stderr.pipe(log)
   await waitForPort(port, Date.now() + 15000)
@@ -86,6 +96,7 @@ export async function startProgram(folder) {
   const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`))
   const driver = await WebDriver.createSession(executor, caps)
   await driver.manage().setTimeouts({ script: 10000 })
+  if (waitForStart) await poll(() => startupDone(driver).catch(() => false), 60000, 'the end of the start-up')
   return {
     driver,
     driverPid: child.pid,

@@ -1,7 +1,7 @@
 // The front end's entry: no context menu anywhere in the window, then the application with its stores,
 // router and message catalogs, mounted into #app. Installing the router starts the first navigation.
 import { createPinia } from 'pinia'
-import { createApp } from 'vue'
+import { createApp, h, shallowRef, type App as VueApp } from 'vue'
 import 'primeicons/primeicons.css'
 import './styles/fonts.css'
 import './styles/tokens.css'
@@ -9,9 +9,12 @@ import './styles/global.css'
 import './styles/layout.css'
 import App from './App.vue'
 import { getTimeZone } from './api/timeZone'
-import { i18n, markDocumentLanguage } from './i18n'
+import StartupNotice from './components/startup/StartupNotice.vue'
+import { NOTICES, onShellNotice } from './desktop/notices'
+import { createCatalogI18n, i18n, markDocumentLanguage, storedLocale } from './i18n'
 import { loadFirstScreenFaces } from './lib/fontFaces'
 import { setSystemZone } from './lib/localTime'
+import { waitForStartup, type StartupStatus, type StartupStep } from './lib/startupWait'
 import { createAppRouter } from './router'
 
 document.addEventListener('contextmenu', (event) => event.preventDefault())
@@ -27,9 +30,33 @@ async function loadSystemZone(): Promise<void> {
   }
 }
 
-// The zone and the first screen's faces are asked for together; the application mounts when both are in.
+// The program's start-up runs beside the window: until it is done the page asks it for nothing of the
+// shop's and shows, once a step has lasted a second, what it waits for (in a small application of its own,
+// with its own catalogs, gone before the real one mounts).
+function waitForProgram(): Promise<void> {
+  const bridge = window.varno
+  if (!bridge) return Promise.resolve()
+  const step = shallowRef<StartupStep | null>(null)
+  let notice: VueApp | null = null
+  return waitForStartup({
+    status: () => bridge.framework('startup.status') as Promise<StartupStatus>,
+    onChanged: (handler) => onShellNotice(NOTICES.startupChanged, handler),
+    show(next) {
+      step.value = next
+      if (!next || notice) return
+      notice = createApp({ render: () => h(StartupNotice, { step: step.value }) })
+      notice.use(createCatalogI18n(storedLocale()))
+      notice.mount('#app')
+    },
+    setTimeout: (callback, ms) => window.setTimeout(callback, ms),
+    clearTimeout: (handle) => window.clearTimeout(handle as number),
+  }).then(() => notice?.unmount())
+}
+
+// The zone, the first screen's faces and the end of the start-up are awaited together; the application
+// mounts when all are in.
 const faces = loadFirstScreenFaces(document.fonts, { setTimeout: (callback, ms) => window.setTimeout(callback, ms) })
-void Promise.all([loadSystemZone(), faces]).then(() => {
+void Promise.all([loadSystemZone(), faces, waitForProgram()]).then(() => {
   const app = createApp(App)
   app.use(createPinia())
   app.use(createAppRouter())

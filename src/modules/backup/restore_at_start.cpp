@@ -15,6 +15,8 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/page_notices.h"
+#include "core/startup_progress.h"
 #include "core/ulid.h"
 #include "db/error.h"
 #include "modules/backup/snapshot.h"
@@ -139,6 +141,9 @@ void apply_pending_restore(const std::string& db_path) {
   bool present = false;
   if (auto refusal = refuse_kind(pending, present)) set_aside(db_path, pending, *refusal);
   if (!present) return;
+  std::error_code size_ec;
+  const auto bytes = fs::file_size(pending, size_ec);
+  const startup_progress::Doing shown({notice::kStartupRestore, size_ec ? 0 : bytes, std::nullopt});
   try {
     install(db_path, pending);
   } catch (const AppError& e) {

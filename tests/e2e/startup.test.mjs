@@ -1,0 +1,124 @@
+// The window while the start-up runs, in the real program: a normal start shows the login screen with no
+// notice on the way; a start whose log is checked in a copy (slowed by a layer of the test's own under the
+// program, so that a small file takes as long as a large shop's) draws its window at once, says in
+// Russian, Kazakh and English what it waits for and how long a file of that size takes, and the login
+// screen follows once the check is done, with the log's rows in the file.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { existsSync, rmSync } from 'node:fs'
+import { join } from 'node:path'
+import { By } from 'selenium-webdriver'
+import { catalogText, makeDataFolder, poll, screenshot, startProgram, startupDone } from './harness.mjs'
+
+const SUITE = 'startup'
+const APP_ID = 'kz.varno.pos'
+const SLOW_MS = 25000
+const shim = process.env.VARNO_SLOW_LOG_CHECK
+
+const cardsShown = (driver) => driver.executeScript(`return document.querySelectorAll('[data-user-id]').length > 0`)
+// The start-up notice as shown: its step, its sentence and the line under it; null when none is shown.
+const notice = (driver) =>
+  driver.executeScript(`const n = document.querySelector('[data-test=startup-notice]')
+    return n && { step: n.dataset.step, text: n.querySelector('[data-test=startup-text]').textContent.trim(),
+                  waiting: n.querySelector('.startup__waiting').textContent.trim() }`)
+
+// A crash's log of five commits beside the file, written by another program (python's sqlite3) and with
+// no record of the program's: the start checks it in a copy before anything opens the file.
+function leaveForeignWriterLog(db) {
+  execFileSync('python3', [
+    '-c',
+    `import os, shutil, sqlite3, sys
+db = sys.argv[1]
+shutil.copyfile(db, db + '.before')
+c = sqlite3.connect(db)
+c.execute('PRAGMA journal_mode=WAL')
+c.execute('PRAGMA wal_autocheckpoint=0')
+for i in range(5):
+    c.execute("INSERT INTO units (id, name) VALUES (?, ?)", ('e2e-unit-%d' % i, 'e2e %d' % i))
+    c.commit()
+shutil.copyfile(db + '-wal', db + '.log')
+c.close()
+os.replace(db + '.before', db)
+os.replace(db + '.log', db + '-wal')
+for suffix in ('-shm', '-wal-id'):
+    if os.path.exists(db + suffix):
+        os.remove(db + suffix)`,
+    db,
+  ])
+}
+
+function unitsFromTheLog(db) {
+  return execFileSync('python3', ['-c', `import sqlite3, sys
+print(sqlite3.connect(sys.argv[1]).execute("SELECT COUNT(*) FROM units WHERE name LIKE 'e2e %'").fetchone()[0])`, db], {
+    encoding: 'utf8',
+  }).trim()
+}
+
+describe('the window during the start-up', () => {
+  let folder
+  let db
+
+  before(() => {
+    folder = makeDataFolder()
+    db = join(folder.root, 'data', APP_ID, 'varno.db')
+  })
+  after(() => folder.remove())
+
+  it('a normal start shows the login screen with no notice on the way', async () => {
+    const program = await startProgram(folder, { waitForStart: false })
+    try {
+      const seen = []
+      await poll(async () => {
+        seen.push(await notice(program.driver))
+        return cardsShown(program.driver)
+      }, 20000, 'the login cards')
+      assert.deepEqual(seen.filter((t) => t !== null), [])
+      assert.equal(await startupDone(program.driver), true)
+    } finally {
+      await program.stop()
+    }
+  })
+
+  it('a log checked in a copy is said in three languages, and the login screen follows', { skip: !shim && 'VARNO_SLOW_LOG_CHECK names no layer' }, async () => {
+    leaveForeignWriterLog(db)
+    assert.ok(existsSync(`${db}-wal`))
+    const started = Date.now()
+    const program = await startProgram(folder, {
+      env: { LD_PRELOAD: shim, VARNO_SLOW_LOG_CHECK_MS: String(SLOW_MS) },
+      waitForStart: false,
+    })
+    const driver = program.driver
+    try {
+      // The driver reaches the page while the check runs: the window was drawn and answers.
+      assert.ok(Date.now() - started < SLOW_MS, 'the window answered only after the check')
+      for (const [i, locale] of ['ru', 'kk', 'en'].entries()) {
+        if (i > 0) await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); location.reload()`, locale)
+        const waiting = catalogText(locale, 'startup.waiting')
+        const shown = await poll(async () => {
+          const n = await notice(driver).catch(() => null)
+          return n?.waiting === waiting && n
+        }, 10000, `the start-up notice in ${locale}`)
+        // A small file: a megabyte, five seconds at the measured rate.
+        const text = catalogText(locale, 'startup.log_check', {
+          size: catalogText(locale, 'startup.size_mb', { value: 1 }),
+          duration: catalogText(locale, 'startup.about_seconds', { value: 5 }),
+        })
+        assert.deepEqual(shown, { step: 'startup.log_check', text, waiting })
+        assert.equal(await startupDone(driver), false)
+        for (const [width, height] of [[1280, 800], [1100, 700]]) {
+          await driver.manage().window().setRect({ width, height })
+          await screenshot(driver, SUITE, `log-check-${locale}-${width}x${height}`)
+        }
+      }
+      await poll(() => cardsShown(driver), SLOW_MS + 30000, 'the login cards after the check')
+      assert.equal(await notice(driver), null)
+      assert.equal(await driver.findElements(By.css('[data-test=startup-notice]')).then((e) => e.length), 0)
+      await screenshot(driver, SUITE, 'login-after-log-check-en')
+    } finally {
+      await program.stop()
+    }
+    rmSync(`${db}-shm`, { force: true })
+    assert.equal(unitsFromTheLog(db), '5')
+  })
+})
