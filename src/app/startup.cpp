@@ -89,6 +89,18 @@ void build_in_background(std::shared_ptr<db::Pool> pool, const char* what) {
   });
 }
 
+// The claim of the file's log (with `restore_next`, see db::claim_write_ahead_log); a refusal while a
+// pending restore waits behind the log says that the restore waits too.
+bool claim_log(const std::string& db_path, bool restore_next, bool restore_waits) {
+  try {
+    return db::claim_write_ahead_log(db_path, restore_next);
+  } catch (const AppError& e) {
+    if (!restore_waits) throw;
+    throw AppError::internal(
+        fmt::format("{} {}", e.message(), fmt::format(fmt::runtime(kRestoreHeldBackText), db_path + ".restore")));
+  }
+}
+
 }  // namespace
 
 void build_kept_totals(const std::shared_ptr<db::Pool>& pool) {
@@ -123,20 +135,28 @@ std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandl
   struct StopListening {
     ~StopListening() { startup_progress::listen({}); }
   } stop_listening;
-  // Before anything opens the file: opening it would replay a log that is not its own.
-  db::claim_write_ahead_log(db_path);
+  // Before anything opens the file: opening it would replay a log that is not its own. A file that a
+  // pending restore replaces is not worth the check in a copy: its log goes into the restore's archive of
+  // it, and is checked only if the restore is not installed.
+  const bool restoring = backup::pending_restore_beside(db_path);
+  const bool log_left = claim_log(db_path, restoring, restoring);
+  bool held_back = false;
   // A folder or database of an older build (or a looser umask) may be readable by every account, and a
   // killed backup leaves a temporary copy of the database's size; both are put right before anything runs.
   backup::make_data_files_private(db_path);
   backup::remove_snapshot_leftovers(db_path);
   // Before any pool of ours holds the file, so that it may be copied and replaced.
   try {
-    backup::apply_pending_restore(db_path);
+    backup::apply_pending_restore(db_path, log_left);
+  } catch (const backup::RestoreHeldBack&) {
+    // The log is checked on its own now, and refused with the restore's wait said.
+    held_back = true;
   } catch (const AppError& e) {
     app.dialogs().show_message(std::string(kRestoreFailureTitle),
                                std::string(kRestoreFailureText) + restore_failure_reason(e), cmd::MessageKind::Warning,
                                nullptr);
   }
+  if (log_left) claim_log(db_path, false, held_back);
   backup::refuse_emptied_database(db_path);
   auto pool = db::init_database(db_path);
   try {

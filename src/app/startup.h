@@ -20,6 +20,10 @@ inline constexpr std::string_view kStartupFailureText =
     "Не удалось открыть Varno.\nПроверьте доступ к папке данных и свободное место на диске.\n\n";
 inline constexpr std::string_view kRestoreFailureTitle = "Varno — восстановление";
 inline constexpr std::string_view kRestoreFailureText = "Восстановление не выполнено. Существующая база сохранена.\n\n";
+// Added to a refused log's sentence when a pending restore waits behind it ({} is the pending file).
+inline constexpr std::string_view kRestoreHeldBackText =
+    "Поэтому назначенное восстановление из резервной копии не выполнено: файл {} оставлен на месте, и Varno "
+    "установит его при следующем запуске, который откроет базу.";
 
 // The reason a failed restore's warning box gives: for an error whose message is a key of the page's
 // catalogs ("backup.database_busy"), the page's Russian text of it, the language of the box's own words;

@@ -140,6 +140,7 @@ enum class Verdict {
   SalesLost,  // its replay would lose sales of the file
   Damaged,    // its replay damages the file
   Unchecked,  // the copy could not be made or read
+  Left,       // not checked: a pending restore checks it in its archive of the file
 };
 
 struct Judgement {
@@ -149,11 +150,12 @@ struct Judgement {
 };
 
 // The record and the log read while the record stayed the same: another process of the program may
-// write both meanwhile. A few tries, a commit's time apart, then the last reading stands.
+// write both meanwhile. A few tries, a commit's time apart, then the last reading stands. Without
+// `may_try`, a log that needs the check in a copy is Left unchecked.
 constexpr int kReadAttempts = 3;
 constexpr useconds_t kReadRetryPause = 20000;  // µs
 
-Judgement judge(const std::string& db_path, const std::string& wal_path, const std::string& record_path) {
+Judgement judge(const std::string& db_path, const std::string& wal_path, const std::string& record_path, bool may_try) {
   Judgement j;
   Standing st = Standing::Own;
   RecordRead read = RecordRead::Absent;
@@ -179,6 +181,10 @@ Judgement judge(const std::string& db_path, const std::string& wal_path, const s
     // Nothing of the file's own to hold the log against: SQLite would make a database of the log alone.
     j.verdict = Verdict::Foreign;
     j.detail = "no database file beside it";
+    return j;
+  }
+  if (!may_try) {
+    j.verdict = Verdict::Left;
     return j;
   }
   log::warn(kTarget, "write-ahead log checked in a copy before it is replayed",
@@ -341,7 +347,7 @@ void check_log_files(const std::string& db_path, const std::string& wal_path) {
 
 std::string wal_record_path(const std::string& db_path) { return full_pathname(db_path) + "-wal-id"; }
 
-void claim_write_ahead_log(const std::string& db_path) {
+bool claim_write_ahead_log(const std::string& db_path, bool restore_next) {
   install_layer();
   // The files as SQLite opens them: a link to the database, or to its folder, leads to the file itself,
   // and its log and record lie beside that.
@@ -360,7 +366,11 @@ void claim_write_ahead_log(const std::string& db_path) {
       // That process's log of this very file: SQLite shares it through the -shm.
       log::info(kTarget, "write-ahead log held open by another process", {{"wal", wal_path}});
     } else {
-      const Judgement j = judge(db, wal_path, record_path);
+      const Judgement j = judge(db, wal_path, record_path, !restore_next);
+      if (j.verdict == Verdict::Left) {
+        log::info(kTarget, "write-ahead log left for the pending restore's archive", {{"wal", wal_path}});
+        return true;
+      }
       if (j.verdict == Verdict::Sound) {
         const Record named{Record::Live, j.facts.id, j.facts.page_size, j.facts.committed, j.facts.committed};
         if (!writer->name(named))
@@ -375,6 +385,7 @@ void claim_write_ahead_log(const std::string& db_path) {
     }
   }
   claim_log(wal_path, std::move(writer));
+  return false;
 }
 
 }  // namespace varno::db

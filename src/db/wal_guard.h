@@ -27,7 +27,12 @@ namespace varno::db {
 // sentence for the start-up dialog) when the record cannot be written (nothing is written), when the log
 // could not be checked (every file left as it was), or when it is refused: the file keeps its bytes, and the
 // log and its shared memory are set aside beside it as "{db}-wal.refused-{local date}" (and "-shm.").
-void claim_write_ahead_log(const std::string& db_path);
+//
+// With `restore_next` (a pending restore is about to replace the file), a log that would be checked in a
+// copy is neither checked nor claimed, and the answer is true: the restore replays it into its archive of
+// the file, and the caller claims the file again, without `restore_next`, once the restore is installed or
+// given up. Otherwise the answer is false.
+bool claim_write_ahead_log(const std::string& db_path, bool restore_next = false);
 
 // The record's file beside a database.
 std::string wal_record_path(const std::string& db_path);

@@ -140,13 +140,13 @@ std::optional<Trial> judge_copy(Connection& replayed, Connection& file) {
   return std::nullopt;
 }
 
-}  // namespace
-
-Trial try_in_copy(const std::string& db_path, const std::string& wal_path) {
-  const std::string copy = db_path + std::string(kTrialInfix) + new_ulid();
+// The trial in `copy`, kept afterwards when it was found sound and `keep_sound`.
+Trial trial_at(const std::string& db_path, const std::string& wal_path, const std::string& copy, bool keep_sound) {
   struct Remove {
     const std::string& copy;
+    bool keep = false;
     ~Remove() {
+      if (keep) return;
       for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((copy + suffix).c_str());
     }
   } remove{copy};
@@ -174,6 +174,7 @@ Trial try_in_copy(const std::string& db_path, const std::string& wal_path) {
   try {
     auto replayed = Connection::open(copy, /*create_if_missing=*/false);
     if (auto unsound = judge_copy(*replayed, *file)) return *unsound;
+    remove.keep = keep_sound;
     return {Trial::Sound};
   } catch (const DbError& e) {
     if (is_damage(e.code())) return {Trial::Unsound, Trial::Damaged, e.what()};
@@ -190,6 +191,16 @@ bool copy_in_use(const fs::path& copy) {
   const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return busy;
+}
+
+}  // namespace
+
+Trial try_in_copy(const std::string& db_path, const std::string& wal_path) {
+  return trial_at(db_path, wal_path, db_path + std::string(kTrialInfix) + new_ulid(), /*keep_sound=*/false);
+}
+
+Trial try_into(const std::string& db_path, const std::string& wal_path, const std::string& target) {
+  return trial_at(db_path, wal_path, target, /*keep_sound=*/true);
 }
 
 void remove_trial_leftovers(const std::string& db_path) {

@@ -30,6 +30,10 @@ struct Trial {
 // The copies are named "{db}.log-check.{ULID}" with "-wal" and "-shm" beside; the program's own files.
 Trial try_in_copy(const std::string& db_path, const std::string& wal_path);
 
+// The same trial in a copy named `target` (its log copied beside it as "-wal"), which is kept, the log
+// replayed into it, when the outcome is Sound; otherwise it is removed with whatever lies beside it.
+Trial try_into(const std::string& db_path, const std::string& wal_path, const std::string& target);
+
 // Removes copies that a killed trial left beside `db_path`.
 void remove_trial_leftovers(const std::string& db_path);
 

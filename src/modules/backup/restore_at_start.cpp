@@ -19,6 +19,7 @@
 #include "core/startup_progress.h"
 #include "core/ulid.h"
 #include "db/error.h"
+#include "db/wal_trial.h"
 #include "modules/backup/snapshot.h"
 #include "modules/backup/validate.h"
 
@@ -57,18 +58,41 @@ bool lies_beside(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-void install(const std::string& db_path, const fs::path& pending) {
+// The live file's log, not yet checked against it, is tried in the archive itself: the archive is the copy
+// the check replays the log into, and is kept (flushed into the rollback journal) when the log proved the
+// file's own. Otherwise it is gone and the restore waits, the live file and its log untouched.
+void preserve_with_log(const fs::path& live, const fs::path& archive) {
+  const auto trial = db::wal::try_into(live.string(), live.string() + "-wal", archive.string());
+  if (trial.outcome != db::wal::Trial::Sound) {
+    log::warn(kTarget, "[FIX:backup] pending restore waits for the database's log to be checked",
+              {{"detail", trial.detail}});
+    throw RestoreHeldBack();
+  }
+  try {
+    flush_database(archive.string());
+  } catch (...) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(archive.string() + suffix, ec);
+    throw;
+  }
+}
+
+void install(const std::string& db_path, const fs::path& pending, bool log_unchecked) {
   validate_database_file(pending.string());
 
   const fs::path live(db_path);
   bool live_exists = false;
   if (auto ec = examine(live, live_exists)) throw io_error_at("Preserve original database", live, *ec);
   if (live_exists) {
-    flush_database(db_path);
     const fs::path archive(db_path + ".pre_restore." + new_ulid() + ".db");
-    std::error_code ec;
-    fs::copy_file(live, archive, fs::copy_options::none, ec);
-    if (ec) throw io_error_at("Preserve original database", archive, ec);
+    if (log_unchecked) {
+      preserve_with_log(live, archive);
+    } else {
+      flush_database(db_path);
+      std::error_code ec;
+      fs::copy_file(live, archive, fs::copy_options::none, ec);
+      if (ec) throw io_error_at("Preserve original database", archive, ec);
+    }
     if (auto sec = sync_to_storage(archive, O_WRONLY)) throw io_error_at("Flush original database", archive, sec);
     log::info(kTarget, "[FIX:backup] original database preserved", {{"archive", archive.string()}});
   } else {
@@ -84,6 +108,9 @@ void install(const std::string& db_path, const fs::path& pending) {
   std::error_code ec;
   fs::rename(pending, live, ec);
   if (ec) throw io_error_at("Apply restore", pending, ec);
+  // The replaced file's log, in the archive now, would be played into the restored file.
+  if (log_unchecked)
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(db_path + suffix, ec);
   // The rename is durable only once the folder holding both names is on storage.
   if (auto dec =
           sync_to_storage(live.parent_path().empty() ? fs::path(".") : live.parent_path(), O_RDONLY | O_DIRECTORY))
@@ -136,7 +163,9 @@ std::optional<AppError> refuse_kind(const fs::path& pending, bool& present) {
 
 }  // namespace
 
-void apply_pending_restore(const std::string& db_path) {
+bool pending_restore_beside(const std::string& db_path) { return lies_beside(db_path + ".restore"); }
+
+void apply_pending_restore(const std::string& db_path, bool log_unchecked) {
   const fs::path pending(db_path + ".restore");
   bool present = false;
   if (auto refusal = refuse_kind(pending, present)) set_aside(db_path, pending, *refusal);
@@ -145,7 +174,9 @@ void apply_pending_restore(const std::string& db_path) {
   const auto bytes = fs::file_size(pending, size_ec);
   const startup_progress::Doing shown({notice::kStartupRestore, size_ec ? 0 : bytes, std::nullopt});
   try {
-    install(db_path, pending);
+    install(db_path, pending, log_unchecked);
+  } catch (const RestoreHeldBack&) {
+    throw;
   } catch (const AppError& e) {
     set_aside(db_path, pending, e);
   } catch (const db::DbError& e) {
