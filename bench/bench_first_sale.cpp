@@ -10,7 +10,10 @@
 // it starts the program leaves in the page cache). With --start each snapshot begins with the file opened
 // anew and the start-up's background build of the stock balance and sale-line counts, so the sale may be
 // the first of its process, as the first sale of the morning is; --no-build leaves that build out (the
-// first sale then reads the whole journal itself, as before the start-up built it).
+// first sale then reads the whole journal itself, as before the start-up built it). In every round, after
+// the sale's snapshot, a second one begun the same way has the sale's rows written again through plain
+// SQLite at the same moment (the "plain ms" column, first_sale/plain_sale.h): the floor that the sale is
+// held against.
 // Usage: bench_first_sale <db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty] [--start [--no-build]]
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <mutex>
@@ -35,6 +39,8 @@
 #include "app/startup.h"
 #include "bench_support.h"
 #include "core/log.h"
+#include "db/wal_guard.h"
+#include "first_sale/plain_sale.h"
 #include "modules/backup/snapshot.h"
 #include "modules/users/pin.h"
 #include "statement_trace.h"
@@ -107,6 +113,9 @@ int run(const Options& o) {
   commits();
   std::printf("load average at the start: %s\n", load_average().c_str());
   TempCopy copy(o.db_file);
+  // As the program's start does before it opens the file: the log's record is kept from here on (a new
+  // log's header is announced in it, on storage, in the commit that begins the log).
+  if (o.start) varno::db::claim_write_ahead_log(copy.path());
   Shop shop(copy.path(), "wal");
   Sample sample = sample_of(shop.pool());
   std::printf("bench_first_sale: copy of %s (%llu bytes), journal mode wal%s\n", o.db_file.c_str(),
@@ -142,14 +151,19 @@ int run(const Options& o) {
   }
   Stats fs_ = stats_of(floor_sale), fc = stats_of(floor_commit), fl = stats_of(floor_login);
 
-  std::printf("\n%8s %10s %10s %10s %12s %12s %12s %12s\n", "at s", "sale ms", "commit ms", "login ms", "floor sale",
-              "floor commit", "floor login", "snapshot ms");
-  std::printf("%8s %10s %10s %10s %12s %12s %12s %12s\n", "", "", "", "", "median/max", "median/max", "median/max", "");
-  double worst_sale = 0, worst_login = 0;
+  // The floor of a sale during the snapshot: the same rows through plain SQLite, during the same snapshot.
+  varno::bench::PlainSale plain_writer(copy.path());
+  std::printf("\n%8s %10s %10s %10s %10s %12s %12s %12s %12s\n", "at s", "sale ms", "commit ms", "login ms", "plain ms",
+              "floor sale", "floor commit", "floor login", "snapshot ms");
+  std::printf("%8s %10s %10s %10s %10s %12s %12s %12s %12s\n", "", "", "", "", "", "median/max", "median/max",
+              "median/max", "");
+  double worst_sale = 0, worst_login = 0, worst_plain = 0;
   // With --start each round opens the file anew, as the program's start does, with nothing built yet.
   std::optional<Shop> started_shop;
   std::optional<SaleMaker> started_maker;
-  for (std::size_t k = 0; k < o.at.size(); ++k) {
+  // One snapshot as at start, with `at_moment` run `at` seconds after it began; answers how long the
+  // snapshot took and whether it was still running at that moment.
+  auto in_snapshot = [&](std::size_t k, const std::function<void(Shop&, SaleMaker&)>& at_moment) {
     // Let the checkpoint copy back what the last round's sale wrote, as a fresh start finds the file.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     empty_log();
@@ -179,16 +193,31 @@ int run(const Options& o) {
     std::this_thread::sleep_until(started +
                                   std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.at[k])));
     bool running = snapshot.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    Call s = timed(*round, "create_sale", round_maker->next(5));
-    Call l = timed(*round, "authenticate", login);
+    at_moment(*round, *round_maker);
     double snap_ms = snapshot.get();
     fs::remove(target);
+    return std::pair(snap_ms, running);
+  };
+  for (std::size_t k = 0; k < o.at.size(); ++k) {
+    Call s, l;
+    const auto [snap_ms, running] = in_snapshot(k, [&](Shop& round, SaleMaker& round_maker) {
+      s = timed(round, "create_sale", round_maker.next(5));
+      l = timed(round, "authenticate", login);
+    });
+    // The floor: a snapshot of its own, begun the same way, with the plain writer at the same moment.
+    double p = -1;
+    const auto [plain_snap_ms, plain_running] =
+        in_snapshot(k, [&](Shop&, SaleMaker&) { p = plain_writer.write_again(); });
+    (void)plain_snap_ms;
     if (running) worst_sale = std::max(worst_sale, s.ms), worst_login = std::max(worst_login, l.ms);
-    std::printf("%8.1f %10.1f %10.1f %10.1f %5.1f/%6.1f %5.1f/%6.1f %5.1f/%6.1f %12.0f%s%s\n", o.at[k], s.ms, s.commit,
-                l.ms, fs_.median, fs_.max, fc.median, fc.max, fl.median, fl.max, snap_ms,
-                running ? "" : "  (snapshot over before the sale)", s.ok && l.ok ? "" : "  FAILED");
+    if (plain_running) worst_plain = std::max(worst_plain, p);
+    std::printf("%8.1f %10.1f %10.1f %10.1f %10.1f %5.1f/%6.1f %5.1f/%6.1f %5.1f/%6.1f %12.0f%s%s\n", o.at[k], s.ms,
+                s.commit, l.ms, p, fs_.median, fs_.max, fc.median, fc.max, fl.median, fl.max, snap_ms,
+                running ? "" : "  (snapshot over before the sale)", s.ok && l.ok && p >= 0 ? "" : "  FAILED");
   }
   std::printf("longest sale during a snapshot: %.1f ms, longest login: %.1f ms\n", worst_sale, worst_login);
+  std::printf("longest plain SQLite sale during the same snapshots (the floor): %.1f ms; sale / floor: %.2f\n",
+              worst_plain, worst_plain > 0 ? worst_sale / worst_plain : 0.0);
   started_maker.reset();
   started_shop.reset();
 
