@@ -216,6 +216,89 @@ TEST_F(LogRefusals, ALogThatCouldNotBeCheckedIsLeftAsItIsAndSaysSo) {
   EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM users"), "21");
 }
 
+// Keeps of the log `bytes` only the frames of page `page`, the last of them ending the transaction with
+// the database's size the log's last commit gave it; the checksums chained anew, as SQLite writes them.
+std::string log_of_one_page(const std::string& bytes, std::uint32_t page) {
+  auto be32 = [](const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+  };
+  auto put32 = [](unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+  };
+  std::string out = bytes.substr(0, 32);
+  auto* header = reinterpret_cast<unsigned char*>(out.data());
+  const bool big_endian = (be32(header) & 1) != 0;
+  auto word = [&](const unsigned char* p) {
+    return big_endian ? be32(p)
+                      : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+  };
+  std::uint32_t s1 = 0, s2 = 0;
+  auto sum = [&](const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += 8) {
+      s1 += word(p + i) + s2;
+      s2 += word(p + i + 4) + s1;
+    }
+  };
+  sum(header, 24);
+  const std::size_t page_size = be32(header + 8), frame = 24 + page_size;
+  std::uint32_t db_pages = 0;
+  std::vector<std::string> kept;
+  for (std::size_t at = 32; at + frame <= bytes.size(); at += frame) {
+    const auto* f = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    if (be32(f + 4) != 0) db_pages = be32(f + 4);
+    if (be32(f) == page) kept.push_back(bytes.substr(at, frame));
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    auto* f = reinterpret_cast<unsigned char*>(kept[i].data());
+    put32(f + 4, i + 1 == kept.size() ? db_pages : 0);
+    sum(f, 8);
+    sum(f + 24, page_size);
+    put32(f + 16, s1);
+    put32(f + 20, s2);
+    out += kept[i];
+  }
+  return out;
+}
+
+TEST_F(LogRefusals, ALogWhoseReplayDamagesTheFileIsRefusedAsNotFittingIt) {
+  // A twin of the file that goes on alone: its log, cut to the pages of one index, replays into the file
+  // index entries of rows it does not hold. Every page stays well formed, the schema, the migration rows
+  // and the sales stay as they are: only the integrity check, which matches the index with its table,
+  // finds it.
+  fs::create_directories(dir());
+  fs::permissions(dir(), fs::perms::owner_all);
+  test::make_database(db(), "Owner");
+  const std::string twin = (tmp_ / "twin.db").string();
+  fs::copy_file(db(), twin);
+  std::string index_log;
+  std::uint32_t root = 0;
+  {
+    auto conn = db::Connection::open(twin, false, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
+    for (int i = 0; i < 5; ++i)
+      conn->execute("INSERT INTO users (id, name, role, pin_hash) VALUES (?, ?, 'cashier', '')",
+                    fmt::format("01J00000000000000000TWIN{:02d}", i), "Близнец");
+    auto st = conn->prepare("SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_users_1'");
+    ASSERT_TRUE(st.step());
+    root = static_cast<std::uint32_t>(st.int64(0));
+    index_log = log_of_one_page(test::file_bytes(twin + "-wal"), root);
+  }
+  ASSERT_GT(index_log.size(), 32u);
+  test::write_file(db() + "-wal", index_log);
+  const auto before = folder();
+  test::ScriptedApp app;
+  EXPECT_FALSE(start(app));
+  EXPECT_EQ(test::names_with_prefix(dir(), "varno.db-wal.refused-").size(), 1u);
+  const std::string text = sentence(app);
+  EXPECT_TRUE(
+      text.starts_with(fmt::format("Журнал {0}-wal не удалось проверить, или он не подходит к базе {0}: копия "
+                                   "базы с этим журналом оказалась повреждена. Varno не применил его и "
+                                   "отложил рядом с базой: ",
+                                   db())))
+      << text;
+  EXPECT_EQ(test::file_bytes(db()), before.at("varno.db"));
+  EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM users"), "1");
+}
+
 TEST_F(LogRefusals, OfTwoStartsAtOnceBesideAnotherShopsLogOneSetsItAsideAndNeitherSaysItFailed) {
   // Made without a start of this process, so that each child starts the program as from nothing.
   fs::create_directories(dir());
