@@ -7,9 +7,9 @@
 
 namespace varno::db::wal {
 
-// How fast a check in a copy goes through the file and its log (bench/log_check_bench on a 250,000-sale
-// file), for the window to say how long a file of that size takes.
-inline constexpr double kTrialBytesPerSecond = 100e6;
+// How fast a check in a copy goes through the file and its log, for the window to say how long a file of
+// that size takes: bench/log_check_bench checked the 250,000-sale file (487 MB) in 9.0 s (median of 3).
+inline constexpr double kTrialBytesPerSecond = 54e6;
 
 struct Trial {
   enum Outcome {
