@@ -29,6 +29,13 @@ const systemDay = (day, format) =>
 // Unix seconds of today's local midnight by `date`, for TZ=Asia/Almaty.
 const localMidnight = () =>
   Number(execFileSync('date', ['-d', 'today 00:00', '+%s'], { env: { ...process.env, TZ: ZONE }, encoding: 'utf8' }).trim())
+// A check of "Today" must not straddle a local midnight: when the next one is less than a minute away,
+// wait until it has passed.
+const clearOfMidnight = async () => {
+  const next = Number(execFileSync('date', ['-d', 'tomorrow 00:00', '+%s'], { env: { ...process.env, TZ: ZONE }, encoding: 'utf8' }).trim())
+  const left = next - Number(systemTime('%s'))
+  if (left < 60) await new Promise((r) => setTimeout(r, (left + 1) * 1000))
+}
 const utcText = (seconds) => new Date(seconds * 1000).toISOString().replace(/\.\d{3}Z$/, 'Z')
 
 const text = (driver, css) =>
@@ -141,6 +148,7 @@ describe('local time follows the system zone', () => {
       })).sale.id
     // Two sales made now, moved to a minute after the local midnight (UTC's previous day until 05:00) and a
     // minute before it; with the receipt's sale, today holds 3 700 + 7 400.
+    await clearOfMidnight()
     const midnight = localMidnight()
     const night = await sell('2')
     const evening = await sell('4')
@@ -149,6 +157,11 @@ describe('local time follows the system zone', () => {
       `UPDATE sales SET created_at = '${utcText(midnight + 60)}' WHERE id = '${night}';
        UPDATE sales SET created_at = '${utcText(midnight - 60)}' WHERE id = '${evening}';`])
     const today = systemTime('%Y-%m-%d')
+    // The receipt's sale counts when it was made today: not when the suite began before the local midnight.
+    const [othersCount, othersTotal] = execFileSync('sqlite3', ['-batch', '-separator', ' ', db,
+      `SELECT COUNT(*), COALESCE(SUM(total), 0) FROM sales
+       WHERE date(created_at, 'localtime') = '${today}' AND id NOT IN ('${night}', '${evening}')`],
+    { env: { ...process.env, TZ: ZONE }, encoding: 'utf8' }).trim().split(' ').map(Number)
     await driver.executeScript(`${APP}.$router.push('/reports')`)
     await poll(() => driver.executeScript(`return !!document.querySelector('[data-view="ReportsView"]')`), 20000, 'the reports screen')
     const settled = (what) =>
@@ -165,9 +178,9 @@ describe('local time follows the system zone', () => {
       const [y, m, d] = today.split('-')
       assert.equal(to, locale === 'en' ? `${m}/${d}/${y}` : `${d}.${m}.${y}`, `${locale}: "Today" is the system's date`)
       assert.equal(await text(driver, '[data-banner]'), null, `${locale}: no refusal`)
-      assert.equal(await text(driver, '[data-card="receipts"] .report-card__value'), '2', `${locale}: the night's sale and the receipt's`)
+      assert.equal(await text(driver, '[data-card="receipts"] .report-card__value'), String(1 + othersCount), `${locale}: the night's sale and the receipt's`)
       const net = await text(driver, '[data-card="net"] .report-card__value')
-      assert.equal(net.replace(/\D/g, ''), '1110000', `${locale}: net ${net}`)
+      assert.equal(net.replace(/\D/g, ''), String((7400 + othersTotal) * 100), `${locale}: net ${net}`)
       const bars = await driver.executeScript(
         `return [...document.querySelectorAll('[data-chart="revenue"] tbody tr')].map((r) => [r.dataset.period, r.dataset.value])`,
       )

@@ -18,12 +18,14 @@ const OWNER_PIN = '1234'
 const CASHIER_PIN = '2468'
 const PRODUCTS = 700
 
-// ---- dates, relative to the day the suite runs (UTC calendar days, as the reports count them) ----
+// ---- dates, relative to the day the suite runs: the shop's local calendar days, as the reports count
+// them, in the system's zone by its tzdata (`date` here, SQLite's 'localtime' for the stored times) ----
 
 const DAY_MS = 86400000
-const utcDay = (offset) => new Date(Date.now() + offset * DAY_MS).toISOString().slice(0, 10)
+const localToday = () => execFileSync('date', ['+%F'], { encoding: 'utf8' }).trim()
 const addDays = (date, days) => new Date(Date.parse(`${date}T00:00:00Z`) + days * DAY_MS).toISOString().slice(0, 10)
 const daysBetween = (from, to) => Math.round((Date.parse(`${to}T00:00:00Z`) - Date.parse(`${from}T00:00:00Z`)) / DAY_MS)
+const localDay = (offset) => addDays(localToday(), offset)
 
 // ---- exact money ----
 
@@ -72,23 +74,23 @@ function readLedger(db) {
   return {
     sales: rows(
       db,
-      `SELECT s.id, s.total, s.created_at AS at, u.id AS cashier, u.name AS cashierName, ${counted} AS counted
+      `SELECT s.id, s.total, s.created_at AS at, date(s.created_at, 'localtime') AS day, u.id AS cashier, u.name AS cashierName, ${counted} AS counted
        FROM sales s JOIN shifts sh ON sh.id = s.shift_id JOIN users u ON u.id = sh.user_id`,
     ),
     returns: rows(
       db,
-      `SELECT r.total, r.created_at AS at, u.id AS cashier, u.name AS cashierName
+      `SELECT r.total, r.created_at AS at, date(r.created_at, 'localtime') AS day, u.id AS cashier, u.name AS cashierName
        FROM returns r JOIN sales s ON s.id = r.sale_id JOIN shifts sh ON sh.id = r.shift_id
        JOIN users u ON u.id = sh.user_id WHERE ${counted}`,
     ),
     payments: rows(
       db,
-      `SELECT sp.sale_id AS sale, sp.amount, pm.id AS method, pm.name, s.created_at AS at, ${counted} AS counted
+      `SELECT sp.sale_id AS sale, sp.amount, pm.id AS method, pm.name, date(s.created_at, 'localtime') AS day, ${counted} AS counted
        FROM sale_payments sp JOIN sales s ON s.id = sp.sale_id JOIN payment_methods pm ON pm.id = sp.payment_method_id`,
     ),
     refunds: rows(
       db,
-      `SELECT rp.amount, pm.name, r.created_at AS at
+      `SELECT rp.amount, pm.name, date(r.created_at, 'localtime') AS day
        FROM return_payments rp JOIN returns r ON r.id = rp.return_id JOIN sales s ON s.id = r.sale_id
        JOIN payment_methods pm ON pm.id = rp.payment_method_id WHERE ${counted}`,
     ),
@@ -96,7 +98,7 @@ function readLedger(db) {
   }
 }
 
-const inPeriod = (at, from, to) => at.slice(0, 10) >= from && at.slice(0, 10) <= to
+const inPeriod = (day, from, to) => day >= from && day <= to
 
 function addTo(map, key, amount) {
   map.set(key, (map.get(key) ?? 0n) + amount)
@@ -110,13 +112,13 @@ function expectedRevenue(ledger, from, to) {
     let sales = 0
     let returned = 0
     for (const s of ledger.sales) {
-      if (s.counted && inPeriod(s.at, a, b)) {
+      if (s.counted && inPeriod(s.day, a, b)) {
         gross += cents(s.total)
         sales += 1
       }
     }
     for (const r of ledger.returns) {
-      if (inPeriod(r.at, a, b)) {
+      if (inPeriod(r.day, a, b)) {
         back += cents(r.total)
         returned += 1
       }
@@ -128,23 +130,23 @@ function expectedRevenue(ledger, from, to) {
   const previous = net(addDays(previousTo, -daysBetween(from, to)), previousTo)
 
   const methods = new Map()
-  for (const p of ledger.payments) if (p.counted && inPeriod(p.at, from, to)) addTo(methods, p.name, cents(p.amount))
-  for (const p of ledger.refunds) if (inPeriod(p.at, from, to)) addTo(methods, p.name, -cents(p.amount))
+  for (const p of ledger.payments) if (p.counted && inPeriod(p.day, from, to)) addTo(methods, p.name, cents(p.amount))
+  for (const p of ledger.refunds) if (inPeriod(p.day, from, to)) addTo(methods, p.name, -cents(p.amount))
 
   const cashiers = new Map()
   const days = new Map()
   const months = new Map()
   for (const s of ledger.sales) {
-    if (!s.counted || !inPeriod(s.at, from, to)) continue
+    if (!s.counted || !inPeriod(s.day, from, to)) continue
     addTo(cashiers, s.cashierName, cents(s.total))
-    addTo(days, s.at.slice(0, 10), cents(s.total))
-    addTo(months, s.at.slice(0, 7), cents(s.total))
+    addTo(days, s.day, cents(s.total))
+    addTo(months, s.day.slice(0, 7), cents(s.total))
   }
   for (const r of ledger.returns) {
-    if (!inPeriod(r.at, from, to)) continue
+    if (!inPeriod(r.day, from, to)) continue
     addTo(cashiers, r.cashierName, -cents(r.total))
-    addTo(days, r.at.slice(0, 10), -cents(r.total))
-    addTo(months, r.at.slice(0, 7), -cents(r.total))
+    addTo(days, r.day, -cents(r.total))
+    addTo(months, r.day.slice(0, 7), -cents(r.total))
   }
   const sorted = (map) => [...map.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))
   return { current, previous, methods, cashiers, days: sorted(days), months: sorted(months) }
@@ -260,8 +262,8 @@ describe('reports screen', () => {
   let db
   let owner
   // A month of seeded sales that ends yesterday; its comparison month has sales too.
-  const monthTo = utcDay(-1)
-  const monthFrom = utcDay(-30)
+  const monthTo = localDay(-1)
+  const monthFrom = localDay(-30)
 
   before(async () => {
     folder = makeDataFolder()
@@ -270,7 +272,7 @@ describe('reports screen', () => {
     db = join(dataDir, 'varno.db')
     execFileSync(
       samplefill,
-      ['--db', db, '--sales', '2500', '--products', String(PRODUCTS), '--cashiers', '3', '--from', utcDay(-70),
+      ['--db', db, '--sales', '2500', '--products', String(PRODUCTS), '--cashiers', '3', '--from', localDay(-70),
         '--to', monthTo, '--return-percent', '6', '--cancel-percent', '4', '--seed', '11'],
       { stdio: 'ignore' },
     )
@@ -356,9 +358,13 @@ describe('reports screen', () => {
     const fieldValue = (end) => driver.executeScript(`return document.querySelector('[data-period="' + arguments[0] + '"]').value`, end)
     for (const locale of ['ru', 'kk', 'en']) {
       await setLocale(driver, locale)
+      // The day before and after the click: they differ only when the local midnight fell in between.
+      const dayBefore = localToday()
       await click(driver, '[data-preset="today"]')
       await settled(driver, `today in ${locale}`)
-      assert.equal(await fieldValue('to'), inOrder(utcDay(0), locale), `${locale}: a preset's date in the language's order`)
+      const shown = await fieldValue('to')
+      const dayAfter = localToday()
+      assert.ok([dayBefore, dayAfter].map((day) => inOrder(day, locale)).includes(shown), `${locale}: a preset's date in the language's order (${shown})`)
       for (const [end, iso] of [['from', monthFrom], ['to', monthTo]]) {
         const field = await driver.findElement({ css: `[data-period="${end}"]` })
         // Typed over the whole text, as a person who selects the field's date and types another.
@@ -450,7 +456,7 @@ describe('reports screen', () => {
     await click(driver, '[data-tab="history"]')
     await settled(driver, 'the history')
     const ledger = readLedger(db)
-    const completed = ledger.sales.filter((s) => s.counted && inPeriod(s.at, monthFrom, monthTo))
+    const completed = ledger.sales.filter((s) => s.counted && inPeriod(s.day, monthFrom, monthTo))
     assert.ok(completed.length > 500, 'the month holds more sales than the list shows')
     assert.equal((await rowIds(driver, 'sale')).length, 500)
     assert.equal(await text(driver, '[data-card="history-count"] .report-card__value'), '500+')

@@ -3,6 +3,7 @@
 // text and writes nothing; sales at the bounds leave the shift's close and the reports answering.
 #include <gtest/gtest.h>
 
+#include "core/time.h"
 #include "support/shop_fixture.h"
 
 namespace varno::test {
@@ -63,7 +64,11 @@ TEST_F(SaleBoundsTest, ASaleHoldsUpToItsBounds) {
     Answer a = sell(shift, c.lines, c.payments);
     if (c.error.empty()) {
       ASSERT_TRUE(a.ok) << a.value.dump();
-      date = a.value["sale"]["createdAt"].get<std::string>().substr(0, 10);
+      // The report's day is the sale's local one, which is not its UTC date for five hours of every day
+      // in Almaty.
+      const auto at = timeutil::unix_from_utc_text(a.value["sale"]["createdAt"].get<std::string>());
+      ASSERT_TRUE(at);
+      date = timeutil::date_from_days(timeutil::local_day_of(*timeutil::system_zone(), *at));
       continue;
     }
     EXPECT_EQ(a.error_type(), "Validation");
