@@ -37,13 +37,17 @@ describe('a period field', () => {
     expect(field.get('input').attributes('aria-invalid')).toBe('true')
   })
 
-  it('shows a preset’s date and a language switch in the new order', async () => {
+  it.each([
+    ['2026-03-01', '01.03.2026', '03/01/2026'],
+    // Day and month equal: the Russian text names the same date in English order too.
+    ['2027-01-01', '01.01.2027', '01/01/2027'],
+  ])('shows a preset’s date %s and a language switch in the new order', async (preset, ru, en) => {
     const { field, i18n } = mountField('ru', '2026-01-12')
-    await field.setProps({ modelValue: '2026-03-01' })
-    expect((field.get('input').element as HTMLInputElement).value).toBe('01.03.2026')
+    await field.setProps({ modelValue: preset })
+    expect((field.get('input').element as HTMLInputElement).value).toBe(ru)
     i18n.global.locale.value = 'en'
     await flushPromises()
-    expect((field.get('input').element as HTMLInputElement).value).toBe('03/01/2026')
+    expect((field.get('input').element as HTMLInputElement).value).toBe(en)
   })
 
   it('asks for the period on Enter, with a typed date shown in the one form', async () => {
