@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
 namespace varno {
@@ -12,9 +11,6 @@ namespace varno {
 // Creates `path` empty with mode 0600; an existing file of that name is an error (EEXIST) and is left as
 // it is. Answers the descriptor, open for reading, or -1 with `ec` set. The caller closes it.
 int create_private_file(const std::filesystem::path& path, std::error_code& ec);
-
-// Writes `bytes` as the whole content of `path`, creating it 0600 or truncating it and making it private.
-std::error_code write_private_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Takes group and other bits away from a regular file or folder that this account owns (a symbolic link
 // and anything of another owner are left alone). Absence is no error.

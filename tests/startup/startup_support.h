@@ -17,6 +17,7 @@
 #include "db/init.h"
 #include "db/migrations.h"
 #include "db/sqlite.h"
+#include "support/fixture.h"
 
 namespace varno::test {
 
@@ -28,6 +29,34 @@ inline std::shared_ptr<AppState> start_under(const std::filesystem::path& root, 
   setup_hook(app, d, DataDirSources{(root / "xdg" / "data").string(), (root / "home").string()});
   return d.app_state();
 }
+
+// The program started through its setup hook on the data folder under `root` (as start_under), with a
+// dispatcher and a session of its own that live as long as it; its pool is closed at the end.
+class Running {
+ public:
+  explicit Running(const std::filesystem::path& root) {
+    dispatcher_.manage_session(session_);
+    dispatcher_.set_app_handle(&app_);
+    started_ =
+        setup_hook(app_, dispatcher_, DataDirSources{(root / "xdg" / "data").string(), (root / "home").string()});
+  }
+  ~Running() {
+    if (auto state = dispatcher_.app_state()) state->pool->close_and_wait();
+    wait_for_kept_totals();
+  }
+  bool started() const { return started_; }
+  ScriptedApp& app() { return app_; }
+  void login_as(const std::string& user_id) { session_->set(user_id); }
+  Answer call(const std::string& name, const nlohmann::json& args = nlohmann::json::object()) {
+    return parse_answer(dispatcher_.call(name, args));
+  }
+
+ private:
+  ScriptedApp app_;
+  Dispatcher dispatcher_{command_registry()};
+  std::shared_ptr<cmd::SessionState> session_ = std::make_shared<cmd::SessionState>();
+  bool started_ = false;
+};
 
 // A database at the current schema (or at its first `migrations` migrations) with one user named `name`.
 inline void make_database(const std::string& path, const std::string& name, std::size_t migrations = 0) {

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "core/app_error.h"
+#include "core/durable_file.h"
 #include "core/log.h"
-#include "core/private_file.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "modules/backup/snapshot.h"
@@ -21,10 +21,7 @@ nlohmann::ordered_json LastBackupInfo::to_json() const {
   return {{"last_backup_date", opt(last_backup_date)}, {"last_backup_path", opt(last_backup_path)}};
 }
 
-std::string database_folder(const std::string& db_path) {
-  fs::path parent = fs::path(db_path).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
-}
+std::string database_folder(const std::string& db_path) { return folder_of(db_path).string(); }
 
 std::string last_backup_file(const std::string& db_path) {
   return (fs::path(database_folder(db_path)) / "varno_last_backup.txt").string();
@@ -67,7 +64,9 @@ void save_last_backup_info(const std::string& db_path, const std::string& date, 
   log::info(kServiceTarget, "[backup] save_last_backup_info start",
             {{"meta_path", meta}, {"date", date}, {"backup_path", backup_path}});
   create_parent_folder(meta, "Failed to create backup metadata directory");
-  if (auto ec = write_private_file(meta, date + '\n' + backup_path + '\n'))
+  // Written whole under another name and renamed: a power cut leaves the old record or the new one, never
+  // an empty file that would make the next start back up again.
+  if (auto ec = write_file_durably(meta, date + '\n' + backup_path + '\n'))
     throw io_error_at("Failed to write backup metadata", meta, ec);
   log::info(kServiceTarget, "[backup] save_last_backup_info complete", {{"meta_path", meta}});
 }

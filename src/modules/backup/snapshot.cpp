@@ -1,14 +1,13 @@
 // Snapshot procedure.
 #include "modules/backup/snapshot.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
 
 #include "core/app_error.h"
+#include "core/durable_file.h"
 #include "core/log.h"
 #include "db/error.h"
 #include "db/wal_guard.h"
@@ -48,19 +47,6 @@ bool targets_protected_file(const std::string& source, const std::string& target
     if (target_exists && same_inode(target, f)) return true;
   }
   return false;
-}
-
-std::error_code last_errno() { return {errno, std::system_category()}; }
-
-void flush_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) throw io_error_at("Flush snapshot", path, last_errno());
-  if (::fsync(fd) != 0) {
-    auto ec = last_errno();
-    ::close(fd);
-    throw io_error_at("Flush snapshot", path, ec);
-  }
-  ::close(fd);
 }
 
 }  // namespace
@@ -108,9 +94,10 @@ std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std
     }
     auto size = fs::file_size(tmp.path(), ec);
     if (ec) throw io_error_at("Read snapshot", tmp.path(), ec);
-    flush_file(tmp.path());
-    fs::rename(tmp.path(), target, ec);
-    if (ec) throw io_error_at("Install snapshot", target, ec);
+    if (auto e = sync_file(tmp.path())) throw io_error_at("Flush snapshot", tmp.path(), e);
+    // The new name is synced too: after a power cut the day's backup is there, or the record of it is not
+    // (the record is written after this), so no day's backup is made twice or missed.
+    if (auto e = rename_durably(tmp.path(), target)) throw io_error_at("Install snapshot", target, e);
     tmp.installed();
     log::info(kServiceTarget, "[FIX:backup] consistent snapshot complete", {{"bytes", size}, {"dest", target}});
     // Under the backup lock no snapshot of ours is running: whatever else of the kind lies in the data

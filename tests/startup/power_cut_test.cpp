@@ -1,0 +1,140 @@
+// A power cut right after the day's backup: the program runs as a process of its own under a preloaded
+// library that keeps only what it synced in the data folder (power_cut_shim.c), makes the day's backup and
+// is killed; the folder is rebuilt from the synced state alone and the program starts on it. The record of
+// the backup and the backup itself must be there, whole, so that the day's backup is not made again.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "core/log.h"
+#include "core/time.h"
+#include "startup/startup_support.h"
+#include "support/fixture.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOwner = "01J0000000000000000000USER";
+
+// The folder's regular files by name: their inode and content.
+struct FileState {
+  std::uint64_t inode;
+  std::string bytes;
+};
+std::map<std::string, FileState> folder_state(const fs::path& dir) {
+  std::map<std::string, FileState> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    struct stat st {};
+    ::stat(e.path().c_str(), &st);
+    out[e.path().filename().string()] = {st.st_ino, test::file_bytes(e.path())};
+  }
+  return out;
+}
+
+// Runs the child under the shim until it has made the day's backup, then kills it. Answers its line.
+std::string run_until_cut(const fs::path& root, const fs::path& dir, const fs::path& store) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::setenv("LD_PRELOAD", POWER_CUT_SHIM, 1);
+    ::setenv("POWER_CUT_DIR", fs::canonical(dir).c_str(), 1);
+    ::setenv("POWER_CUT_STORE", store.c_str(), 1);
+    ::execl(POWER_CUT_CHILD, POWER_CUT_CHILD, root.c_str(), kOwner, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string line;
+  char c = 0;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(out[0]);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return line;
+}
+
+// The folder as the storage holds it after the cut: the names of the folder's last sync (or those before
+// the run), each with the content of its inode's last sync (or its content before the run, or nothing).
+void rebuild(const fs::path& dir, const fs::path& store, const std::map<std::string, FileState>& before) {
+  std::map<std::uint64_t, std::string> old_content;
+  std::map<std::string, std::uint64_t> names;
+  for (const auto& [name, f] : before) old_content[f.inode] = f.bytes, names[name] = f.inode;
+  if (fs::exists(store / "names")) {
+    names.clear();
+    std::istringstream lines(test::file_bytes(store / "names"));
+    std::uint64_t inode = 0;
+    std::string name;
+    while (lines >> inode && std::getline(lines >> std::ws, name)) names[name] = inode;
+  }
+  std::map<std::string, std::string> files;
+  for (const auto& [name, inode] : names) {
+    const fs::path synced = store / std::to_string(inode);
+    if (fs::exists(synced))
+      files[name] = test::file_bytes(synced);
+    else if (old_content.count(inode))
+      files[name] = old_content[inode];
+    else
+      files[name] = "";
+  }
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& [name, bytes] : files) test::write_file(dir / name, bytes);
+}
+
+TEST(PowerCut, TheDaysBackupAndItsRecordSurviveACutRightAfterIt) {
+  const char* cases[] = {"no record yet", "a record of an earlier day"};
+  for (const char* name : cases) {
+    SCOPED_TRACE(name);
+    test::TempDir tmp;
+    const fs::path dir = tmp / "xdg" / "data" / "kz.varno.pos";
+    const fs::path store = tmp / "store";
+    fs::create_directories(dir);
+    fs::create_directories(store);
+    const std::string db = (dir / "varno.db").string();
+    test::make_database(db, "Владелец");
+    if (std::string(name) != "no record yet") {
+      test::write_file(dir / "varno_backup_2020-01-01.db", "an earlier day's copy");
+      test::write_file(dir / "varno_last_backup.txt",
+                       "2020-01-01\n" + (dir / "varno_backup_2020-01-01.db").string() + "\n");
+    }
+    const auto before = folder_state(dir);
+
+    ASSERT_EQ(run_until_cut(tmp.path(), dir, store), "backed up");
+    ASSERT_TRUE(fs::exists(store / "names")) << "the shim saw no sync of the folder";
+    rebuild(dir, store, before);
+
+    const std::string today = timeutil::local_date_text();
+    const fs::path backup = dir / ("varno_backup_" + today + ".db");
+    EXPECT_EQ(test::file_bytes(dir / "varno_last_backup.txt"), today + "\n" + backup.string() + "\n");
+    ASSERT_TRUE(fs::exists(backup));
+    EXPECT_EQ(test::query_text(backup.string(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(test::query_text(backup.string(), "SELECT name FROM users"), "Владелец");
+    const std::string backup_bytes = test::file_bytes(backup);
+
+    log::Capture cap;
+    test::Running program(tmp.path());
+    ASSERT_TRUE(program.started());
+    program.login_as(kOwner);
+    const test::Answer again = program.call("auto_backup");
+    EXPECT_TRUE(again.ok);
+    EXPECT_TRUE(again.value.is_null()) << again.value.dump();
+    EXPECT_FALSE(cap.has("[backup] auto backup file written"));
+    EXPECT_EQ(test::file_bytes(backup), backup_bytes);
+    EXPECT_EQ(test::names_with_prefix(dir, "varno_backup_").size(), std::string(name) == "no record yet" ? 1u : 2u);
+  }
+}
+
+}  // namespace
+}  // namespace varno
