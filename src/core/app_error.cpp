@@ -3,6 +3,10 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+
+#include "core/durable_file.h"
+
 namespace varno {
 
 namespace {
@@ -44,7 +48,19 @@ std::string os_error_text(const std::error_code& ec) {
 }
 
 AppError io_error_at(std::string_view context, const std::filesystem::path& path, const std::error_code& ec) {
-  return AppError::internal(fmt::format("{}: {} ({})", context, path.string(), os_error_text(ec)));
+  std::string text = fmt::format("{}: {} ({})", context, path.string(), os_error_text(ec));
+  if (is_no_space(ec)) return disk_full_error(AppError::Kind::Internal, folder_of(path), text);
+  return AppError::internal(std::move(text));
+}
+
+bool is_no_space(const std::error_code& ec) {
+  return ec == std::errc::no_space_on_device || (ec.category() == std::generic_category() && ec.value() == EDQUOT) ||
+         (ec.category() == std::system_category() && ec.value() == EDQUOT);
+}
+
+AppError disk_full_error(AppError::Kind kind, const std::filesystem::path& folder, std::string_view detail) {
+  return AppError::of_kind(
+      kind, fmt::format("{}: в папке {} не осталось свободного места ({})", kDiskFullText, folder.string(), detail));
 }
 
 }  // namespace varno

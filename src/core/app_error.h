@@ -21,6 +21,7 @@ class AppError : public std::exception {
   static AppError validation(std::string message) { return {Kind::Validation, std::move(message)}; }
   static AppError internal(std::string message) { return {Kind::Internal, std::move(message)}; }
   static AppError unauthorized(std::string message) { return {Kind::Unauthorized, std::move(message)}; }
+  static AppError of_kind(Kind kind, std::string message) { return {kind, std::move(message)}; }
 
   Kind kind() const noexcept { return kind_; }
   const std::string& message() const noexcept { return message_; }
@@ -41,9 +42,19 @@ class AppError : public std::exception {
   std::string display_;
 };
 
-// A failed file step: "<context>: <path> (<os text> (os error N))".
+// A failed file step: "<context>: <path> (<os text> (os error N))"; for lack of space, disk_full_error of
+// the path's folder with that text as its detail.
 AppError io_error_at(std::string_view context, const std::filesystem::path& path, const std::error_code& ec);
 // The OS text of an error code as shown inside io_error_at: "<message> (os error N)".
 std::string os_error_text(const std::error_code& ec);
+
+// Whether an OS error means that the disk, or the account's share of it, has no room left.
+bool is_no_space(const std::error_code& ec);
+
+// The opening words of every refusal for lack of space, which the page recognises.
+inline constexpr std::string_view kDiskFullText = "Диск заполнен";
+// A write refused for lack of space, of `kind`: "Диск заполнен: в папке <folder> не осталось свободного
+// места (<detail>)", the detail being the lower layer's own text, for the log.
+AppError disk_full_error(AppError::Kind kind, const std::filesystem::path& folder, std::string_view detail);
 
 }  // namespace varno

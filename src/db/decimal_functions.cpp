@@ -93,7 +93,7 @@ void valid(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void check(sqlite3* db, int rc) {
-  if (rc != SQLITE_OK) throw DbError::sqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+  if (rc != SQLITE_OK) throw last_sqlite_error(db);
 }
 
 // `d` written with `places` places when it has fewer and they fit; else `d` itself.

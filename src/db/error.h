@@ -12,6 +12,8 @@
 #include "core/app_error.h"
 #include "core/log.h"
 
+struct sqlite3;
+
 namespace varno::db {
 
 // The SQLite result codes the layer tells apart, by SQLite's names (its own values: error.cpp holds them
@@ -31,6 +33,9 @@ class DbError : public std::runtime_error {
 
   // An error SQLite reported: "error returned from database: (code: N) <sqlite message>".
   static DbError sqlite(int extended_code, const std::string& sqlite_message);
+  // The same, with the OS error behind an I/O failure and the database file it was on: what tells a full
+  // disk from other I/O errors and names where the space ran out.
+  static DbError sqlite(int extended_code, const std::string& sqlite_message, int system_errno, std::string file);
   // A statement that had to return a row returned none.
   static DbError no_row();
   static DbError pool_timed_out();
@@ -50,14 +55,25 @@ class DbError : public std::runtime_error {
     const int primary = code_ & sqlite_code::kPrimaryMask;
     return primary == sqlite_code::kBusy || primary == sqlite_code::kLocked;
   }
+  // SQLITE_FULL, or an I/O error whose OS cause is a disk (or quota) with no room left.
+  bool is_disk_full() const noexcept;
+  // The database file the failure was on; empty when not known.
+  const std::string& file() const noexcept { return file_; }
 
  private:
   DbError(Kind kind, int code, const std::string& text) : std::runtime_error(text), kind_(kind), code_(code) {}
   Kind kind_;
   int code_;
+  int system_errno_ = 0;
+  std::string file_;
 };
 
-// No-row becomes NotFound "Record not found"; every other failure becomes Database with the layer's text.
+// The connection's last failure as DbError: its extended code, message, OS error and main file (or
+// `fallback_file` when SQLite names none, as after a failed open).
+DbError last_sqlite_error(sqlite3* db, const std::string& fallback_file = {});
+
+// No-row becomes NotFound "Record not found"; a full disk becomes Database disk_full_error naming the
+// file's folder; every other failure becomes Database with the layer's text.
 AppError from_db_error(const DbError& e);
 
 // Runs `body`. A failure leaves it as AppError (a DbError turned by from_db_error, an AppError as it is)

@@ -81,10 +81,9 @@ std::unique_ptr<Connection> Connection::open_as(const std::string& name, const s
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    int code = db ? sqlite3_extended_errcode(db) : rc;
-    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    DbError e = db ? last_sqlite_error(db, path) : DbError::sqlite(rc, sqlite3_errstr(rc));
     sqlite3_close_v2(db);
-    throw DbError::sqlite(code, msg);
+    throw e;
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
@@ -96,7 +95,7 @@ std::unique_ptr<Connection> Connection::open_as(const std::string& name, const s
   return conn;
 }
 
-void Connection::throw_last_error() const { throw DbError::sqlite(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }
+void Connection::throw_last_error() const { throw last_sqlite_error(db_); }
 
 Statement Connection::prepare(std::string_view sql) {
   std::string key(sql);
@@ -231,10 +230,9 @@ bool Statement::step() {
   }
   finish();
   if (rc == SQLITE_DONE) return false;
-  int code = sqlite3_extended_errcode(conn_->raw());
-  std::string msg = sqlite3_errmsg(conn_->raw());
+  DbError e = last_sqlite_error(conn_->raw());
   sqlite3_reset(stmt_);
-  throw DbError::sqlite(code, msg);
+  throw e;
 }
 
 std::int64_t Statement::exec() {

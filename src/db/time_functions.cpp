@@ -53,7 +53,7 @@ void register_time_functions(sqlite3* db) {
   constexpr int kFlags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
   if (sqlite3_create_function_v2(db, "local_date", 2, kFlags, nullptr, local_date, nullptr, nullptr, nullptr) !=
       SQLITE_OK)
-    throw DbError::sqlite(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    throw last_sqlite_error(db);
 }
 
 void bind_zone(Statement& statement, int index, const timeutil::ZoneTable& zone) {

@@ -13,6 +13,8 @@ export interface ErrorPattern {
 }
 
 export const errorPatternTable: readonly ErrorPattern[] = [
+  // First: a refusal for lack of space names the folder, whose path may hold any of the words below.
+  { pattern: /^Диск заполнен/, key: 'errors.disk_full' },
   { pattern: /Неверный PIN|Wrong PIN/, key: 'auth.wrong_pin' },
   // Ahead of the sale-unavailable row, whose "оформлен возврат" would also match.
   { pattern: /уже оформлен возврат|already returned/, key: 'pos.returns.error_already_returned' },

@@ -154,6 +154,18 @@ describe('toLocalizedError', () => {
       'errors.required',
     ],
     ['a busy database', database('(code: 5) database is locked'), 'errors.database'],
+    // A full disk names its folder, which may hold any word of the rows below.
+    [
+      'a full disk in a folder named like a price',
+      failure('Database', 'Диск заполнен: в папке /home/цена/kz.varno.pos не осталось свободного места (error returned from database: (code: 4874) disk I/O error)'),
+      'errors.disk_full',
+    ],
+    [
+      'a file step refused for lack of space',
+      failure('Internal', 'Диск заполнен: в папке /d не осталось свободного места (Install snapshot: /d/b.db (No space left on device (os error 28)))'),
+      'errors.disk_full',
+    ],
+    ['"диск заполнен" inside another text is no such refusal', validation('Товар «Диск заполнен» уже существует'), 'errors.duplicate'],
     ['a database text with "date"', database('(code: 1) no such column: date'), 'errors.database'],
     ['the same text as a validation', validation('error returned from database: no such column: date'), 'errors.report_filter'],
 

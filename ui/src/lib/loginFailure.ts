@@ -10,7 +10,7 @@ export type LoginFailure =
   | { kind: 'wrong' }
   | { kind: 'unavailable'; text: string }
 
-const NOT_ABOUT_THE_PIN = new Set(['errors.database', 'errors.internal'])
+const NOT_ABOUT_THE_PIN = new Set(['errors.database', 'errors.internal', 'errors.disk_full'])
 
 export function lockoutSecondsOf(text: string): number {
   const digits = text.slice(text.lastIndexOf(':') + 1).trim()

@@ -372,6 +372,11 @@ describe('login', () => {
     ['any other Validation answer', { type: 'Validation', message: 'PIN-код должен содержать от 1 до 6 цифр' }, null],
     ['a busy database', { type: 'Database', message: 'error returned from database: (code: 5) database is locked' }, 'Ошибка базы данных. Повторите попытку.'],
     ['an Internal error', { type: 'Internal', message: 'connection pool exhausted' }, 'Не удалось выполнить операцию. Повторите попытку.'],
+    [
+      'a full disk',
+      { type: 'Database', message: 'Диск заполнен: в папке /home/a/kz.varno.pos не осталось свободного места (error returned from database: (code: 13) database or disk is full)' },
+      'Диск заполнен: записать данные некуда. Освободите место на диске и повторите.',
+    ],
     ['the missing bridge', new BridgeMissingError(), 'Не удалось выполнить операцию. Повторите попытку.'],
   ])('after %s', async (_name, answer, ownText) => {
     const t = await atPinStage()

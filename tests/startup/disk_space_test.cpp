@@ -1,0 +1,205 @@
+// A small disk through the real start-up: a sale, a document, a login or the start itself refused for lack
+// of space says that the disk is full, with nothing half-written. The file system is a tmpfs mounted by the test, which
+// needs root; elsewhere the tests are skipped.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "app/command_table.h"
+#include "app/startup.h"
+#include "core/app_error.h"
+#include "modules/users/pin.h"
+#include "startup/startup_support.h"
+#include "support/fixture.h"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// A tmpfs of `size` bytes mounted on a folder of its own, unmounted at the end.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& at, std::uint64_t size) : at_(at) {
+    fs::create_directories(at_);
+    std::string options = "size=" + std::to_string(size) + ",mode=0700";
+    if (::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0)
+      mounted_ = true;
+    else
+      why_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const fs::path& path() const { return at_; }
+  std::uint64_t available() const { return fs::space(at_).available; }
+
+  // Leaves `free_bytes` free, give or take a page, with a file of the owner's that takes the rest.
+  void leave_free(std::uint64_t free_bytes) {
+    fs::remove(filler());
+    const std::uint64_t now = available();
+    ASSERT_GT(now, free_bytes) << "the disk is smaller than the case needs";
+    int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>(now - free_bytes)), 0);
+    ::close(fd);
+  }
+  // Takes every byte that is left.
+  void fill_up() {
+    leave_free(64 * 1024);
+    int fd = ::open(filler().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const std::string byte(1, 'x');
+    while (::write(fd, byte.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  void make_room() { fs::remove(filler()); }
+  fs::path filler() const { return at_ / "owners-video.mkv"; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+constexpr const char* kOwner = "01J0000000000000000000USER";
+
+class DiskSpace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    disk_ = std::make_unique<SmallDisk>(tmp_ / "disk", 48 * kMiB);
+    if (!disk_->mounted()) GTEST_SKIP() << "no tmpfs could be mounted here (" << disk_->why() << "); run as root";
+  }
+  void TearDown() override { disk_.reset(); }
+
+  fs::path root() const { return disk_->path(); }
+  fs::path data_dir() const { return root() / "xdg" / "data" / "kz.varno.pos"; }
+  std::string db() const { return (data_dir() / "varno.db").string(); }
+
+  // A fresh data folder with the shop's database, grown to about `grow_to` bytes by units of long names (about a
+  // kilobyte each with their index), and an earlier day's backup with its record.
+  void make_shop(std::uint64_t grow_to = 0) {
+    disk_->make_room();
+    fs::remove_all(root() / "xdg");
+    fs::create_directories(data_dir());
+    test::make_database(db(), "Владелец");
+    if (grow_to > 0) {
+      const std::uint64_t rows = grow_to / 1000;
+      test::tamper(db(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                             std::to_string(rows) +
+                             ") INSERT INTO units (id, name) SELECT printf('%026d', i), hex(randomblob(150)) FROM n;");
+    }
+    test::write_file(data_dir() / "varno_backup_2020-01-01.db", "an earlier day's copy");
+    test::write_file(data_dir() / "varno_last_backup.txt",
+                     "2020-01-01\n" + (data_dir() / "varno_backup_2020-01-01.db").string() + "\n");
+  }
+
+  test::TempDir tmp_;
+  std::unique_ptr<SmallDisk> disk_;
+};
+
+TEST_F(DiskSpace, AWriteRefusedForLackOfSpaceSaysTheDiskIsFull) {
+  make_shop();
+  // One wrong attempt before: the login that follows has a count to clear, so it must write.
+  test::tamper(db(), "UPDATE users SET pin_failed_count = 1, pin_hash = '" + users::hash_pin(kOwner, "1234") +
+                         "';"
+                         "INSERT INTO units (id, name) VALUES ('01J0000000000000000000UNIT', 'шт');"
+                         "INSERT INTO payment_methods (id, name, is_cash) VALUES ('01J00000000000000000000CASH', "
+                         "'Наличные', 1);"
+                         "INSERT INTO products (id, name, unit_id, price) VALUES ('01J000000000000000PRODUCT1', "
+                         "'Хлеб', '01J0000000000000000000UNIT', '150');"
+                         "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type) VALUES "
+                         "('01J000000000000000MOVEMENT', '01J000000000000000PRODUCT1', '100', '90', 'receipt');");
+  test::Running program(root());
+  ASSERT_TRUE(program.started());
+  program.login_as(kOwner);
+  const test::Answer shift = program.call("open_shift", {{"userId", kOwner}});
+  ASSERT_TRUE(shift.ok) << shift.value.dump();
+  const json sale = {
+      {"shiftId", shift.value["id"]},
+      {"lines", {{{"productId", "01J000000000000000PRODUCT1"}, {"quantity", "2"}, {"pricePerUnit", "150"}}}},
+      {"payments", {{{"paymentMethodId", "01J00000000000000000000CASH"}, {"amount", "300"}, {"amountTendered", ""}}}},
+      {"allowNegativeStock", false}};
+  // The log emptied first, so that every write must take new space rather than reuse the log's own.
+  test::query_text(db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+  disk_->fill_up();
+  std::cout << "[ figures  ] free when the writes were refused: " << disk_->available() << " B\n";
+
+  struct Case {
+    const char* name;
+    const char* command;
+    json args;
+  };
+  const Case cases[] = {
+      {"a sale", "create_sale", sale},
+      {"a goods receipt",
+       "receive_goods",
+       {{"lines", {{{"productId", "01J000000000000000PRODUCT1"}, {"quantity", "5"}, {"costPerUnit", "90"}}}}}},
+      {"a login", "authenticate", {{"userId", kOwner}, {"pin", "1234"}}},
+      {"a wrong PIN, whose count cannot be kept", "authenticate", {{"userId", kOwner}, {"pin", "9999"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::Answer a = program.call(c.command, c.args);
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.error_type(), "Database");
+    EXPECT_EQ(a.error_message().rfind(std::string(kDiskFullText) + ": в папке " + data_dir().string() +
+                                          " не осталось свободного места (error returned from database: (code: 13)",
+                                      0),
+              0u)
+        << a.error_message();
+  }
+  // With room again the same sale goes through, and only it is in the file.
+  disk_->make_room();
+  program.login_as(kOwner);
+  EXPECT_TRUE(program.call("create_sale", sale).ok);
+  EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM sales"), "1");
+  EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM sale_lines"), "1");
+  EXPECT_EQ(test::query_text(db(), "SELECT COUNT(*) FROM receipts"), "0");
+  EXPECT_EQ(test::query_text(db(), "SELECT pin_failed_count FROM users"), "1");
+  EXPECT_EQ(test::query_text(db(), "SELECT SUM(quantity) FROM stock_movements"), "98");
+  EXPECT_EQ(test::query_text(db(), "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(DiskSpace, AStartOnAFullDiskSaysSoAndNamesTheFolder) {
+  // Too little for the log's shared memory (32 KB) and its first pages.
+  const std::uint64_t left[] = {0, 16 * 1024, 28 * 1024};
+  for (std::uint64_t free_bytes : left) {
+    SCOPED_TRACE(free_bytes);
+    make_shop();
+    const std::string before = test::file_bytes(db());
+    if (free_bytes == 0)
+      disk_->fill_up();
+    else
+      disk_->leave_free(free_bytes);
+    std::cout << "[ figures  ] free at the start: " << disk_->available() << " B\n";
+    test::Running program(root());
+    EXPECT_FALSE(program.started());
+    ASSERT_EQ(program.app().scripted_dialogs.shown.size(), 1u);
+    const std::string text = program.app().scripted_dialogs.shown[0].text;
+    EXPECT_EQ(text.rfind(std::string(kStartupFailureText) + "Database error: " + std::string(kDiskFullText) +
+                             ": в папке " + data_dir().string() + " не осталось свободного места (",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(test::file_bytes(db()), before);
+  }
+}
+
+}  // namespace
+}  // namespace varno
