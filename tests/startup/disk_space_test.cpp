@@ -1,6 +1,8 @@
-// A small disk through the real start-up: a sale, a document, a login or the start itself refused for lack
-// of space says that the disk is full, with nothing half-written. The file system is a tmpfs mounted by the test, which
-// needs root; elsewhere the tests are skipped.
+// A small disk through the real start-up: the daily backup is not written when it would leave less free
+// space than its margin (and the owner is told how much is left and where the earlier copies lie, nothing
+// being deleted), and a sale, a document, a login or the start itself refused for lack of space says that
+// the disk is full, with nothing half-written. The file system is a tmpfs mounted by the test, which needs
+// root; elsewhere the tests are skipped.
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include "app/command_table.h"
 #include "app/startup.h"
 #include "core/app_error.h"
+#include "modules/backup/space.h"
 #include "modules/users/pin.h"
 #include "startup/startup_support.h"
 #include "support/fixture.h"
@@ -112,6 +115,84 @@ class DiskSpace : public ::testing::Test {
   test::TempDir tmp_;
   std::unique_ptr<SmallDisk> disk_;
 };
+
+TEST_F(DiskSpace, TheDailyBackupIsWrittenOnlyWhenItLeavesItsMargin) {
+  struct Case {
+    const char* name;
+    std::uint64_t grow_to;  // the database's size, about
+    std::uint64_t floor;    // the margin's floor for the case
+    std::int64_t slack;     // free space beyond the copy and the margin (negative: short of it)
+    bool written;
+  };
+  const Case cases[] = {
+      {"the copy and the floor fit", 0, 6 * kMiB, 512 * 1024, true},
+      {"the floor would not be left", 0, 6 * kMiB, -512 * 1024, false},
+      {"twice the database would not be left", 4 * kMiB, kMiB, -512 * 1024, false},
+      {"twice the database is left", 4 * kMiB, kMiB, 512 * 1024, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedEnv floor(backup::kBackupFreeFloorVariable, std::to_string(c.floor));
+    make_shop(c.grow_to);
+    const std::uint64_t size = fs::file_size(db());
+    const std::uint64_t needed = size + std::max(2 * size, c.floor);
+    disk_->leave_free(needed + c.slack);
+    const std::string record = test::file_bytes(data_dir() / "varno_last_backup.txt");
+    const std::uint64_t filler = fs::file_size(disk_->filler());
+    std::cout << "[ figures  ] " << c.name << ": database " << size << " B, free before the start "
+              << disk_->available() << " B, needed " << needed << " B\n";
+
+    test::Running program(root());
+    ASSERT_TRUE(program.started());
+    program.login_as(kOwner);
+    const test::Answer space = program.call("get_backup_space");
+    const test::Answer daily = program.call("auto_backup");
+    const auto backups = test::names_with_prefix(data_dir(), "varno_backup_");
+    if (c.written) {
+      EXPECT_TRUE(daily.ok) << daily.value.dump();
+      ASSERT_EQ(backups.size(), 2u);
+      EXPECT_NE(test::file_bytes(data_dir() / "varno_last_backup.txt"), record);
+    } else {
+      EXPECT_FALSE(daily.ok);
+      EXPECT_EQ(daily.error_message().rfind("Ежедневная резервная копия не создана: на диске свободно ", 0), 0u)
+          << daily.error_message();
+      EXPECT_NE(daily.error_message().find("Прежние копии лежат в папке " + data_dir().string()), std::string::npos);
+      ASSERT_TRUE(space.ok);
+      ASSERT_TRUE(space.value.is_object()) << space.value.dump();
+      EXPECT_EQ(space.value["needed_bytes"].get<std::uint64_t>(), needed);
+      EXPECT_LT(space.value["free_bytes"].get<std::uint64_t>(), needed);
+      EXPECT_EQ(space.value["folder"], data_dir().string());
+      std::cout << "[ figures  ] " << c.name << ": the owner reads free " << space.value["free_bytes"] << " B of "
+                << needed << " B\n";
+      EXPECT_EQ(backups, std::vector<std::string>{"varno_backup_2020-01-01.db"});
+      EXPECT_EQ(test::file_bytes(data_dir() / "varno_last_backup.txt"), record);
+    }
+    // Nothing of the owner's and no earlier copy is removed to make room.
+    EXPECT_EQ(test::file_bytes(data_dir() / "varno_backup_2020-01-01.db"), "an earlier day's copy");
+    EXPECT_EQ(fs::file_size(disk_->filler()), filler);
+  }
+}
+
+TEST_F(DiskSpace, TheOwnerAloneIsToldOfTheShortageAndRoomEndsIt) {
+  test::ScopedEnv floor(backup::kBackupFreeFloorVariable, std::to_string(8 * kMiB));
+  make_shop();
+  test::tamper(db(),
+               "INSERT INTO users (id, name, role, pin_hash) VALUES ('01J000000000000000CASHIER0', 'Айгуль', "
+               "'cashier', '')");
+  disk_->leave_free(4 * kMiB);
+  test::Running program(root());
+  ASSERT_TRUE(program.started());
+  program.login_as("01J000000000000000CASHIER0");
+  EXPECT_EQ(program.call("get_backup_space").error_message(), "errors.access_denied");
+  program.login_as(kOwner);
+  EXPECT_TRUE(program.call("get_backup_space").value.is_object());
+  disk_->make_room();
+  const test::Answer after = program.call("get_backup_space");
+  EXPECT_TRUE(after.ok);
+  EXPECT_TRUE(after.value.is_null()) << after.value.dump();
+  EXPECT_TRUE(program.call("auto_backup").ok);
+  EXPECT_EQ(test::names_with_prefix(data_dir(), "varno_backup_").size(), 2u);
+}
 
 TEST_F(DiskSpace, AWriteRefusedForLackOfSpaceSaysTheDiskIsFull) {
   make_shop();

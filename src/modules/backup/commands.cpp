@@ -13,6 +13,8 @@ void register_commands(cmd::Registry& r) {
         [](const cmd::Context& ctx, const cmd::Args&) { return handler::auto_backup(ctx); });
   r.add("get_last_backup_info", cmd::kAppSession,
         [](const cmd::Context& ctx, const cmd::Args&) { return handler::get_last_backup_info(ctx); });
+  r.add("get_backup_space", cmd::kAppSession,
+        [](const cmd::Context& ctx, const cmd::Args&) { return handler::get_backup_space(ctx); });
   r.add("restore_from_backup", cmd::kHandle | cmd::kAppSession,
         [](const cmd::Context& ctx, const cmd::Args&) { return handler::restore_from_backup(ctx); });
 }

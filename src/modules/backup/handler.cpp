@@ -13,6 +13,7 @@
 #include "modules/backup/last_backup.h"
 #include "modules/backup/service.h"
 #include "modules/backup/snapshot.h"
+#include "modules/backup/space.h"
 #include "modules/session/checks.h"
 
 namespace varno::backup::handler {
@@ -68,6 +69,12 @@ cmd::Result get_last_backup_info(const cmd::Context& ctx) {
   require_session_user(ctx.sess(), ctx.pool());
   log::debug(kHandlerTarget, "[backup] handler::get_last_backup_info start");
   return backup::get_last_backup_info(ctx.state().db_path).to_json();
+}
+
+cmd::Result get_backup_space(const cmd::Context& ctx) {
+  require_session_owner(ctx.sess(), ctx.pool());
+  auto shortage = backup_space_shortage(ctx.state().db_path);
+  return shortage ? cmd::Result(shortage->to_json()) : cmd::Result(nullptr);
 }
 
 cmd::Result restore_from_backup(const cmd::Context& ctx) {

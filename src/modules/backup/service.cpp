@@ -1,6 +1,8 @@
 // The daily backup rule, automatic backup names, dialog answers as paths, and the scheduling of a restore.
 #include "modules/backup/service.h"
 
+#include <fmt/format.h>
+
 #include <filesystem>
 
 #include "core/app_error.h"
@@ -8,6 +10,7 @@
 #include "core/time.h"
 #include "modules/backup/data_files.h"
 #include "modules/backup/snapshot.h"
+#include "modules/backup/space.h"
 #include "modules/backup/validate.h"
 
 namespace varno::backup {
@@ -45,6 +48,12 @@ std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::s
                 {{"last_date", *last.last_backup_date}, {"today", today}});
     }
   }
+  // Nothing is deleted to make room: the owner decides which of his copies go, told by the backup tab.
+  if (auto shortage = backup_space_shortage(db_path))
+    throw AppError::internal(fmt::format(
+        "Ежедневная резервная копия не создана: на диске свободно {} байт, а нужно не меньше {} байт. Прежние "
+        "копии лежат в папке {}",
+        shortage->free_bytes, shortage->needed_bytes, shortage->folder));
   std::string target = backup_file_name(db_path, today);
   auto bytes = create_backup(pool, db_path, target);
   log::info(kServiceTarget, "[backup] auto backup file written", {{"bytes", bytes}, {"dest", target}});

@@ -317,6 +317,7 @@ const cases: [string, () => Promise<unknown>, string, Record<string, unknown>, b
   ['backupApi.createBackup', () => backupApi.createBackup(), 'create_backup', {}, true],
   ['backupApi.autoBackup', () => backupApi.autoBackup(), 'auto_backup', {}, true],
   ['backupApi.getLastBackupInfo', () => backupApi.getLastBackupInfo(), 'get_last_backup_info', {}, true],
+  ['backupApi.getBackupSpace', () => backupApi.getBackupSpace(), 'get_backup_space', {}, true],
   ['backupApi.restoreFromBackup', () => backupApi.restoreFromBackup(), 'restore_from_backup', {}, true],
 ]
 

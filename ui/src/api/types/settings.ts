@@ -21,3 +21,11 @@ export interface LastBackupInfo {
   last_backup_date: DateText | null
   last_backup_path: string | null
 }
+
+// A disk too full for the daily backup: the free bytes, the bytes it needs, and the data folder, where
+// the earlier daily backups lie.
+export interface BackupSpaceShortage {
+  free_bytes: number
+  needed_bytes: number
+  folder: string
+}
