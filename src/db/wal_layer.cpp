@@ -37,8 +37,6 @@ struct WalFile {
   sqlite3_file base;
   RecordWriter* claimed;  // claims live until the process ends
   bool known;             // the header below was read from the log or written through this handle
-  bool named;             // the record names that header on storage (this handle announced it, or a commit
-                          // into it was counted durably)
   Identity id;
   std::uint32_t page_size;
   std::uint64_t commit_end;  // end of the last commit frame written under that header
@@ -59,9 +57,6 @@ bool refresh_header(WalFile* w) {
   w->page_size = get_be32(h + kPageSizeAt);
   w->commit_end = 0;
   w->known = w->page_size >= kMinPageSize;
-  // Another process began it (or this handle has not seen it begin): its counts alone, written without a
-  // sync, could all be lost to a power cut, and the record left naming an earlier log.
-  w->named = false;
   return w->known;
 }
 
@@ -80,7 +75,6 @@ int wal_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
     w->page_size = r.page_size;
     w->commit_end = 0;
     w->known = true;
-    w->named = true;
   } else if (amt == static_cast<int>(kFrameHeaderSize) && off >= static_cast<sqlite3_int64>(kHeaderSize)) {
     // A frame's header: its salts say which log it belongs to (another process may have begun a new one).
     if (!w->known || get_be32(p + kFrameSaltsAt) != w->id.salt1 || get_be32(p + kFrameSaltsAt + 4) != w->id.salt2)
@@ -113,8 +107,7 @@ int wal_sync(sqlite3_file* f, int flags) {
     const std::uint64_t frame = kFrameHeaderSize + w->page_size;
     const Record counted{Record::Live, w->id, w->page_size,
                          static_cast<std::uint32_t>((w->commit_end - kHeaderSize) / frame)};
-    // The first commit into a log this handle did not announce is counted on storage, once per log.
-    if (w->claimed->count(counted, /*durable=*/!w->named)) w->named = true;
+    w->claimed->count(counted);
   }
   if (rc == SQLITE_OK) w->committed = false;
   return rc;

@@ -114,11 +114,11 @@ std::error_code RecordWriter::check_writable() {
 }
 
 bool RecordWriter::name(const Record& r) {
-  return write(/*durable=*/true, [&](const Record*) { return std::optional(r); });
+  return write(Sync::Always, [&](const Record*) { return std::optional(r); });
 }
 
-bool RecordWriter::count(const Record& r, bool durable) {
-  return write(durable, [&](const Record* now) -> std::optional<Record> {
+bool RecordWriter::count(const Record& r) {
+  return write(Sync::NewLog, [&](const Record* now) -> std::optional<Record> {
     Record next = r;
     if (now && now->id == r.id) {
       if (now->state == Record::Live && now->frames >= r.frames) return std::nullopt;
@@ -132,7 +132,7 @@ bool RecordWriter::count(const Record& r, bool durable) {
 }
 
 void RecordWriter::end() {
-  write(/*durable=*/true, [&](const Record* now) {
+  write(Sync::Always, [&](const Record* now) {
     Record ended;
     if (now) ended = {Record::Ended, now->id, now->page_size, 0, 0};
     ended.state = Record::Ended;
@@ -141,7 +141,7 @@ void RecordWriter::end() {
 }
 
 template <class Decide>
-bool RecordWriter::write(bool durable, Decide decide) {
+bool RecordWriter::write(Sync sync, Decide decide) {
   std::lock_guard lk(mu_);
   if (fd_ < 0 && !open_file()) return false;
   int locked;
@@ -157,8 +157,14 @@ bool RecordWriter::write(bool durable, Decide decide) {
     assert(locked_);
     ok = ::pwrite(fd_, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
   }
-  // Durable even when the record already said so: the bytes there may not be on storage yet.
+  // The log the record names from now on. Put on storage even when the record already named it: the
+  // bytes there may not be on storage yet.
+  const std::optional<Identity> named = wanted && wanted->state == Record::Live ? std::optional(wanted->id)
+                                        : have && now.state == Record::Live     ? std::optional(now.id)
+                                                                                : std::nullopt;
+  const bool durable = sync == Sync::Always || named != on_storage_;
   if (ok && durable) ok = ::fdatasync(fd_) == 0;
+  if (ok && durable) on_storage_ = named;
   if (ok && durable && created_) {
     // A new file's name is on storage only once its folder is.
     std::string dir = path_.substr(0, path_.find_last_of('/') + 1);

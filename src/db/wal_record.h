@@ -44,25 +44,29 @@ class RecordWriter {
 
   // A commit's frames are on storage: the record names the log they went to (a log that this process
   // commits to is the file's own, whoever began it) and counts them; never back to a log that came
-  // before the one it names, nor to fewer frames of the same log. `durable` puts it on storage too (the
-  // first commit into a log another process began, whose header this process never announced).
-  // Answers false when the record could not be written.
-  bool count(const Record& r, bool durable = false);
+  // before the one it names, nor to fewer frames of the same log. Written without a sync, but for the
+  // first count of a log that this writer has not named on storage (one another process began): a power
+  // cut could otherwise take every count of it and leave the record at an earlier log. Answers false when
+  // the record could not be written.
+  bool count(const Record& r);
 
   // The log is gone: nothing of it can be replayed any more.
   void end();
 
  private:
   // `decide` answers the record to write, given the one there now (or null), or nothing to leave it.
+  // When a write goes to storage: always, or only when the record then names a log other than on_storage_.
+  enum class Sync { Always, NewLog };
   template <class Decide>
-  bool write(bool durable, Decide decide);
+  bool write(Sync sync, Decide decide);
   bool open_file();
 
   const std::string path_;
   std::mutex mu_;
   int fd_ = -1;  // kept for the life of the process
   bool created_ = false;
-  bool locked_ = false;  // this writer holds the record file's lock
+  bool locked_ = false;                 // this writer holds the record file's lock
+  std::optional<Identity> on_storage_;  // the log this writer last put on storage as the record's
 };
 
 }  // namespace varno::db::wal
