@@ -5,7 +5,7 @@ import { computed, ref, type Ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { errorText } from '../api/invoke'
 import { salesApi } from '../api/sales'
-import type { PaymentMethod, SaleDetail } from '../api/types'
+import type { CreateSaleLine, CreateSalePayment, PaymentMethod, SaleDetail } from '../api/types'
 import { buildSalePayments, checkoutBlock } from '../lib/payments'
 import { findStockConflicts } from '../lib/stockGuard'
 import { useCartStore } from '../stores/cart'
@@ -64,6 +64,34 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
     if (unreadSaleId.value) void fetchSaleDetail(unreadSaleId.value)
   }
 
+  // The sale being stored, while it is.
+  let storing: Promise<void> | null = null
+
+  // Runs `then` once the sale being stored has its outcome (its receipt shown, or the failure said with
+  // the cart kept), in the order asked; false when no sale is being stored.
+  function afterStore(then: () => void): boolean {
+    if (storing === null) return false
+    void storing.then(then)
+    return true
+  }
+
+  async function store(shiftId: string, lines: CreateSaleLine[], payments: CreateSalePayment[]): Promise<void> {
+    try {
+      const created = await salesApi.createSale(shiftId, lines, payments, !stock.blocking.value)
+      cart.clearCart()
+      payment.closePayment()
+      payment.resetAmounts()
+      notices.success.hold('pos.sale_created')
+      await fetchSaleDetail(created.sale.id)
+      void history.loadShiftSales().then(stock.loadStockLevels)
+    } catch (error) {
+      notices.showCartError(errorText(error))
+    } finally {
+      submitting.value = false
+      storing = null
+    }
+  }
+
   async function completeSale(): Promise<void> {
     if (submitting.value) return
     notices.clearError()
@@ -97,19 +125,8 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
       return
     }
     submitting.value = true
-    try {
-      const created = await salesApi.createSale(shiftId, lines, built.payments, !stock.blocking.value)
-      cart.clearCart()
-      payment.closePayment()
-      payment.resetAmounts()
-      notices.success.hold('pos.sale_created')
-      await fetchSaleDetail(created.sale.id)
-      void history.loadShiftSales().then(stock.loadStockLevels)
-    } catch (error) {
-      notices.showCartError(errorText(error))
-    } finally {
-      submitting.value = false
-    }
+    storing = store(shiftId, lines, built.payments)
+    await storing
   }
 
   // Closing a reprint only closes it; closing the receipt of the sale just finished readies the next cart.
@@ -127,5 +144,15 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
     focus.focusSearch()
   }
 
-  return { submitting, lastSaleDetail, unreadSaleId, canComplete, receiptDetail, reloadUnreadSale, completeSale, closeReceipt }
+  return {
+    submitting,
+    lastSaleDetail,
+    unreadSaleId,
+    canComplete,
+    receiptDetail,
+    reloadUnreadSale,
+    completeSale,
+    afterStore,
+    closeReceipt,
+  }
 }

@@ -18,7 +18,7 @@ import {
 } from '../lib/posKeyboard'
 import type { KeypadKey } from '../lib/payments'
 import { dialogOpen } from './useEscapeClose'
-import type { ScanHold, ScanRouting } from './useScanRouting'
+import { nothingToPutBack, type ScanHold, type ScanRouting } from './useScanRouting'
 
 type ActionKind = Exclude<KeyAction['kind'], 'escape' | 'none' | 'keypad' | 'payment-focus'>
 
@@ -95,11 +95,12 @@ export function usePosKeys({ state, searchField, scan, escape, actions, keypad, 
 
   const screenState = (): PosKeyState => ({ ...state(), dialogOpen: dialogOpen() })
 
-  // Before the key reaches its element: a key the reader takes goes no further.
+  // Before the key reaches its element: a key the reader takes goes no further. Only watched keys reach a
+  // field, so only they leave anything there to put back.
   function onKeyCapture(event: KeyboardEvent): void {
     const input = keyInput(event)
     const mode = scannerMode(screenState(), input)
-    if (reader.offer(input, mode, mode === null ? () => true : scan.hold(event.target))) {
+    if (reader.offer(input, mode, mode === 'watch' ? scan.hold(event.target) : nothingToPutBack)) {
       event.preventDefault()
       event.stopPropagation()
     }

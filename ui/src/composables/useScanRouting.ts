@@ -1,7 +1,9 @@
 // Where a scan ends up on the sales screen. Its keys may have gone into a field before its timing showed
 // it a scan: the search field is emptied (nothing stays there for the next scan to join), a cart line's
 // quantity and a payment amount get back what they held. A scan over the receipt of the sale just finished
-// closes it as its close button does, and the code starts the next cart.
+// closes it as its close button does, and the code starts the next cart. A scan while a sale is being stored
+// waits for the outcome: the receipt then shown (and closed by the scan), or the cart kept by a failure,
+// which the product joins.
 import type { Payment } from './usePayment'
 import type { Scanner } from './useScanner'
 import type { SearchFieldInput } from './useSearchField'
@@ -13,13 +15,15 @@ export interface ScanRoutingParts {
   searchField: () => HTMLElement | null | undefined
   receiptOpen: () => boolean
   closeReceipt: () => void
+  // Runs its argument once the sale being stored has its outcome; false when none is being stored.
+  afterStore: (then: () => void) => boolean
 }
 
 // Puts back what the keys of a scan changed; false when the place no longer holds the code (the search
 // field adds a whole barcode as it is typed, or its text changed since).
 export type ScanHold = (code: string) => boolean
 
-const nothingToPutBack: ScanHold = () => true
+export const nothingToPutBack: ScanHold = () => true
 
 // A field's text and selection as they were, put back with the input event its owner listens to.
 function holdField(field: HTMLInputElement): ScanHold {
@@ -33,7 +37,9 @@ function holdField(field: HTMLInputElement): ScanHold {
   }
 }
 
-export function useScanRouting({ scanner, search, payment, searchField, receiptOpen, closeReceipt }: ScanRoutingParts) {
+export function useScanRouting(parts: ScanRoutingParts) {
+  const { scanner, search, payment, searchField, receiptOpen, closeReceipt, afterStore } = parts
+
   // Taken at the first key of a burst, before the key has typed anything.
   function hold(target: EventTarget | null): ScanHold {
     if (target !== null && target === searchField()) return search.takeScan
@@ -50,6 +56,7 @@ export function useScanRouting({ scanner, search, payment, searchField, receiptO
   }
 
   function commit(code: string): void {
+    if (afterStore(() => commit(code))) return
     if (receiptOpen()) closeReceipt()
     scanner.commitCode(code)
   }

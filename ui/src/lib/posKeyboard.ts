@@ -119,12 +119,14 @@ export const SCANNER_MIN_CODE = 2
 export const SCANNER_MIN_WATCHED_CODE = 8
 
 // How the reader may read this key, or null when a scan cannot come now: never on the history tab, under a
-// dialog, the parked carts or the age warning, nor while a sale is being stored. Over the receipt of the
-// sale just finished a scan starts the next cart; its keys are watched, so its buttons keep Space.
+// dialog, the parked carts or the age warning. Over the receipt of the sale just finished a scan starts the
+// next cart; its keys are watched, so its buttons keep Space. While a sale is being stored every key is
+// taken: nothing may change the cart or an amount then, and a scan waits for the sale's outcome.
 export function scannerMode(state: PosKeyState, key: KeyInput): ScanMode | null {
-  if (!state.productsTab || state.submitting || key.inDialog) return null
+  if (!state.productsTab || key.inDialog) return null
   if (state.reprintOpen || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen) return null
   if (state.receiptOpen) return key.editable ? null : 'watch'
+  if (state.submitting) return 'take'
   if (key.scanField) return 'watch'
   if (key.editable) return null
   return state.paymentMode || state.keypadOpen ? 'watch' : 'take'
@@ -191,7 +193,10 @@ export function createScannerReader<C>({ now, timers, onCommit }: ScannerOptions
         return false
       }
       const at = key.timeStamp ?? now()
-      if (buffer !== '' && (at - lastKeyTime > SCANNER_KEY_GAP_MS || mode !== burstMode)) buffer = ''
+      // A burst that goes from a field to nothing focused starts again; one being taken stays taken while
+      // it lasts, though the screen changes under it (a sale stored, its receipt shown).
+      const modeChanged = mode !== burstMode && burstMode !== 'take'
+      if (buffer !== '' && (at - lastKeyTime > SCANNER_KEY_GAP_MS || modeChanged)) buffer = ''
       if (buffer === '') {
         burstMode = mode
         burstContext = context
@@ -200,7 +205,7 @@ export function createScannerReader<C>({ now, timers, onCommit }: ScannerOptions
       buffer += key.key
       stopTimer()
       timer = timers.setTimeout(commit, SCANNER_COMMIT_PAUSE_MS)
-      return mode === 'take'
+      return burstMode === 'take'
     },
     dispose: drop,
   }

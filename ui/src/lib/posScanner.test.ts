@@ -164,6 +164,12 @@ describe('scanner reader timing', () => {
       commits: [[1200, '12']],
     },
     {
+      name: 'a burst taken while a sale is stored stays taken when its receipt shows and watches the keys',
+      steps: [...burst('48700', 1000, 20, 'take'), ...burst('04000027', 1100, 20, 'watch'), { at: 1260, key: 'Enter', mode: 'watch' }],
+      commits: [[1260, '4870004000027']],
+      taken: Array(14).fill(true),
+    },
+    {
       name: 'named keys such as F9, Shift or Backspace are not taken',
       steps: [{ at: 1000, key: 'F9' }, { at: 1010, key: 'Shift' }, { at: 1020, key: 'Backspace' }],
       commits: [],
@@ -218,7 +224,8 @@ describe('how the scanner may read a key', () => {
     ['age warning', { ageWarningOpen: true }, key('4'), null],
     ['a dialog of another over the screen', { dialogOpen: true }, field, null],
     ['a key aimed into a dialog that keeps its keys (the exit guard)', {}, key('4', { inDialog: true }), null],
-    ['while the sale is being stored', { paymentMode: true, submitting: true }, field, null],
+    ['while the sale is being stored, in a field: taken, to wait for the outcome', { paymentMode: true, submitting: true }, field, 'take'],
+    ['while the sale is being stored, from the keypad', { paymentMode: true, keypadOpen: true, submitting: true }, key('4'), 'take'],
   ]
   for (const [name, state, input, mode] of cases) {
     it(name, () => expect(scannerMode({ ...idle, ...state }, input)).toBe(mode))

@@ -1,0 +1,171 @@
+// Scans while the sales screen is busy with a sale, with key events timed as a keyboard-wedge scanner sends
+// them (20 ms apart, then Enter): a scan made while the sale is being stored (the database held by another
+// process, so the store takes as long as the test wants) is kept and, once the receipt shows, closes it and
+// starts the next cart; a store that fails keeps the cart, which the scanned product joins and where an
+// unknown code is named. Every sale is checked as stored. Screenshots of the next cart after a stored sale
+// and of the kept cart after a failed one, at 1280x800 and 1100x700.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { join } from 'node:path'
+import { APP, catalogText, invokeOk, keysToBody, keysToField, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+
+const SUITE = 'pos_scan_checkout'
+const PIN = '1234'
+const UNKNOWN = '4870009999998'
+const SCANNER = 20
+const SEARCH = '[data-pos-search]'
+const SIZES = [
+  [1280, 800],
+  [1100, 700],
+]
+
+const shown = (driver, css) =>
+  driver.executeScript(
+    `const e = document.querySelector(arguments[0]); return e ? e.textContent.replace(/[\\s\\u00a0\\u202f]+/g, ' ').trim() : null`,
+    css,
+  )
+const valueOf = (driver, css) => driver.executeScript(`return document.querySelector(arguments[0])?.value ?? null`, css)
+const cartLines = (driver) => driver.executeScript(`return ${APP}.$pinia._s.get('cart').items.map((l) => [l.name, l.quantity])`)
+const click = async (driver, css) => (await driver.findElement({ css })).click()
+const pill = (driver) => shown(driver, '[data-pos="scanner"]')
+// The sale is being stored: payment's cancel button waits for it.
+const storing = (driver) => driver.executeScript(`return document.querySelector('[data-action="cancel-payment"]')?.disabled === true`)
+
+// Holds the database's write lock from another process, as a second writer would: the program's store
+// waits for it (up to the engine's busy time-out of 5 s, then fails). Answers the lock's release.
+async function holdWrites(file) {
+  const holder = spawn('sqlite3', ['-batch', file], { stdio: ['pipe', 'pipe', 'inherit'] })
+  const ended = new Promise((resolve) => holder.on('exit', resolve))
+  let out = ''
+  holder.stdout.on('data', (chunk) => (out += chunk))
+  holder.stdin.write("BEGIN IMMEDIATE;\nSELECT 'held';\n")
+  await poll(() => out.includes('held'), 10000, 'the write lock')
+  return async () => {
+    holder.stdin.end('COMMIT;\n')
+    await ended
+  }
+}
+
+describe('scans while a sale is stored', () => {
+  let folder
+  let program
+  let driver
+  let owner
+  let cash
+  let shift
+  let db
+  const made = {}
+
+  const notFound = (code) => catalogText('ru', 'pos.scanner.not_found', { barcode: code })
+  const scanned = (product, qty) => catalogText('ru', 'pos.scanner.scanned', { name: product.name, qty })
+  const sales = () => invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })
+
+  async function atBothSizes(name) {
+    for (const [width, height] of SIZES) {
+      await driver.manage().window().setRect({ width, height })
+      await screenshot(driver, SUITE, `${name}-${width}x${height}`)
+    }
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+  }
+
+  // A cart of one milk, paid in full in cash, ready to be completed.
+  async function paidCart() {
+    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
+    await keysToField(driver, SEARCH, ['Escape'])
+    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the line')
+    await click(driver, '[data-action="pay"]')
+    await click(driver, `[data-method="${cash.id}"] .method__head`)
+    await click(driver, '[data-action="fill-total"]')
+  }
+
+  before(async () => {
+    let unit
+    ;({ folder, program, driver, owner, cash, unit } = await startShop(PIN))
+    db = join(folder.root, 'data', 'kz.varno.pos', 'varno.db')
+    const create = (name, barcode, price) =>
+      invokeOk(driver, 'create_product', { name, barcode, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
+    made.milk = await create('Молоко 2,5%', '4870002000028', '450')
+    made.kefir = await create('Кефир 1%', '4870004000027', '520')
+    await invokeOk(driver, 'receive_goods', {
+      supplierId: null,
+      notes: null,
+      lines: [made.milk, made.kefir].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '300' })),
+    })
+    shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
+    await storeLogin(driver, owner.id, PIN)
+    await driver.executeScript(`${APP}.$router.push('/pos')`)
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen')
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+  })
+
+  it('keeps a scan made while the sale is stored, and once the receipt shows it starts the next cart', async () => {
+    await paidCart()
+    const before = (await sales()).length
+    const release = await holdWrites(db)
+    try {
+      await keysToBody(driver, ['F10'])
+      await poll(() => storing(driver), 5000, 'the sale being stored')
+      // Into the search field, where its keys would otherwise have typed the code for the cart being sold.
+      await keysToField(driver, SEARCH, [...made.kefir.barcode, 'Enter'], SCANNER)
+      assert.equal(await valueOf(driver, SEARCH), '')
+      assert.deepEqual(await cartLines(driver), [[made.milk.name, '1']])
+      assert.equal(await storing(driver), true, 'the scan came while the sale was stored')
+    } finally {
+      await release()
+    }
+    await poll(async () => (await cartLines(driver))[0]?.[0] === made.kefir.name, 10000, 'the next cart')
+    assert.equal(await shown(driver, '[data-dialog="receipt"]'), null)
+    assert.deepEqual(await cartLines(driver), [[made.kefir.name, '1']])
+    assert.equal(await shown(driver, '[data-pos="success"]'), catalogText('ru', 'pos.sale_created'))
+    assert.equal(await pill(driver), scanned(made.kefir, '1'))
+    assert.equal(await shown(driver, '[data-pos="payment"]'), null)
+    const stored = await sales()
+    assert.equal(stored.length, before + 1)
+    const newest = stored.reduce((a, b) => (a.createdAt > b.createdAt || (a.createdAt === b.createdAt && a.id > b.id) ? a : b))
+    const detail = await invokeOk(driver, 'get_sale_detail', { saleId: newest.id })
+    assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1']])
+    await atBothSizes('after-stored-sale-ru')
+  })
+
+  it('keeps the cart of a sale whose store fails: a scan made meanwhile joins it, an unknown code is named', async () => {
+    await paidCart()
+    const before = (await sales()).length
+    const release = await holdWrites(db)
+    try {
+      await keysToBody(driver, ['F10'])
+      await poll(() => storing(driver), 5000, 'the sale being stored')
+      await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
+      await keysToBody(driver, [...UNKNOWN, 'Enter'], SCANNER)
+      assert.deepEqual(await cartLines(driver), [[made.milk.name, '1']])
+      // The engine gives up after its busy time-out.
+      await poll(async () => !(await storing(driver)), 15000, 'the store given up')
+    } finally {
+      await release()
+    }
+    await poll(async () => (await cartLines(driver)).length === 2, 5000, 'the scan joining the kept cart')
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '1'], [made.kefir.name, '1']])
+    assert.equal(await pill(driver), notFound(UNKNOWN))
+    assert.notEqual(await shown(driver, '[data-pos="error"]'), null, 'the failure is said')
+    assert.equal(await shown(driver, '[data-dialog="receipt"]'), null)
+    assert.equal((await sales()).length, before)
+    await atBothSizes('after-failed-sale-ru')
+    // The kept cart sells as it stands.
+    await click(driver, '[data-action="fill-total"]')
+    await click(driver, '[data-action="complete"]')
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+    const stored = await sales()
+    assert.equal(stored.length, before + 1)
+    const newest = stored.reduce((a, b) => (a.createdAt > b.createdAt || (a.createdAt === b.createdAt && a.id > b.id) ? a : b))
+    const detail = await invokeOk(driver, 'get_sale_detail', { saleId: newest.id })
+    assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1'], [made.kefir.name, '1']])
+    assert.equal(detail.sale.total, '970')
+    await click(driver, '[data-action="receipt-close"]')
+  })
+})
