@@ -2,8 +2,9 @@
 // them (20 ms apart, then Enter): a scan made while the sale is being stored (the database held by another
 // process, so the store takes as long as the test wants) is kept and, once the receipt shows, closes it and
 // starts the next cart; a store that fails keeps the cart, which the scanned product joins and where an
-// unknown code is named. Every sale is checked as stored. Screenshots of the next cart after a stored sale
-// and of the kept cart after a failed one, at 1280x800 and 1100x700.
+// unknown code is named; a scan over a receipt reprinted from the shift's history closes it and goes into
+// the cart left behind. Every sale is checked as stored. Screenshots of the next cart after a stored sale,
+// of the kept cart after a failed one and of the cart after a reprint, at 1280x800 and 1100x700.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
@@ -47,7 +48,7 @@ async function holdWrites(file) {
   }
 }
 
-describe('scans while a sale is stored', () => {
+describe('scans while a sale is stored or a receipt reprinted', () => {
   let folder
   let program
   let driver
@@ -167,5 +168,28 @@ describe('scans while a sale is stored', () => {
     assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1'], [made.kefir.name, '1']])
     assert.equal(detail.sale.total, '970')
     await click(driver, '[data-action="receipt-close"]')
+  })
+
+  it('closes a receipt reprinted from the history on a scan, and the product goes into the cart left behind', async () => {
+    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
+    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the cart left behind')
+    const before = (await sales()).length
+    await click(driver, '[data-tab="history"]')
+    await poll(() => shown(driver, '[data-sale]'), 5000, 'the shift sales')
+    await click(driver, '[data-sale]')
+    await poll(() => shown(driver, '[data-action="reprint"]'), 5000, 'the sale detail')
+    await click(driver, '[data-action="reprint"]')
+    await poll(() => shown(driver, '[data-receipt="total"]'), 5000, 'the reprinted receipt')
+    await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the reprint closed by the scan')
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-pos-search]')`), 5000, 'the products tab')
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '1'], [made.kefir.name, '1']])
+    assert.equal(await pill(driver), scanned(made.kefir, '1'))
+    assert.equal((await sales()).length, before)
+    await atBothSizes('after-reprint-ru')
+    // The next scan goes into the same cart.
+    await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver))[1]?.[1] === '2', 5000, 'the next scan')
   })
 })

@@ -1,9 +1,10 @@
 // Where a scan ends up on the sales screen. Its keys may have gone into a field before its timing showed
 // it a scan: the search field is emptied (nothing stays there for the next scan to join), a cart line's
 // quantity and a payment amount get back what they held. A scan over the receipt of the sale just finished
-// closes it as its close button does, and the code starts the next cart. A scan while a sale is being stored
-// waits for the outcome: the receipt then shown (and closed by the scan), or the cart kept by a failure,
-// which the product joins.
+// closes it as its close button does, and the code starts the next cart; over a receipt reprinted from the
+// history it closes the reprint and goes into the cart the cashier left for it. A scan while a sale is being
+// stored waits for the outcome: the receipt then shown (and closed by the scan), or the cart kept by a
+// failure, which the product joins.
 import type { Payment } from './usePayment'
 import type { Scanner } from './useScanner'
 import type { SearchFieldInput } from './useSearchField'
@@ -15,6 +16,10 @@ export interface ScanRoutingParts {
   searchField: () => HTMLElement | null | undefined
   receiptOpen: () => boolean
   closeReceipt: () => void
+  reprintOpen: () => boolean
+  closeReprint: () => void
+  // Brings the products tab with the cart to the front (a reprint shows over the history tab).
+  showCart: () => void
   // Runs its argument once the sale being stored has its outcome; false when none is being stored.
   afterStore: (then: () => void) => boolean
 }
@@ -38,7 +43,7 @@ function holdField(field: HTMLInputElement): ScanHold {
 }
 
 export function useScanRouting(parts: ScanRoutingParts) {
-  const { scanner, search, payment, searchField, receiptOpen, closeReceipt, afterStore } = parts
+  const { scanner, search, payment, searchField, receiptOpen, closeReceipt, reprintOpen, closeReprint, showCart, afterStore } = parts
 
   // Taken at the first key of a burst, before the key has typed anything.
   function hold(target: EventTarget | null): ScanHold {
@@ -57,6 +62,10 @@ export function useScanRouting(parts: ScanRoutingParts) {
 
   function commit(code: string): void {
     if (afterStore(() => commit(code))) return
+    if (reprintOpen()) {
+      closeReprint()
+      showCart()
+    }
     if (receiptOpen()) closeReceipt()
     scanner.commitCode(code)
   }

@@ -118,14 +118,15 @@ export const SCANNER_MIN_CODE = 2
 // keyboard's own speed (a test's, a macro's) is seldom that long.
 export const SCANNER_MIN_WATCHED_CODE = 8
 
-// How the reader may read this key, or null when a scan cannot come now: never on the history tab, under a
-// dialog, the parked carts or the age warning. Over the receipt of the sale just finished a scan starts the
-// next cart; its keys are watched, so its buttons keep Space. While a sale is being stored every key is
-// taken: nothing may change the cart or an amount then, and a scan waits for the sale's outcome.
+// How the reader may read this key, or null when a scan cannot come now: never under a dialog, the sale
+// detail, the parked carts or the age warning, nor on the history tab. Over a receipt (of the sale just
+// finished, or reprinted from the history) a scan closes it for the cart; its keys are watched, so its
+// buttons keep Space. While a sale is being stored every key is taken: nothing may change the cart or an
+// amount then, and a scan waits for the sale's outcome.
 export function scannerMode(state: PosKeyState, key: KeyInput): ScanMode | null {
-  if (!state.productsTab || key.inDialog) return null
-  if (state.reprintOpen || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen) return null
-  if (state.receiptOpen) return key.editable ? null : 'watch'
+  if (key.inDialog || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen) return null
+  if (state.receiptOpen || state.reprintOpen) return key.editable ? null : 'watch'
+  if (!state.productsTab) return null
   if (state.submitting) return 'take'
   if (key.scanField) return 'watch'
   if (key.editable) return null

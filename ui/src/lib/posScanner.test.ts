@@ -218,7 +218,7 @@ describe('how the scanner may read a key', () => {
     ['any other field keeps its keys', {}, other, null],
     ['over the receipt of a sale: watched, for the next cart, and its buttons keep Space', { receiptOpen: true }, key(' '), 'watch'],
     ['history tab', { productsTab: false }, key('4'), null],
-    ['reprinted receipt', { reprintOpen: true }, key('4'), null],
+    ['a reprinted receipt over the history tab: watched, for the cart', { productsTab: false, reprintOpen: true }, key(' '), 'watch'],
     ['sale detail', { detailOpen: true }, key('4'), null],
     ['parked carts panel', { parkedOpen: true }, key('4'), null],
     ['age warning', { ageWarningOpen: true }, key('4'), null],
