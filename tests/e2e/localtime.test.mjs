@@ -36,6 +36,12 @@ const clearOfMidnight = async () => {
   const left = next - Number(systemTime('%s'))
   if (left < 60) await new Promise((r) => setTimeout(r, (left + 1) * 1000))
 }
+// The count and the sum of the sales of a local day in the file, by SQLite's 'localtime' over the system's
+// tzdata: what that day's report cards show, whichever day the suite's first sales fell on.
+const daySales = (db, day) =>
+  execFileSync('sqlite3', ['-batch', '-separator', ' ', db,
+    `SELECT COUNT(*), COALESCE(SUM(total), 0) FROM sales WHERE date(created_at, 'localtime') = '${day}'`],
+  { env: { ...process.env, TZ: ZONE }, encoding: 'utf8' }).trim().split(' ').map(Number)
 const utcText = (seconds) => new Date(seconds * 1000).toISOString().replace(/\.\d{3}Z$/, 'Z')
 
 const text = (driver, css) =>
@@ -157,11 +163,8 @@ describe('local time follows the system zone', () => {
       `UPDATE sales SET created_at = '${utcText(midnight + 60)}' WHERE id = '${night}';
        UPDATE sales SET created_at = '${utcText(midnight - 60)}' WHERE id = '${evening}';`])
     const today = systemTime('%Y-%m-%d')
-    // The receipt's sale counts when it was made today: not when the suite began before the local midnight.
-    const [othersCount, othersTotal] = execFileSync('sqlite3', ['-batch', '-separator', ' ', db,
-      `SELECT COUNT(*), COALESCE(SUM(total), 0) FROM sales
-       WHERE date(created_at, 'localtime') = '${today}' AND id NOT IN ('${night}', '${evening}')`],
-    { env: { ...process.env, TZ: ZONE }, encoding: 'utf8' }).trim().split(' ').map(Number)
+    // Today holds the night's sale and the receipt's, unless the suite began before the local midnight.
+    const [todayCount, todayTotal] = daySales(db, today)
     await driver.executeScript(`${APP}.$router.push('/reports')`)
     await poll(() => driver.executeScript(`return !!document.querySelector('[data-view="ReportsView"]')`), 20000, 'the reports screen')
     const settled = (what) =>
@@ -178,9 +181,9 @@ describe('local time follows the system zone', () => {
       const [y, m, d] = today.split('-')
       assert.equal(to, locale === 'en' ? `${m}/${d}/${y}` : `${d}.${m}.${y}`, `${locale}: "Today" is the system's date`)
       assert.equal(await text(driver, '[data-banner]'), null, `${locale}: no refusal`)
-      assert.equal(await text(driver, '[data-card="receipts"] .report-card__value'), String(1 + othersCount), `${locale}: the night's sale and the receipt's`)
+      assert.equal(await text(driver, '[data-card="receipts"] .report-card__value'), String(todayCount), `${locale}: the night's sale and the receipt's`)
       const net = await text(driver, '[data-card="net"] .report-card__value')
-      assert.equal(net.replace(/\D/g, ''), String((7400 + othersTotal) * 100), `${locale}: net ${net}`)
+      assert.equal(net.replace(/\D/g, ''), String(todayTotal * 100), `${locale}: net ${net}`)
       const bars = await driver.executeScript(
         `return [...document.querySelectorAll('[data-chart="revenue"] tbody tr')].map((r) => [r.dataset.period, r.dataset.value])`,
       )
@@ -216,27 +219,36 @@ describe('local time follows the system zone', () => {
       await field.clear()
       await field.sendKeys(typed, ...keys)
     }
+    await clearOfMidnight()
+    const db = join(folder.root, 'data', 'kz.varno.pos', 'varno.db')
+    const dayCards = (day) => {
+      const [count, total] = daySales(db, systemDay(day, '%Y-%m-%d'))
+      return [String(count), String(total * 100)]
+    }
+    const todays = dayCards('today')
+    const yesterdays = dayCards('yesterday')
     await setLocale(driver, 'ru')
     await click(driver, '[data-preset="today"]')
     await settled('today')
     const today = systemDay('today', '%d.%m.%Y')
     const yesterday = systemDay('yesterday', '%d.%m.%Y')
-    assert.deepEqual(await cards(), ['2', '1110000'])
+    assert.deepEqual(await cards(), todays)
     assert.equal(await note(), null)
     assert.deepEqual(await marks(), [false, false, false])
 
     // Typed dates load nothing until Enter; meanwhile today's figures say whose they are.
     await typeInto('to', yesterday)
     await typeInto('from', yesterday)
-    assert.deepEqual(await cards(), ['2', '1110000'])
+    assert.deepEqual(await cards(), todays)
     assert.equal(await note(), catalogText('ru', 'reports.shown_period', { period: today }))
     assert.deepEqual(await marks(), [true, true, true])
     await screenshot(driver, SUITE, 'reports-typed-period-ru')
     await driver.findElement({ css: '[data-period="from"]' }).sendKeys(Key.ENTER)
     await poll(async () => (await note()) === null, 30000, "yesterday's answer")
     await settled("yesterday's figures")
-    // The evening's sale a minute before the local midnight is yesterday's, alone.
-    assert.deepEqual(await cards(), ['1', '1480000'])
+    // The evening's sale a minute before the local midnight is yesterday's (with the receipt's, when the
+    // suite began before the local midnight).
+    assert.deepEqual(await cards(), yesterdays)
     assert.deepEqual(await marks(), [false, false, false])
     assert.equal(await text(driver, '[data-banner]'), null)
 
@@ -245,7 +257,7 @@ describe('local time follows the system zone', () => {
     await poll(() => text(driver, '[data-banner]'), 30000, 'the refusal')
     await settled('the refused load')
     assert.equal(await text(driver, '[data-banner] .reports-view__banner-text'), catalogText('ru', 'errors.report_filter'))
-    assert.deepEqual(await cards(), ['1', '1480000'])
+    assert.deepEqual(await cards(), yesterdays)
     assert.equal(await note(), catalogText('ru', 'reports.shown_period', { period: yesterday }))
     assert.deepEqual(await marks(), [true, true, true])
     const [y, m, d] = systemDay('yesterday', '%Y-%m-%d').split('-')
@@ -266,6 +278,6 @@ describe('local time follows the system zone', () => {
     await typeInto('to', today, Key.ENTER)
     await poll(async () => (await note()) === null, 30000, "today's answer")
     await settled("today's figures again")
-    assert.deepEqual(await cards(), ['2', '1110000'])
+    assert.deepEqual(await cards(), todays)
   })
 })
