@@ -131,4 +131,17 @@ class Transaction {
   bool active_ = true;
 };
 
+// Closes a pool on every way out of a scope and waits until its lent connections have come back (those
+// the scope took are returned before it ends), so that the file is free once the scope is left.
+class PoolCloser {
+ public:
+  explicit PoolCloser(Pool& pool) : pool_(pool) {}
+  ~PoolCloser() { pool_.close_and_wait(); }
+  PoolCloser(const PoolCloser&) = delete;
+  PoolCloser& operator=(const PoolCloser&) = delete;
+
+ private:
+  Pool& pool_;
+};
+
 }  // namespace varno::db

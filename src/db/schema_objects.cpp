@@ -8,16 +8,7 @@
 
 namespace varno::db {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-// Closes the pool on every way out of a scope.
-struct PoolCloser {
-  Pool& pool;
-  ~PoolCloser() { pool.close(); }
-};
-}  // namespace
 
 // A file whose scripts were once applied with CRLF line ends still matches.
 std::string comparable_sql(std::string_view sql) {

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "core/app_error.h"
+#include "core/durable_file.h"
 #include "core/log.h"
 #include "core/page_notices.h"
 #include "core/startup_progress.h"
@@ -35,15 +36,6 @@ namespace {
 using namespace wal;
 
 constexpr const char* kTarget = "varno_lib::db";
-
-// Puts the names of the folder of `path` on storage.
-void sync_folder(const std::string& path) {
-  const std::string dir = path.substr(0, path.find_last_of('/') + 1);
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 // Whether replaying the log would leave the file as it is: every page it holds already in the file, and
 // the file of the size the log's last commit gives it. Read through SQLite's own layer, which keeps a
@@ -298,7 +290,8 @@ const char* verdict_name(Verdict v) {
     const std::string shm_aside = set_aside(shm_path, shm_ec);
     if (!shm_aside.empty()) aside += " и " + shm_aside;
   }
-  sync_folder(db_path);
+  // The set-aside names are put on storage; a folder that cannot be synced still has them now.
+  (void)sync_folder(folder_of(db_path));
   throw AppError::internal(
       fmt::format("{} Varno не применил его и отложил рядом с базой: {}. База не изменена и при "
                   "следующем запуске откроется без этого журнала.",

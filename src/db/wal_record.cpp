@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/durable_file.h"
 #include "core/log.h"
 #include "db/read_file.h"
 
@@ -106,10 +107,8 @@ std::error_code RecordWriter::check_writable() {
     return std::make_error_code(std::errc::invalid_argument);
   }
   if (errno != ENOENT) return {errno, std::generic_category()};
-  const std::string dir = path_.substr(0, path_.find_last_of('/') + 1);
   // A missing folder is SQLite's to report when it opens the file there.
-  if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0 && errno != ENOENT)
-    return {errno, std::generic_category()};
+  if (::access(folder_of(path_).c_str(), W_OK | X_OK) != 0 && errno != ENOENT) return {errno, std::generic_category()};
   return {};
 }
 
@@ -167,10 +166,7 @@ bool RecordWriter::write(Sync sync, Decide decide) {
   if (ok && durable) on_storage_ = named;
   if (ok && durable && created_) {
     // A new file's name is on storage only once its folder is.
-    std::string dir = path_.substr(0, path_.find_last_of('/') + 1);
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ok = dfd >= 0 && ::fsync(dfd) == 0;
-    if (dfd >= 0) ::close(dfd);
+    ok = !sync_folder(folder_of(path_));
     created_ = !ok;
   }
   locked_ = false;

@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "core/durable_file.h"
 #include "core/ulid.h"
 #include "db/error.h"
 #include "db/file_checks.h"
@@ -35,8 +36,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kTrialInfix = ".log-check.";
 constexpr std::size_t kUlidLength = 26;
-
-std::error_code last_errno() { return {errno, std::generic_category()}; }
 
 constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;  // bytes asked of the kernel per call
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 16;       // bytes per read where it cannot copy

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/app_error.h"
+#include "core/durable_file.h"
 #include "core/log.h"
 #include "core/page_notices.h"
 #include "core/startup_progress.h"
@@ -30,19 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTarget = "varno_lib::modules::backup::service";
-
-std::error_code last_errno() { return {errno, std::generic_category()}; }
-
-// Forces a file's (or folder's) content and metadata to the storage device. Opens without creating or
-// truncating.
-std::error_code sync_to_storage(const fs::path& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return last_errno();
-  std::error_code ec;
-  if (::fsync(fd) != 0) ec = last_errno();
-  if (::close(fd) != 0 && !ec) ec = last_errno();
-  return ec;
-}
 
 // Whether a path names something (following links, as opening it would). Absence is the one answer that is
 // not an error; anything else that stops us from looking is.
@@ -93,7 +81,7 @@ void install(const std::string& db_path, const fs::path& pending, bool log_unche
       fs::copy_file(live, archive, fs::copy_options::none, ec);
       if (ec) throw io_error_at("Preserve original database", archive, ec);
     }
-    if (auto sec = sync_to_storage(archive, O_WRONLY)) throw io_error_at("Flush original database", archive, sec);
+    if (auto sec = sync_file(archive)) throw io_error_at("Flush original database", archive, sec);
     log::info(kTarget, "[FIX:backup] original database preserved", {{"archive", archive.string()}});
   } else {
     // SQLite would play a journal left by a vanished database file into the restored one.
@@ -112,8 +100,7 @@ void install(const std::string& db_path, const fs::path& pending, bool log_unche
   if (log_unchecked)
     for (const char* suffix : {"-wal", "-shm"}) fs::remove(db_path + suffix, ec);
   // The rename is durable only once the folder holding both names is on storage.
-  if (auto dec =
-          sync_to_storage(live.parent_path().empty() ? fs::path(".") : live.parent_path(), O_RDONLY | O_DIRECTORY))
+  if (auto dec = sync_folder(folder_of(live)))
     log::warn(kTarget, "[FIX:backup] could not sync data directory after restore", {{"error", os_error_text(dec)}});
   log::info(kTarget, "[FIX:backup] pending restore applied", {{"db_path", db_path}});
 }

@@ -75,10 +75,7 @@ void restore_backup(const std::string& db_path, const std::string& source) {
     TemporarySnapshot tmp(db_path + ".restore");
     {
       auto candidate = open_database_file(source);
-      struct Closer {
-        db::Pool& p;
-        ~Closer() { p.close_and_wait(); }
-      } closer{*candidate};
+      db::PoolCloser closer{*candidate};
       check_database_file(*candidate);
       vacuum_into(*candidate, tmp.path());
     }

@@ -19,12 +19,6 @@ constexpr const char* kIntegrityFailed = "backup.integrity_failed";
 constexpr const char* kInvalidDatabase = "backup.invalid_database";
 constexpr const char* kDatabaseBusy = "backup.database_busy";
 
-// Closes the pool on every way out of a scope.
-struct PoolCloser {
-  db::Pool& pool;
-  ~PoolCloser() { pool.close(); }
-};
-
 using db::own_schema_objects;
 using db::schema_objects;
 
@@ -93,12 +87,12 @@ void check_database_file(db::Pool& pool, Check check) {
 void validate_database_file(const std::string& path, Check check) {
   {
     auto pool = open_database_file(path);
-    PoolCloser closer{*pool};
+    db::PoolCloser closer{*pool};
     check_database_file(*pool, check);
   }
   {
     auto pool = db::init_database(path);
-    PoolCloser closer{*pool};
+    db::PoolCloser closer{*pool};
     try {
       auto conn = pool->acquire();
       check_own_schema(*conn);
