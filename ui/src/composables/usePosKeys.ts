@@ -1,22 +1,14 @@
-// The sales screen's key listeners on the window. Each key goes first to the scanner reader, before the
-// element it is aimed at (a field's own Enter must not take a scan's last key for its own), then to the
-// routing of lib/posKeyboard (function keys, the payment keypad, removing the last line, the Escape
-// ladder), whose answer is carried out by the handler the screen gives for it. While a dialog that is not
-// the screen's own is open, every key is that dialog's. The screen installs them once it has its settings.
+// The sales screen's key listeners on the window. Each key goes first to the scanner reader of
+// lib/posScanner, before the element it is aimed at (a field's own Enter must not take a scan's last key
+// for its own), then to the routing of lib/posKeyboard (function keys, the payment keypad, removing the
+// last line, the Escape ladder), whose answer is carried out by the handler the screen gives for it. While
+// a dialog that is not the screen's own is open, every key is that dialog's. The screen installs them once
+// it has its settings.
 import { onBeforeUnmount } from 'vue'
 import type { PaymentMove } from '../lib/paymentFocus'
-import {
-  browserTimers,
-  createScannerReader,
-  routeKey,
-  scannerMode,
-  type EscapeStep,
-  type KeyAction,
-  type KeyInput,
-  type PaymentTarget,
-  type PosKeyState,
-} from '../lib/posKeyboard'
+import { browserTimers, routeKey, type EscapeStep, type KeyAction, type KeyInput, type PaymentTarget, type PosKeyState } from '../lib/posKeyboard'
 import type { KeypadKey } from '../lib/payments'
+import { createScannerReader, scannerMode } from '../lib/posScanner'
 import { dialogOpen } from './useEscapeClose'
 import { nothingToPutBack, type ScanHold, type ScanRouting } from './useScanRouting'
 

@@ -1,7 +1,7 @@
-// The sales screen's keyboard as plain state machines: the barcode scanner reader, which tells a
-// scanner's fast key bursts from typing by their timing, and the routing of every other key (function
-// keys, the payment keypad, removing the last line, the Escape ladder). Clocks and timers are injected;
-// the screen only feeds key events in and carries the answers out.
+// The sales screen's keyboard as plain state machines: the routing of every key the barcode scanner reader
+// (lib/posScanner) did not take (function keys, the payment keypad, removing the last line, the Escape
+// ladder), and the timings and messages both share. Clocks and timers are injected; the screen only feeds
+// key events in and carries the answers out.
 import type { PaymentMove } from './paymentFocus'
 import type { KeypadKey } from './payments'
 
@@ -103,113 +103,6 @@ export interface RoutedKey {
 // sale detail.
 function covered(state: PosKeyState): boolean {
   return state.receiptOpen || state.reprintOpen || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen
-}
-
-// How the scanner reader treats a burst of keys. 'take': nothing that types is focused, so every character
-// is kept from the page until the code ends. 'watch': the characters go where they are typed (a field, the
-// payment keypad, a button) and a burst is told a scan by its timing only once it ends; the field then
-// gets back what it held.
-export type ScanMode = 'take' | 'watch'
-
-// A single key is no barcode.
-export const SCANNER_MIN_CODE = 2
-// Into a field, a burst is a scan only when it is as long as the shortest shop barcodes (EAN-8, UPC-E):
-// no hand types eight keys each within the scanner's gap, and a quantity or an amount typed at a
-// keyboard's own speed (a test's, a macro's) is seldom that long.
-export const SCANNER_MIN_WATCHED_CODE = 8
-
-// How the reader may read this key, or null when a scan cannot come now: never under a dialog, the sale
-// detail, the parked carts or the age warning, nor on the history tab. Over a receipt (of the sale just
-// finished, or reprinted from the history) a scan closes it for the cart; its keys are watched, so its
-// buttons keep Space. While a sale is being stored every key is taken: nothing may change the cart or an
-// amount then, and a scan waits for the sale's outcome.
-export function scannerMode(state: PosKeyState, key: KeyInput): ScanMode | null {
-  if (key.inDialog || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen) return null
-  if (state.receiptOpen || state.reprintOpen) return key.editable ? null : 'watch'
-  if (!state.productsTab) return null
-  if (state.submitting) return 'take'
-  if (key.scanField) return 'watch'
-  if (key.editable) return null
-  return state.paymentMode || state.keypadOpen ? 'watch' : 'take'
-}
-
-export interface ScannerReader<C> {
-  // Answers whether the reader took the key (its default is then to be prevented and nobody else is to
-  // see it). `context` is kept from the first key of a burst and handed back with its code.
-  offer(key: KeyInput, mode: ScanMode | null, context: C): boolean
-  // Drops the buffer and the pending commit.
-  dispose(): void
-}
-
-export interface ScannerOptions<C> {
-  now: () => number
-  timers: Timers
-  onCommit: (code: string, context: C) => void
-}
-
-export function createScannerReader<C>({ now, timers, onCommit }: ScannerOptions<C>): ScannerReader<C> {
-  let buffer = ''
-  let lastKeyTime = 0
-  let timer: unknown = null
-  let burstMode: ScanMode = 'take'
-  let burstContext: C | null = null
-
-  function stopTimer(): void {
-    if (timer !== null) timers.clearTimeout(timer)
-    timer = null
-  }
-
-  const longEnough = () => buffer.length >= (burstMode === 'take' ? SCANNER_MIN_CODE : SCANNER_MIN_WATCHED_CODE)
-
-  function drop(): void {
-    stopTimer()
-    buffer = ''
-    burstContext = null
-  }
-
-  // Whichever ends the code first, Enter or the pause, empties the buffer; the other then finds nothing.
-  function commit(): void {
-    const code = longEnough() ? buffer.trim() : ''
-    const context = burstContext as C
-    drop()
-    if (code !== '') onCommit(code, context)
-  }
-
-  return {
-    offer(key, mode, context) {
-      if (mode === null) return false
-      if (key.key === 'Enter') {
-        if (buffer === '') return false
-        if (!longEnough()) {
-          drop()
-          return false
-        }
-        commit()
-        return true
-      }
-      if (key.key.length !== 1 || key.ctrlKey || key.metaKey || key.altKey) return false
-      // A held key repeats; a scanner never does.
-      if (key.repeat) {
-        drop()
-        return false
-      }
-      const at = key.timeStamp ?? now()
-      // A burst that goes from a field to nothing focused starts again; one being taken stays taken while
-      // it lasts, though the screen changes under it (a sale stored, its receipt shown).
-      const modeChanged = mode !== burstMode && burstMode !== 'take'
-      if (buffer !== '' && (at - lastKeyTime > SCANNER_KEY_GAP_MS || modeChanged)) buffer = ''
-      if (buffer === '') {
-        burstMode = mode
-        burstContext = context
-      }
-      lastKeyTime = at
-      buffer += key.key
-      stopTimer()
-      timer = timers.setTimeout(commit, SCANNER_COMMIT_PAUSE_MS)
-      return burstMode === 'take'
-    },
-    dispose: drop,
-  }
 }
 
 // A text typed by hand that is meant as a barcode: digits only, more than one. Enter on one that names

@@ -1,7 +1,8 @@
 // The scanner reader's timing and what it takes, and when the screen lets it read, on a fake clock whose
 // timers fire only when the test moves time forward.
 import { describe, expect, it } from 'vitest'
-import { createScannerReader, scannerMode, type KeyInput, type PosKeyState, type ScanMode } from './posKeyboard'
+import type { KeyInput, PosKeyState } from './posKeyboard'
+import { createScannerReader, scannerMode, type ScanMode } from './posScanner'
 import { FakeClock, idle, key } from './posKeys.fixture'
 
 // One step of a scanner script: at time `at` a key arrives (its event stamped with that time unless the
