@@ -602,7 +602,10 @@ describe('checkout, receipt, parked carts and returns', () => {
       }
     }
     assert.equal(await isFocused(`[data-method="${cash.id}"] [data-payment="amount"]`), true, 'the cash amount keeps the focus')
-    await driver.actions().sendKeys('5', '0', '0', '0', Key.ENTER).perform()
+    // At a hand's pace: keys and an Enter each as quick as a scanner's are a scan, whose Enter never completes.
+    const typed = driver.actions()
+    for (const pressed of ['5', '0', '0', '0', Key.ENTER]) typed.pause(150).sendKeys(pressed)
+    await typed.perform()
     await poll(() => shown(driver, '[data-receipt="change"]'), 10000, 'the receipt with the change')
     assert.equal(await shown(driver, '[data-receipt="change"] span:last-child'), '4 000,00 ₸')
     const sale = (await salesOfShift()).find((s) => !known.has(s.id))

@@ -3,18 +3,22 @@
 // process, so the store takes as long as the test wants) is kept and, once the receipt shows, closes it and
 // starts the next cart; a store that fails keeps the cart, which the scanned product joins and where an
 // unknown code is named; a scan over a receipt reprinted from the shift's history closes it and goes into
-// the cart left behind. Every sale is checked as stored. Screenshots of the next cart after a stored sale,
-// of the kept cart after a failed one and of the cart after a reprint, at 1280x800 and 1100x700.
+// the cart left behind; a scan into the amount field F9 focused never completes the sale, a full code or a
+// short one, while an amount and Enter typed by hand do. Every sale is checked as stored. Screenshots of
+// the next cart after a stored sale, of the kept cart after a failed one, of the cart after a reprint and
+// of payment after a scan into its amount, at 1280x800 and 1100x700.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { join } from 'node:path'
+import { Key } from 'selenium-webdriver'
 import { APP, catalogText, invokeOk, keysToBody, keysToField, poll, screenshot, startShop, storeLogin } from './harness.mjs'
 
 const SUITE = 'pos_scan_checkout'
 const PIN = '1234'
 const UNKNOWN = '4870009999998'
 const SCANNER = 20
+const HAND = 150
 const SEARCH = '[data-pos-search]'
 const SIZES = [
   [1280, 800],
@@ -48,7 +52,7 @@ async function holdWrites(file) {
   }
 }
 
-describe('scans while a sale is stored or a receipt reprinted', () => {
+describe('scans while a sale is paid, stored or its receipt reprinted', () => {
   let folder
   let program
   let driver
@@ -89,10 +93,12 @@ describe('scans while a sale is stored or a receipt reprinted', () => {
       invokeOk(driver, 'create_product', { name, barcode, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
     made.milk = await create('Молоко 2,5%', '4870002000028', '450')
     made.kefir = await create('Кефир 1%', '4870004000027', '520')
+    // A shop's own short code, shorter than any retail barcode.
+    made.bread = await create('Хлеб ржаной', '20512', '230')
     await invokeOk(driver, 'receive_goods', {
       supplierId: null,
       notes: null,
-      lines: [made.milk, made.kefir].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '300' })),
+      lines: [made.milk, made.kefir, made.bread].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '300' })),
     })
     shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
     await storeLogin(driver, owner.id, PIN)
@@ -191,5 +197,43 @@ describe('scans while a sale is stored or a receipt reprinted', () => {
     // The next scan goes into the same cart.
     await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
     await poll(async () => (await cartLines(driver))[1]?.[1] === '2', 5000, 'the next scan')
+  })
+
+  it('never completes the sale on a scan into the amount field F9 focused, a full code or a short one', async () => {
+    const amount = `[data-method="${cash.id}"] [data-payment="amount"]`
+    const focused = () => driver.executeScript(`return document.activeElement === document.querySelector(arguments[0])`, amount)
+    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
+    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the line')
+    const before = (await sales()).length
+    await driver.actions().sendKeys(Key.F9).perform()
+    await poll(focused, 5000, 'the cash amount focused by F9')
+    await driver.executeScript(`const f = document.querySelector(arguments[0]); f.value = ''; f.dispatchEvent(new Event('input'))`, amount)
+    await keysToField(driver, amount, [...'2000'], HAND)
+    for (const [product, lines] of [
+      [made.kefir, [[made.milk.name, '1'], [made.kefir.name, '1']]],
+      [made.bread, [[made.milk.name, '1'], [made.kefir.name, '1'], [made.bread.name, '1']]],
+    ]) {
+      await keysToField(driver, amount, [...product.barcode, 'Enter'], SCANNER)
+      await poll(async () => (await cartLines(driver)).length === lines.length, 5000, `${product.name} added`)
+      assert.deepEqual(await cartLines(driver), lines)
+      assert.equal(await pill(driver), scanned(product, '1'))
+      assert.equal(await valueOf(driver, amount), '2000')
+      assert.equal(await shown(driver, '[data-dialog="receipt"]'), null)
+      assert.equal((await sales()).length, before)
+    }
+    assert.equal(await focused(), true, 'the amount keeps the focus')
+    assert.equal(await shown(driver, '[data-payment="change"]'), '800,00 ₸')
+    await atBothSizes('amount-scan-after-f9-ru')
+    // An Enter typed by the cashier completes, with the amount as typed.
+    await driver.actions().pause(HAND).sendKeys(Key.ENTER).perform()
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+    const stored = await sales()
+    assert.equal(stored.length, before + 1)
+    const newest = stored.reduce((a, b) => (a.createdAt > b.createdAt || (a.createdAt === b.createdAt && a.id > b.id) ? a : b))
+    const detail = await invokeOk(driver, 'get_sale_detail', { saleId: newest.id })
+    assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1'], [made.kefir.name, '1'], [made.bread.name, '1']])
+    assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['1200', '2000']])
+    await click(driver, '[data-action="receipt-close"]')
   })
 })

@@ -143,16 +143,70 @@ describe('scanner reader timing', () => {
       contexts: true,
     },
     {
-      name: 'an amount typed as fast as a machine types is shorter than a code: the field keeps its Enter',
+      name: 'a quantity typed as fast as a machine types is shorter than a code: the field keeps its Enter',
       steps: [...burst('12345,5', 1000, 5, 'watch'), { at: 1040, key: 'Enter', mode: 'watch' }],
       commits: [],
       taken: [...Array(7).fill(false), false],
     },
     {
-      name: 'an amount typed at a hand’s pace is no scan',
+      name: 'a number typed at a hand’s pace is no scan',
       steps: [...burst('1000000000', 1000, 120, 'watch'), { at: 2200, key: 'Enter', mode: 'watch' }],
       commits: [],
       taken: [...Array(10).fill(false), false],
+    },
+    // Where Enter would complete the sale.
+    {
+      name: 'where Enter completes, a short code whose Enter follows as fast as its keys is a scan and keeps its Enter',
+      steps: [...burst('200512', 1000, 20, 'pay'), { at: 1120, key: 'Enter', mode: 'pay' }],
+      commits: [[1120, '200512', 0]],
+      taken: [...Array(6).fill(false), true],
+      contexts: true,
+    },
+    {
+      name: 'where Enter completes, a full code is a scan as in any field',
+      steps: [...burst('4870004000027', 1000, 20, 'pay'), { at: 1260, key: 'Enter', mode: 'pay' }],
+      commits: [[1260, '4870004000027']],
+      taken: [...Array(13).fill(false), true],
+    },
+    {
+      name: 'where Enter completes, an amount typed by hand and its Enter are the amount’s',
+      steps: [...burst('5000', 1000, 120, 'pay'), { at: 1500, key: 'Enter', mode: 'pay' }],
+      commits: [],
+      taken: [...Array(4).fill(false), false],
+    },
+    {
+      name: 'where Enter completes, an Enter pressed a moment after fast keys is a person’s',
+      steps: [...burst('5000', 1000, 20, 'pay'), { at: 1141, key: 'Enter', mode: 'pay' }],
+      commits: [],
+      taken: [...Array(4).fill(false), false],
+    },
+    {
+      name: 'where Enter completes, a key such as F10 between fast keys and a quick Enter leaves the Enter to the page',
+      steps: [...burst('5005', 1000, 5, 'pay'), { at: 1020, key: 'F10', mode: 'pay' }, { at: 1030, key: 'Enter', mode: 'pay' }],
+      commits: [],
+      taken: [...Array(4).fill(false), false, false],
+    },
+    {
+      name: 'where Enter completes, Shift between the keys of a short code is a scanner’s own',
+      steps: [
+        { at: 1000, key: 'A', mode: 'pay' },
+        { at: 1005, key: 'Shift', mode: 'pay' },
+        { at: 1010, key: 'B', mode: 'pay' },
+        { at: 1020, key: '1', mode: 'pay' },
+        { at: 1030, key: 'Enter', mode: 'pay' },
+      ],
+      commits: [[1030, 'AB1']],
+    },
+    {
+      name: 'where Enter completes, one key and a quick Enter is no code',
+      steps: [{ at: 1000, key: '5', mode: 'pay' }, { at: 1030, key: 'Enter', mode: 'pay' }],
+      commits: [],
+      taken: [false, false],
+    },
+    {
+      name: 'where Enter completes, a short code with no Enter stays typed',
+      steps: burst('400', 1000, 5, 'pay'),
+      commits: [],
     },
     {
       name: 'keys held down in a field are never a scan',
@@ -209,13 +263,15 @@ describe('scanner reader timing', () => {
 describe('how the scanner may read a key', () => {
   const field = key('4', { editable: true, scanField: true })
   const other = key('4', { editable: true })
+  const amount = key('4', { editable: true, scanField: true, paymentTarget: 'amount' })
   const cases: [string, Partial<PosKeyState>, KeyInput, ScanMode | null][] = [
     ['products tab with nothing open: the scanner takes the keys', {}, key('4'), 'take'],
     ['an error banner does not stop it', { errorShown: true }, key('4'), 'take'],
     ['the search field, a quantity or an amount: watched', {}, field, 'watch'],
-    ['a field of the screen in payment mode', { paymentMode: true, keypadOpen: true }, field, 'watch'],
-    ['payment mode with no field: the keys stay the keypad’s, watched', { paymentMode: true }, key('4'), 'watch'],
-    ['the keypad typing from the keyboard', { paymentMode: true, keypadOpen: true }, key('4'), 'watch'],
+    ['a field of the screen in payment mode that is no amount (a cart quantity): watched', { paymentMode: true, keypadOpen: true }, field, 'watch'],
+    ['payment mode with no field: the keys stay the keypad’s, watched where Enter completes', { paymentMode: true }, key('4'), 'pay'],
+    ['the keypad typing from the keyboard', { paymentMode: true, keypadOpen: true }, key('4'), 'pay'],
+    ['an amount field in payment, where Enter completes', { paymentMode: true, keypadOpen: true }, amount, 'pay'],
     ['any other field keeps its keys', {}, other, null],
     ['over the receipt of a sale: watched, for the next cart, and its buttons keep Space', { receiptOpen: true }, key(' '), 'watch'],
     ['history tab', { productsTab: false }, key('4'), null],

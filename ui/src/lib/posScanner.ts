@@ -3,10 +3,12 @@
 import { SCANNER_COMMIT_PAUSE_MS, SCANNER_KEY_GAP_MS, type KeyInput, type PosKeyState, type Timers } from './posKeyboard'
 
 // How the scanner reader treats a burst of keys. 'take': nothing that types is focused, so every character
-// is kept from the page until the code ends. 'watch': the characters go where they are typed (a field, the
-// payment keypad, a button) and a burst is told a scan by its timing only once it ends; the field then
-// gets back what it held.
-export type ScanMode = 'take' | 'watch'
+// is kept from the page until the code ends. 'watch': the characters go where they are typed (a field, a
+// button) and a burst is told a scan by its timing only once it ends; the field then gets back what it
+// held. 'pay': watched where Enter would complete the sale (an amount field, the keypad typing from the
+// keyboard), so a shorter code is a scan too when its Enter comes as fast as its keys: no hand types two
+// keys and Enter each within the scanner's gap, and a scan's Enter must never complete a sale.
+export type ScanMode = 'take' | 'watch' | 'pay'
 
 // A single key is no barcode.
 export const SCANNER_MIN_CODE = 2
@@ -25,10 +27,13 @@ export function scannerMode(state: PosKeyState, key: KeyInput): ScanMode | null 
   if (state.receiptOpen || state.reprintOpen) return key.editable ? null : 'watch'
   if (!state.productsTab) return null
   if (state.submitting) return 'take'
+  if ((state.paymentMode || state.keypadOpen) && (key.paymentTarget === 'amount' || !key.editable)) return 'pay'
   if (key.scanField) return 'watch'
   if (key.editable) return null
-  return state.paymentMode || state.keypadOpen ? 'watch' : 'take'
+  return 'take'
 }
+
+const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock'])
 
 export interface ScannerReader<C> {
   // Answers whether the reader took the key (its default is then to be prevented and nobody else is to
@@ -56,7 +61,14 @@ export function createScannerReader<C>({ now, timers, onCommit }: ScannerOptions
     timer = null
   }
 
+  // No key but a modifier came since the last character of the buffer.
+  let enterMayFollow = false
+
   const longEnough = () => buffer.length >= (burstMode === 'take' ? SCANNER_MIN_CODE : SCANNER_MIN_WATCHED_CODE)
+  // An Enter straight after the code's last key and within the scanner's gap, where Enter would complete a
+  // sale.
+  const scannersEnter = (at: number) =>
+    burstMode === 'pay' && enterMayFollow && buffer.length >= SCANNER_MIN_CODE && at - lastKeyTime <= SCANNER_KEY_GAP_MS
 
   function drop(): void {
     stopTimer()
@@ -65,8 +77,8 @@ export function createScannerReader<C>({ now, timers, onCommit }: ScannerOptions
   }
 
   // Whichever ends the code first, Enter or the pause, empties the buffer; the other then finds nothing.
-  function commit(): void {
-    const code = longEnough() ? buffer.trim() : ''
+  function commit(byEnter = false): void {
+    const code = byEnter || longEnough() ? buffer.trim() : ''
     const context = burstContext as C
     drop()
     if (code !== '') onCommit(code, context)
@@ -77,14 +89,19 @@ export function createScannerReader<C>({ now, timers, onCommit }: ScannerOptions
       if (mode === null) return false
       if (key.key === 'Enter') {
         if (buffer === '') return false
-        if (!longEnough()) {
+        if (!longEnough() && !scannersEnter(key.timeStamp ?? now())) {
           drop()
           return false
         }
-        commit()
+        commit(true)
         return true
       }
-      if (key.key.length !== 1 || key.ctrlKey || key.metaKey || key.altKey) return false
+      if (key.key.length !== 1 || key.ctrlKey || key.metaKey || key.altKey) {
+        // A key between the code and an Enter (F10, Tab, an arrow) is a person's; a scanner sends Shift for
+        // capitals and nothing else.
+        if (!MODIFIERS.has(key.key)) enterMayFollow = false
+        return false
+      }
       // A held key repeats; a scanner never does.
       if (key.repeat) {
         drop()
@@ -101,8 +118,9 @@ export function createScannerReader<C>({ now, timers, onCommit }: ScannerOptions
       }
       lastKeyTime = at
       buffer += key.key
+      enterMayFollow = true
       stopTimer()
-      timer = timers.setTimeout(commit, SCANNER_COMMIT_PAUSE_MS)
+      timer = timers.setTimeout(() => commit(), SCANNER_COMMIT_PAUSE_MS)
       return burstMode === 'take'
     },
     dispose: drop,
