@@ -65,6 +65,10 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
   const notFound = (code) => catalogText('ru', 'pos.scanner.not_found', { barcode: code })
   const scanned = (product, qty) => catalogText('ru', 'pos.scanner.scanned', { name: product.name, qty })
   const sales = () => invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })
+  const newestSale = (stored) => {
+    const newest = stored.reduce((a, b) => (a.createdAt > b.createdAt || (a.createdAt === b.createdAt && a.id > b.id) ? a : b))
+    return invokeOk(driver, 'get_sale_detail', { saleId: newest.id })
+  }
 
   async function atBothSizes(name) {
     for (const [width, height] of SIZES) {
@@ -135,8 +139,7 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     assert.equal(await shown(driver, '[data-pos="payment"]'), null)
     const stored = await sales()
     assert.equal(stored.length, before + 1)
-    const newest = stored.reduce((a, b) => (a.createdAt > b.createdAt || (a.createdAt === b.createdAt && a.id > b.id) ? a : b))
-    const detail = await invokeOk(driver, 'get_sale_detail', { saleId: newest.id })
+    const detail = await newestSale(stored)
     assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1']])
     await atBothSizes('after-stored-sale-ru')
   })
@@ -169,8 +172,7 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
     const stored = await sales()
     assert.equal(stored.length, before + 1)
-    const newest = stored.reduce((a, b) => (a.createdAt > b.createdAt || (a.createdAt === b.createdAt && a.id > b.id) ? a : b))
-    const detail = await invokeOk(driver, 'get_sale_detail', { saleId: newest.id })
+    const detail = await newestSale(stored)
     assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1'], [made.kefir.name, '1']])
     assert.equal(detail.sale.total, '970')
     await click(driver, '[data-action="receipt-close"]')
@@ -230,8 +232,7 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
     const stored = await sales()
     assert.equal(stored.length, before + 1)
-    const newest = stored.reduce((a, b) => (a.createdAt > b.createdAt || (a.createdAt === b.createdAt && a.id > b.id) ? a : b))
-    const detail = await invokeOk(driver, 'get_sale_detail', { saleId: newest.id })
+    const detail = await newestSale(stored)
     assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1'], [made.kefir.name, '1'], [made.bread.name, '1']])
     assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['1200', '2000']])
     await click(driver, '[data-action="receipt-close"]')
