@@ -3,18 +3,23 @@
 
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace varno::startup_progress {
 
 namespace {
 std::mutex mu;
 Listener current;
+std::vector<Step> under_way;  // the steps begun and not ended, the innermost last
 
-void tell(const std::optional<Step>& step) {
+// Says the innermost step under way, or none.
+void tell() {
   Listener listener;
+  std::optional<Step> step;
   {
     std::lock_guard lock(mu);
     listener = current;
+    if (!under_way.empty()) step = under_way.back();
   }
   if (listener) listener(step);
 }
@@ -25,8 +30,20 @@ void listen(Listener listener) {
   current = std::move(listener);
 }
 
-Doing::Doing(const Step& step) { tell(step); }
+Doing::Doing(const Step& step) {
+  {
+    std::lock_guard lock(mu);
+    under_way.push_back(step);
+  }
+  tell();
+}
 
-Doing::~Doing() { tell(std::nullopt); }
+Doing::~Doing() {
+  {
+    std::lock_guard lock(mu);
+    under_way.pop_back();
+  }
+  tell();
+}
 
 }  // namespace varno::startup_progress

@@ -22,7 +22,8 @@ using Listener = std::function<void(const std::optional<Step>&)>;
 // The start-up sets its listener before its first step and clears it (an empty function) after its last.
 void listen(Listener listener);
 
-// A step for as long as it lives. Steps do not nest: the one inside replaces the outer one until it ends.
+// A step for as long as it lives. A step inside another (indexes built in a restore's candidate) is said
+// until it ends, and then the outer one again.
 class Doing {
  public:
   explicit Doing(const Step& step);

@@ -1,7 +1,7 @@
-/* A test's own layer under the program (LD_PRELOAD): the copy that a log's check in a copy begins with
- * ("*.log-check.*", the database's copy, not its log's) waits VARNO_SLOW_LOG_CHECK_MS milliseconds first,
- * so that a start on a small file takes as long as one on a large shop's file. Every other copy passes
- * straight through. */
+/* A test's own layer under the program (LD_PRELOAD): the copy that a log's check begins with (of the
+ * database, not of its log, into "*.log-check.*" or a restore's archive "*.pre_restore.*") waits
+ * VARNO_SLOW_LOG_CHECK_MS milliseconds first, so that a start on a small file takes as long as one on a
+ * large shop's file. Every other copy passes straight through. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <limits.h>
@@ -19,7 +19,8 @@ static int is_check_copy(int fd) {
   if (n <= 0) return 0;
   path[n] = '\0';
   size_t len = (size_t)n;
-  return strstr(path, ".log-check.") != NULL && !(len > 4 && strcmp(path + len - 4, "-wal") == 0);
+  return (strstr(path, ".log-check.") != NULL || strstr(path, ".pre_restore.") != NULL) &&
+         !(len > 4 && strcmp(path + len - 4, "-wal") == 0);
 }
 
 ssize_t copy_file_range(int fd_in, off_t* off_in, int fd_out, off_t* off_out, size_t len, unsigned int flags) {

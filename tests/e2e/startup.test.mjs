@@ -6,7 +6,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { existsSync, rmSync } from 'node:fs'
+import { copyFileSync, existsSync, readdirSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
 import { By } from 'selenium-webdriver'
 import { catalogText, makeDataFolder, poll, screenshot, startProgram, startupDone } from './harness.mjs'
@@ -23,9 +23,10 @@ const notice = (driver) =>
     return n && { step: n.dataset.step, text: n.querySelector('[data-test=startup-text]').textContent.trim(),
                   waiting: n.querySelector('.startup__waiting').textContent.trim() }`)
 
-// A crash's log of five commits beside the file, written by another program (python's sqlite3) and with
-// no record of the program's: the start checks it in a copy before anything opens the file.
-function leaveForeignWriterLog(db) {
+// A crash's log of five commits (units named `${tag} 0` to 4) beside the file, written by another program
+// (python's sqlite3) and with no record of the program's: the start checks it in a copy before anything
+// opens the file.
+function leaveForeignWriterLog(db, tag) {
   execFileSync('python3', [
     '-c',
     `import os, shutil, sqlite3, sys
@@ -35,7 +36,7 @@ c = sqlite3.connect(db)
 c.execute('PRAGMA journal_mode=WAL')
 c.execute('PRAGMA wal_autocheckpoint=0')
 for i in range(5):
-    c.execute("INSERT INTO units (id, name) VALUES (?, ?)", ('e2e-unit-%d' % i, 'e2e %d' % i))
+    c.execute("INSERT INTO units (id, name) VALUES (?, ?)", ('%s-unit-%d' % (sys.argv[2], i), '%s %d' % (sys.argv[2], i)))
     c.commit()
 shutil.copyfile(db + '-wal', db + '.log')
 c.close()
@@ -45,15 +46,18 @@ for suffix in ('-shm', '-wal-id'):
     if os.path.exists(db + suffix):
         os.remove(db + suffix)`,
     db,
+    tag,
   ])
 }
 
-function unitsFromTheLog(db) {
+function sql(db, statement) {
   return execFileSync('python3', ['-c', `import sqlite3, sys
-print(sqlite3.connect(sys.argv[1]).execute("SELECT COUNT(*) FROM units WHERE name LIKE 'e2e %'").fetchone()[0])`, db], {
-    encoding: 'utf8',
-  }).trim()
+c = sqlite3.connect(sys.argv[1])
+r = c.execute(sys.argv[2]).fetchone()
+c.commit()
+print(r[0] if r else '')`, db, statement], { encoding: 'utf8' }).trim()
 }
+const unitsTagged = (db, tag) => sql(db, `SELECT COUNT(*) FROM units WHERE name LIKE '${tag} %'`)
 
 describe('the window during the start-up', () => {
   let folder
@@ -81,7 +85,7 @@ describe('the window during the start-up', () => {
   })
 
   it('a log checked in a copy is said in three languages, and the login screen follows', { skip: !shim && 'VARNO_SLOW_LOG_CHECK names no layer' }, async () => {
-    leaveForeignWriterLog(db)
+    leaveForeignWriterLog(db, 'e2e')
     assert.ok(existsSync(`${db}-wal`))
     const started = Date.now()
     const program = await startProgram(folder, {
@@ -119,6 +123,45 @@ describe('the window during the start-up', () => {
       await program.stop()
     }
     rmSync(`${db}-shm`, { force: true })
-    assert.equal(unitsFromTheLog(db), '5')
+    assert.equal(unitsTagged(db, 'e2e'), '5')
+  })
+
+  it('a restore installed beside a crash\'s log is said, and its archive keeps the log\'s rows', { skip: !shim && 'VARNO_SLOW_LOG_CHECK names no layer' }, async () => {
+    // The restore: the file as it is, without the rows of the last test, in the rollback journal.
+    const pending = `${db}.restore`
+    copyFileSync(db, pending)
+    sql(pending, `DELETE FROM units WHERE name LIKE 'e2e %'`)
+    sql(pending, 'PRAGMA journal_mode = DELETE')
+    leaveForeignWriterLog(db, 'crash')
+    const program = await startProgram(folder, {
+      env: { LD_PRELOAD: shim, VARNO_SLOW_LOG_CHECK_MS: String(SLOW_MS) },
+      waitForStart: false,
+    })
+    const driver = program.driver
+    try {
+      for (const locale of ['en', 'ru', 'kk']) {
+        await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); location.reload()`, locale)
+        const waiting = catalogText(locale, 'startup.waiting')
+        const shown = await poll(async () => {
+          const n = await notice(driver).catch(() => null)
+          return n?.waiting === waiting && n
+        }, 10000, `the restore's notice in ${locale}`)
+        const text = catalogText(locale, 'startup.restore', { size: catalogText(locale, 'startup.size_mb', { value: 1 }) })
+        assert.deepEqual(shown, { step: 'startup.restore', text, waiting })
+        await driver.manage().window().setRect({ width: 1280, height: 800 })
+        await screenshot(driver, SUITE, `restore-${locale}-1280x800`)
+      }
+      await poll(() => cardsShown(driver), SLOW_MS + 30000, 'the login cards after the restore')
+      assert.equal(await notice(driver), null)
+    } finally {
+      await program.stop()
+    }
+    rmSync(`${db}-shm`, { force: true })
+    assert.equal(existsSync(pending), false)
+    assert.deepEqual([unitsTagged(db, 'e2e'), unitsTagged(db, 'crash')], ['0', '0'])
+    const archives = readdirSync(join(folder.root, 'data', APP_ID)).filter((n) => /^varno\.db\.pre_restore\.[0-9A-Z]{26}\.db$/.test(n))
+    assert.equal(archives.length, 1)
+    const archive = join(folder.root, 'data', APP_ID, archives[0])
+    assert.deepEqual([unitsTagged(archive, 'e2e'), unitsTagged(archive, 'crash')], ['5', '5'])
   })
 })
