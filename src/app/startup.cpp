@@ -22,6 +22,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "core/startup_progress.h"
+#include "db/data_folder.h"
 #include "db/error.h"
 #include "db/init.h"
 #include "db/wal_guard.h"
@@ -97,7 +98,8 @@ bool claim_log(const std::string& db_path, bool restore_next, bool restore_waits
   } catch (const AppError& e) {
     if (!restore_waits) throw;
     throw AppError::internal(
-        fmt::format("{} {}", e.message(), fmt::format(fmt::runtime(kRestoreHeldBackText), db_path + ".restore")));
+        fmt::format("{} {}", e.message(),
+                    fmt::format(fmt::runtime(kRestoreHeldBackText), db::data_folder::pending_restore(db_path))));
   }
 }
 

@@ -2,6 +2,7 @@
 #include "core/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,16 +50,23 @@ std::error_code sync_file(const fs::path& path) { return sync_opened(path, O_RDO
 
 std::error_code sync_folder(const fs::path& folder) { return sync_opened(folder, O_RDONLY | O_DIRECTORY); }
 
+fs::path temporary_beside(const fs::path& target) {
+  fs::path tmp = target;
+  tmp += "." + new_ulid() + ".tmp";
+  return tmp;
+}
+
 std::error_code rename_durably(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return last_errno();
   return sync_folder(folder_of(to));
 }
 
 std::error_code write_file_durably(const fs::path& path, std::string_view bytes) {
-  fs::path tmp = path;
-  tmp += "." + new_ulid() + ".tmp";
+  const fs::path tmp = temporary_beside(path);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
   if (fd < 0) return last_errno();
+  // Held while the file is written, so that a clean-up of killed runs' temporary files leaves it alone.
+  ::flock(fd, LOCK_SH | LOCK_NB);
   std::error_code ec = write_all(fd, bytes);
   if (!ec && ::fsync(fd) != 0) ec = last_errno();
   if (::close(fd) != 0 && !ec) ec = last_errno();

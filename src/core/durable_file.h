@@ -21,6 +21,9 @@ std::error_code sync_file(const std::filesystem::path& path);
 // Forces a folder's entries (the names created, renamed or removed in it) to storage.
 std::error_code sync_folder(const std::filesystem::path& folder);
 
+// A new name for a temporary file beside `target`, of which it becomes the content: "{target}.{ULID}.tmp".
+std::filesystem::path temporary_beside(const std::filesystem::path& target);
+
 // Renames `from` over `to` and puts the new name on storage (the folder of `to` synced). The caller has
 // synced `from`'s content.
 std::error_code rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);

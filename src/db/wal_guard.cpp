@@ -23,6 +23,7 @@
 #include "core/page_notices.h"
 #include "core/startup_progress.h"
 #include "core/time.h"
+#include "db/data_folder.h"
 #include "db/read_file.h"
 #include "db/wal_layer.h"
 #include "db/wal_reader.h"
@@ -207,9 +208,9 @@ Judgement judge(const std::string& db_path, const std::string& wal_path, const s
 constexpr int kAsideNames = 1000;  // names tried for one day's set-aside files
 
 std::string set_aside(const std::string& path, std::error_code& ec) {
-  const std::string base = path + ".refused-" + timeutil::local_date_text();
+  const std::string date = timeutil::local_date_text();
   for (int n = 1; n < kAsideNames; ++n) {
-    const std::string to = n == 1 ? base : fmt::format("{}-{}", base, n);
+    const std::string to = data_folder::refused(path, date, n);
     if (::link(path.c_str(), to.c_str()) == 0) {
       if (::unlink(path.c_str()) == 0) return to;
       // Still in place: not set aside, and no second name of it left behind.
@@ -338,13 +339,13 @@ void check_log_files(const std::string& db_path, const std::string& wal_path) {
 
 }  // namespace
 
-std::string wal_record_path(const std::string& db_path) { return full_pathname(db_path) + "-wal-id"; }
+std::string wal_record_path(const std::string& db_path) { return data_folder::wal_record(full_pathname(db_path)); }
 
 bool claim_write_ahead_log(const std::string& db_path, bool restore_next) {
   install_layer();
   // The files as SQLite opens them: a link to the database, or to its folder, leads to the file itself,
   // and its log and record lie beside that.
-  const std::string db = full_pathname(db_path), wal_path = db + "-wal", record_path = db + "-wal-id";
+  const std::string db = full_pathname(db_path), wal_path = db + "-wal", record_path = data_folder::wal_record(db);
   remove_trial_leftovers(db);
   auto writer = std::make_shared<RecordWriter>(record_path);
   if (auto ec = writer->check_writable())

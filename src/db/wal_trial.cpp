@@ -21,7 +21,7 @@
 #include <fmt/format.h>
 
 #include "core/durable_file.h"
-#include "core/ulid.h"
+#include "db/data_folder.h"
 #include "db/error.h"
 #include "db/file_checks.h"
 #include "db/migrations.h"
@@ -33,9 +33,6 @@ namespace varno::db::wal {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kTrialInfix = ".log-check.";
-constexpr std::size_t kUlidLength = 26;
 
 constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;  // bytes asked of the kernel per call
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 16;       // bytes per read where it cannot copy
@@ -195,7 +192,7 @@ bool copy_in_use(const fs::path& copy) {
 }  // namespace
 
 Trial try_in_copy(const std::string& db_path, const std::string& wal_path) {
-  return trial_at(db_path, wal_path, db_path + std::string(kTrialInfix) + new_ulid(), /*keep_sound=*/false);
+  return trial_at(db_path, wal_path, data_folder::log_check(db_path), /*keep_sound=*/false);
 }
 
 Trial try_into(const std::string& db_path, const std::string& wal_path, const std::string& target) {
@@ -204,14 +201,14 @@ Trial try_into(const std::string& db_path, const std::string& wal_path, const st
 
 void remove_trial_leftovers(const std::string& db_path) {
   const fs::path db(db_path);
-  const std::string prefix = db.filename().string() + std::string(kTrialInfix);
+  const std::string db_name = db.filename().string();
   std::error_code ec;
   for (fs::directory_iterator it(db.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
-    // The copy's own name: the prefix and a ULID; its log, shared memory and journal follow it.
-    const std::size_t own = prefix.size() + kUlidLength;
-    if (copy_in_use(db.parent_path() / name.substr(0, std::min(own, name.size())))) continue;
+    if (!data_folder::is_log_check(name, db_name) || !it->is_regular_file(ec)) continue;
+    // The copy's log, shared memory and journal go with it: it is in use while its own name is held.
+    const std::string_view own = data_folder::companion_of(name).value_or(name);
+    if (copy_in_use(db.parent_path() / std::string(own))) continue;
     fs::remove(it->path(), ec);
   }
 }

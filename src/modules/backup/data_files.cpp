@@ -6,16 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <optional>
-#include <span>
 
 #include "core/app_error.h"
+#include "core/durable_file.h"
 #include "core/log.h"
 #include "core/private_file.h"
-#include "core/ulid.h"
+#include "db/data_folder.h"
 #include "modules/backup/last_backup.h"
 #include "modules/backup/snapshot.h"
 
@@ -25,76 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A name pattern: literal text with the placeholders {db} (the database file's name), {ulid} (26
-// characters of a ULID) and {date} (YYYY-MM-DD in digits).
-struct NamePattern {
-  std::string_view text;
-  bool with_companions;  // may be followed by "-journal", "-wal" or "-shm"
-};
-
-constexpr NamePattern kSnapshotLeftovers[] = {
-    {"varno_backup_{date}.db.{ulid}.tmp", true},
-    {"{db}.restore.{ulid}.tmp", true},
-};
-
-constexpr NamePattern kPrivateFiles[] = {
-    {"{db}", true},
-    {"{db}.restore", true},
-    {"{db}.restore.failed.{ulid}", true},
-    {"{db}.pre_restore.{ulid}.db", false},
-    {"varno_backup_{date}.db", false},
-    {"varno_last_backup.txt", false},
-};
-
-bool is_date_text(std::string_view t) {
-  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (i != 4 && i != 7 && !std::isdigit(static_cast<unsigned char>(t[i]))) return false;
-  return true;
-}
-
-// Whether `name` is exactly `pattern` with its placeholders filled.
-bool matches(std::string_view name, std::string_view pattern, std::string_view db_name) {
-  while (!pattern.empty()) {
-    std::string_view field;
-    std::size_t width = 0;
-    bool ok = true;
-    if (pattern.substr(0, 4) == "{db}") {
-      field = "{db}", width = db_name.size();
-      ok = name.substr(0, width) == db_name;
-    } else if (pattern.substr(0, 6) == "{ulid}") {
-      field = "{ulid}", width = 26;
-      ok = is_ulid_text(name.substr(0, width));
-    } else if (pattern.substr(0, 6) == "{date}") {
-      field = "{date}", width = 10;
-      ok = is_date_text(name.substr(0, width));
-    } else {
-      field = pattern.substr(0, 1), width = 1;
-      ok = !name.empty() && name[0] == pattern[0];
-    }
-    if (!ok || name.size() < width) return false;
-    name.remove_prefix(width);
-    pattern.remove_prefix(field.size());
-  }
-  return name.empty();
-}
-
-// The name without one companion suffix, or nullopt when it has none.
-std::optional<std::string_view> companion_of(std::string_view name) {
-  for (std::string_view suffix : kCompanionSuffixes)
-    if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix)
-      return name.substr(0, name.size() - suffix.size());
-  return std::nullopt;
-}
-
-bool matches_any(std::string_view name, std::span<const NamePattern> patterns, std::string_view db_name) {
-  auto base = companion_of(name);
-  for (const auto& p : patterns) {
-    if (matches(name, p.text, db_name)) return true;
-    if (p.with_companions && base && matches(*base, p.text, db_name)) return true;
-  }
-  return false;
-}
+using db::data_folder::companion_of;
 
 // The regular files of a folder (never following a link), by name; a folder that cannot be read gives
 // what was read of it.
@@ -130,7 +59,7 @@ void remove_leftover(const fs::path& path) {
 
 TemporarySnapshot::TemporarySnapshot(const std::string& base) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    path_ = base + "." + new_ulid() + ".tmp";
+    path_ = temporary_beside(base).string();
     std::error_code ec;
     fd_ = create_private_file(path_, ec);
     // A folder where nothing can be created: SQLite, trying the same, answers why in its own words.
@@ -156,14 +85,10 @@ TemporarySnapshot::~TemporarySnapshot() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool is_snapshot_leftover(std::string_view name, std::string_view db_name) {
-  return matches_any(name, kSnapshotLeftovers, db_name);
-}
-
 void remove_snapshot_leftovers(const std::string& db_path) {
   std::string db_name = fs::path(db_path).filename().string();
   for_each_file(database_folder(db_path), [&](const fs::path& p) {
-    if (is_snapshot_leftover(p.filename().string(), db_name)) remove_leftover(p);
+    if (db::data_folder::is_leftover(p.filename().string(), db_name)) remove_leftover(p);
   });
 }
 
@@ -176,7 +101,7 @@ void make_data_files_private(const std::string& db_path) {
   };
   tighten(database_folder(db_path));
   for_each_file(database_folder(db_path), [&](const fs::path& p) {
-    if (matches_any(p.filename().string(), kPrivateFiles, db_name)) tighten(p);
+    if (db::data_folder::is_own_file(p.filename().string(), db_name)) tighten(p);
   });
 }
 

@@ -1,6 +1,6 @@
-// The program's own files in the data folder, by their exact names: the temporary snapshots that a killed
-// backup or restore leaves behind (removed), and the files that hold PIN hashes (kept private). Files of
-// any other name are never touched.
+// The program's own files in the data folder, by the names of db/data_folder.h: the temporary files that a
+// killed backup, restore or record write leaves behind (removed), and the files that hold PIN hashes (kept
+// private). Files of any other name are never touched.
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@ namespace varno::backup {
 // the file and whatever SQLite left beside it.
 class TemporarySnapshot {
  public:
-  // "{base}.{ULID}.tmp" with a new ULID. Where the file cannot be created, nothing is held and SQLite, which
+  // temporary_beside(base): "{base}.{ULID}.tmp". Where the file cannot be created, nothing is held and SQLite, which
   // then tries the same, answers why. Throws io_error_at("Create snapshot", path) only when no new name
   // could be had.
   explicit TemporarySnapshot(const std::string& base);
@@ -32,19 +32,15 @@ class TemporarySnapshot {
   bool installed_ = false;
 };
 
-// Whether `name`, a file name in the folder of the database file named `db_name`, is a temporary snapshot
-// of this program or a file SQLite kept beside one: "varno_backup_YYYY-MM-DD.db.{ULID}.tmp" and
-// "{db_name}.restore.{ULID}.tmp", each also with "-journal", "-wal" or "-shm" behind it.
-bool is_snapshot_leftover(std::string_view name, std::string_view db_name);
-
-// Removes the temporary snapshots that lie in the database's folder, except those a running snapshot (of
-// this or another process) holds. Logs each removal; never throws.
+// Removes the temporary files that a killed run left in the database's folder (db/data_folder.h names
+// them), except those a running snapshot or record write (of this or another process) holds. Logs each
+// removal; never throws.
 void remove_snapshot_leftovers(const std::string& db_path);
 
-// Takes group and other access from the database's folder and from the program's own files in it (the
-// database with its journal, log and shared memory, the pending, set-aside and replaced restores, the daily
-// backups and the last-backup record), which an older build or a looser umask left readable. Logs what it
-// changed and what it could not; never throws.
+// Takes group and other access from the database's folder and from the program's own files in it (every
+// name of db/data_folder.h: the database with its journal, log, shared memory and their record, the
+// pending, set-aside and replaced restores, the daily backups and the last-backup record), which an older
+// build or a looser umask left readable. Logs what it changed and what it could not; never throws.
 void make_data_files_private(const std::string& db_path);
 
 }  // namespace varno::backup

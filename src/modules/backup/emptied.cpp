@@ -3,36 +3,19 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <filesystem>
 
 #include <fmt/format.h>
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "db/data_folder.h"
 #include "modules/backup/last_backup.h"
 #include "modules/backup/snapshot.h"
 
 namespace varno::backup {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// "varno_backup_YYYY-MM-DD.db", the daily backup's exact name: answers the date.
-std::optional<std::string> daily_backup_date(const std::string& name) {
-  constexpr std::string_view prefix = "varno_backup_", suffix = ".db";
-  if (name.size() != prefix.size() + 10 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
-    return std::nullopt;
-  std::string date = name.substr(prefix.size(), 10);
-  for (std::size_t i = 0; i < date.size(); ++i) {
-    const bool dash = i == 4 || i == 7;
-    if (dash ? date[i] != '-' : !std::isdigit(static_cast<unsigned char>(date[i]))) return std::nullopt;
-  }
-  return date;
-}
-
-}  // namespace
 
 std::optional<KnownBackup> newest_known_backup(const std::string& db_path) {
   std::optional<KnownBackup> newest;
@@ -41,7 +24,7 @@ std::optional<KnownBackup> newest_known_backup(const std::string& db_path) {
   if (last.last_backup_path) newest = KnownBackup{last.last_backup_date.value_or(""), *last.last_backup_path};
   std::error_code ec;
   for (fs::directory_iterator it(database_folder(db_path), ec), end; !ec && it != end; it.increment(ec)) {
-    auto date = daily_backup_date(it->path().filename().string());
+    auto date = db::data_folder::daily_backup_date(it->path().filename().string());
     if (date && (!newest || *date > newest->date)) newest = KnownBackup{*date, it->path().string()};
   }
   return newest;

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/utf8.h"
+#include "db/data_folder.h"
 #include "modules/backup/snapshot.h"
 
 namespace varno::backup {
@@ -23,9 +24,7 @@ nlohmann::ordered_json LastBackupInfo::to_json() const {
 
 std::string database_folder(const std::string& db_path) { return folder_of(db_path).string(); }
 
-std::string last_backup_file(const std::string& db_path) {
-  return (fs::path(database_folder(db_path)) / "varno_last_backup.txt").string();
-}
+std::string last_backup_file(const std::string& db_path) { return db::data_folder::last_backup_record(db_path); }
 
 LastBackupInfo get_last_backup_info(const std::string& db_path) {
   std::string meta = last_backup_file(db_path);

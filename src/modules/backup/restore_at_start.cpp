@@ -18,7 +18,7 @@
 #include "core/log.h"
 #include "core/page_notices.h"
 #include "core/startup_progress.h"
-#include "core/ulid.h"
+#include "db/data_folder.h"
 #include "db/error.h"
 #include "db/wal_trial.h"
 #include "modules/backup/snapshot.h"
@@ -72,7 +72,7 @@ void install(const std::string& db_path, const fs::path& pending, bool log_unche
   bool live_exists = false;
   if (auto ec = examine(live, live_exists)) throw io_error_at("Preserve original database", live, *ec);
   if (live_exists) {
-    const fs::path archive(db_path + ".pre_restore." + new_ulid() + ".db");
+    const fs::path archive(db::data_folder::pre_restore(db_path));
     if (log_unchecked) {
       preserve_with_log(live, archive);
     } else {
@@ -106,7 +106,7 @@ void install(const std::string& db_path, const fs::path& pending, bool log_unche
 }
 
 [[noreturn]] void set_aside(const std::string& db_path, const fs::path& pending, const AppError& error) {
-  const fs::path failed(db_path + ".restore.failed." + new_ulid());
+  const fs::path failed(db::data_folder::failed_restore(db_path));
   std::error_code ec;
   fs::rename(pending, failed, ec);
   if (ec)
@@ -114,7 +114,7 @@ void install(const std::string& db_path, const fs::path& pending, bool log_unche
   // A log the check left beside the candidate goes with it: SQLite would play it into the next pending
   // restore of this name.
   if (!ec)
-    for (const char* suffix : kCompanionSuffixes) {
+    for (const char* suffix : db::data_folder::kCompanionSuffixes) {
       std::error_code moved;
       const fs::path companion(pending.string() + suffix);
       if (lies_beside(companion)) fs::rename(companion, failed.string() + suffix, moved);
@@ -150,10 +150,12 @@ std::optional<AppError> refuse_kind(const fs::path& pending, bool& present) {
 
 }  // namespace
 
-bool pending_restore_beside(const std::string& db_path) { return lies_beside(db_path + ".restore"); }
+bool pending_restore_beside(const std::string& db_path) {
+  return lies_beside(db::data_folder::pending_restore(db_path));
+}
 
 void apply_pending_restore(const std::string& db_path, bool log_unchecked) {
-  const fs::path pending(db_path + ".restore");
+  const fs::path pending(db::data_folder::pending_restore(db_path));
   bool present = false;
   if (auto refusal = refuse_kind(pending, present)) set_aside(db_path, pending, *refusal);
   if (!present) return;

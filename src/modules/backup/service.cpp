@@ -8,6 +8,7 @@
 #include "core/app_error.h"
 #include "core/log.h"
 #include "core/time.h"
+#include "db/data_folder.h"
 #include "modules/backup/data_files.h"
 #include "modules/backup/snapshot.h"
 #include "modules/backup/space.h"
@@ -18,7 +19,7 @@ namespace varno::backup {
 namespace fs = std::filesystem;
 
 std::string backup_file_name(const std::string& db_path, const std::string& date) {
-  return (fs::path(database_folder(db_path)) / ("varno_backup_" + date + ".db")).string();
+  return db::data_folder::daily_backup(db_path, date);
 }
 
 std::string dialog_file_path(const std::string& answer) {
@@ -62,7 +63,7 @@ std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::s
 }
 
 void restore_backup(const std::string& db_path, const std::string& source) {
-  std::string pending = db_path + ".restore";
+  std::string pending = db::data_folder::pending_restore(db_path);
   log::warn(kServiceTarget, "[backup] restore_backup scheduling restore",
             {{"source", source}, {"restore_path", pending}});
   std::error_code ec;
@@ -72,7 +73,7 @@ void restore_backup(const std::string& db_path, const std::string& source) {
   }
   create_parent_folder(pending, "Failed to create restore directory");
   try {
-    TemporarySnapshot tmp(db_path + ".restore");
+    TemporarySnapshot tmp(pending);
     {
       auto candidate = open_database_file(source);
       db::PoolCloser closer{*candidate};

@@ -9,6 +9,7 @@
 #include "core/app_error.h"
 #include "core/durable_file.h"
 #include "core/log.h"
+#include "db/data_folder.h"
 #include "db/error.h"
 #include "db/wal_guard.h"
 #include "db/writeback.h"
@@ -30,8 +31,9 @@ bool same_inode(const fs::path& a, const fs::path& b) {
 // The files a hand-made backup must never overwrite: the live database and everything SQLite or this
 // program keeps beside it under its name.
 std::vector<fs::path> protected_files(const std::string& source) {
-  std::vector<fs::path> files = {source, source + ".restore", last_backup_file(source), db::wal_record_path(source)};
-  for (const char* suffix : kCompanionSuffixes) files.emplace_back(source + suffix);
+  std::vector<fs::path> files = {source, db::data_folder::pending_restore(source),
+                                 db::data_folder::last_backup_record(source), db::wal_record_path(source)};
+  for (const char* suffix : db::data_folder::kCompanionSuffixes) files.emplace_back(source + suffix);
   return files;
 }
 
@@ -62,7 +64,7 @@ void create_parent_folder(const std::string& path, const char* context) {
 void remove_database_file(const std::string& path) {
   std::error_code ec;
   fs::remove(path, ec);
-  for (const char* suffix : kCompanionSuffixes) fs::remove(path + suffix, ec);
+  for (const char* suffix : db::data_folder::kCompanionSuffixes) fs::remove(path + suffix, ec);
 }
 
 void vacuum_into(db::Pool& pool, const std::string& target) {

@@ -14,9 +14,6 @@ inline constexpr const char* kServiceTarget = "varno_lib::modules::backup::servi
 // Creates the folder that will hold `path`, with its parents; a failure is io_error_at(context, folder).
 void create_parent_folder(const std::string& path, const char* context);
 
-// The files SQLite may keep beside a database under its name.
-inline constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
-
 // Removes a database file of our own making with whatever SQLite left beside it, so that no stale log is
 // played into a later file of the same name. Never throws.
 void remove_database_file(const std::string& path);
