@@ -15,6 +15,7 @@
 
 #include "app/startup.h"
 #include "core/log.h"
+#include "startup/power_cut.h"
 #include "support/shop_fixture.h"
 
 namespace varno::test {
@@ -261,27 +262,32 @@ TEST_F(SaleCrashTest, AKillWhileAnotherProgramWritesTheFileLosesNothingAtTheNext
 namespace varno::test {
 namespace {
 
-// A power cut while another program writes the file: both are killed, and the record goes back to what
-// its last sync left (the log keeps every commit, each synced). The record names the log another
-// process began from the first commit this process makes into it, so the start after the cut takes the
-// log for the file's own, without a check in a copy, nearly every time.
+// A power cut while another program writes the file: both run under a preloaded library that keeps only
+// what they synced in the file's folder (tests/startup/power_cut_shim.c), both are killed, and the folder
+// is rebuilt from what was synced alone. The record names the log another process began from the first
+// commit this process makes into it, so the start after the cut takes the log for the file's own, without
+// a check in a copy, nearly every time; and no answered sale is lost.
 TEST_F(SaleCrashTest, AfterACutBesideAnotherWriterTheStartRarelyChecksTheLogInACopy) {
   set_block_zero_stock("false");
   std::string shift = open_shift_as(cashier_);
   std::vector<std::string> args = {db_path_, cashier_, shift, cash_, add_product("А", "100"), add_product("Б", "100")};
   state_->pool->close_and_wait();
-  const std::string synced = db_path_ + ".test-synced-record";
-  child_env_ = {{"LD_PRELOAD", VARNO_RECORD_SYNC_SHIM}, {"VARNO_SYNCED_RECORD", synced}};
+  const std::filesystem::path dir = std::filesystem::canonical(std::filesystem::path(db_path_).parent_path());
+  TempDir store_root;
   std::mt19937 rng(std::random_device{}());
   constexpr int kCuts = 24;
   int checked = 0;
+  std::vector<std::string> answered;
   for (int round = 0; round < kCuts; ++round) {
     SCOPED_TRACE(round);
-    std::filesystem::remove(synced);
+    const std::filesystem::path store = store_root / std::to_string(round);
+    std::filesystem::create_directories(store);
+    child_env_ = {{"LD_PRELOAD", POWER_CUT_SHIM}, {"POWER_CUT_DIR", dir.string()}, {"POWER_CUT_STORE", store.string()}};
+    const auto before = folder_state(dir);
     pid_t writer = 0;
     FILE* writer_out = nullptr;
-    auto answered = sell_until_killed(
-        args, std::uniform_int_distribution<int>(20, 80)(rng), std::uniform_int_distribution<int>(0, 30000)(rng), [&] {
+    auto sold = sell_until_killed(
+        args, std::uniform_int_distribution<int>(10, 40)(rng), std::uniform_int_distribution<int>(0, 30000)(rng), [&] {
           int fds[2];
           ASSERT_EQ(pipe(fds), 0);
           writer = fork();
@@ -289,6 +295,7 @@ TEST_F(SaleCrashTest, AfterACutBesideAnotherWriterTheStartRarelyChecksTheLogInAC
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
+            for (const auto& [name, value] : child_env_) setenv(name.c_str(), value.c_str(), 1);
             const std::string tag = "c" + std::to_string(round);
             execlp("python3", "python3", "-c", kOutsideWriter, db_path_.c_str(), tag.c_str(), nullptr);
             _exit(127);
@@ -296,18 +303,15 @@ TEST_F(SaleCrashTest, AfterACutBesideAnotherWriterTheStartRarelyChecksTheLogInAC
           close(fds[1]);
           writer_out = fdopen(fds[0], "r");
           ASSERT_TRUE(read_line(writer_out)) << "the outside writer did not start";
-          usleep(std::uniform_int_distribution<int>(50000, 300000)(rng));
+          usleep(std::uniform_int_distribution<int>(30000, 150000)(rng));
         });
     ASSERT_TRUE(writer_out);
     kill(writer, SIGKILL);
     std::fclose(writer_out);
     waitpid(writer, nullptr, 0);
     ASSERT_FALSE(HasFailure());
-    // What the cut leaves: the record as last synced (none when it never was), no shared memory.
-    if (std::filesystem::exists(synced))
-      std::filesystem::copy_file(synced, db_path_ + "-wal-id", std::filesystem::copy_options::overwrite_existing);
-    else
-      std::filesystem::remove(db_path_ + "-wal-id");
+    answered.insert(answered.end(), sold.begin(), sold.end());
+    rebuild(dir, store, before);
     std::filesystem::remove(db_path_ + "-shm");
 
     log::Capture cap;
@@ -318,7 +322,7 @@ TEST_F(SaleCrashTest, AfterACutBesideAnotherWriterTheStartRarelyChecksTheLogInAC
     expect_lines(*pool->acquire(), answered, 2);
     pool->close_and_wait();
   }
-  std::filesystem::remove(synced);
+  child_env_.clear();
   std::cout << "starts that checked the log in a copy: " << checked << " of " << kCuts << " cuts\n";
   EXPECT_LE(checked, kCuts / 10);
 }

@@ -26,7 +26,8 @@ static int (*next_fdatasync)(int);
  * a half-made copy is never read as the file's synced content. */
 static void store_put(const char* store, const char* name, int src_fd, const char* text) {
   char tmp[PATH_MAX], final_path[PATH_MAX];
-  snprintf(tmp, sizeof tmp, "%s/.%s.part", store, name);
+  /* One temporary name per process: several processes under the shim may sync the same file at once. */
+  snprintf(tmp, sizeof tmp, "%s/.%s.%d.part", store, name, (int)getpid());
   snprintf(final_path, sizeof final_path, "%s/%s", store, name);
   int out = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) return;

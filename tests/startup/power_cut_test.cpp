@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "core/time.h"
+#include "startup/power_cut.h"
 #include "startup/startup_support.h"
 #include "support/fixture.h"
 
@@ -23,22 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kOwner = "01J0000000000000000000USER";
-
-// The folder's regular files by name: their inode and content.
-struct FileState {
-  std::uint64_t inode;
-  std::string bytes;
-};
-std::map<std::string, FileState> folder_state(const fs::path& dir) {
-  std::map<std::string, FileState> out;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    struct stat st {};
-    ::stat(e.path().c_str(), &st);
-    out[e.path().filename().string()] = {st.st_ino, test::file_bytes(e.path())};
-  }
-  return out;
-}
 
 // Runs the child under the shim until it has made the day's backup, then kills it. Answers its line.
 std::string run_until_cut(const fs::path& root, const fs::path& dir, const fs::path& store) {
@@ -65,34 +50,6 @@ std::string run_until_cut(const fs::path& root, const fs::path& dir, const fs::p
   return line;
 }
 
-// The folder as the storage holds it after the cut: the names of the folder's last sync (or those before
-// the run), each with the content of its inode's last sync (or its content before the run, or nothing).
-void rebuild(const fs::path& dir, const fs::path& store, const std::map<std::string, FileState>& before) {
-  std::map<std::uint64_t, std::string> old_content;
-  std::map<std::string, std::uint64_t> names;
-  for (const auto& [name, f] : before) old_content[f.inode] = f.bytes, names[name] = f.inode;
-  if (fs::exists(store / "names")) {
-    names.clear();
-    std::istringstream lines(test::file_bytes(store / "names"));
-    std::uint64_t inode = 0;
-    std::string name;
-    while (lines >> inode && std::getline(lines >> std::ws, name)) names[name] = inode;
-  }
-  std::map<std::string, std::string> files;
-  for (const auto& [name, inode] : names) {
-    const fs::path synced = store / std::to_string(inode);
-    if (fs::exists(synced))
-      files[name] = test::file_bytes(synced);
-    else if (old_content.count(inode))
-      files[name] = old_content[inode];
-    else
-      files[name] = "";
-  }
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const auto& [name, bytes] : files) test::write_file(dir / name, bytes);
-}
-
 TEST(PowerCut, TheDaysBackupAndItsRecordSurviveACutRightAfterIt) {
   const char* cases[] = {"no record yet", "a record of an earlier day"};
   for (const char* name : cases) {
@@ -109,11 +66,11 @@ TEST(PowerCut, TheDaysBackupAndItsRecordSurviveACutRightAfterIt) {
       test::write_file(dir / "varno_last_backup.txt",
                        "2020-01-01\n" + (dir / "varno_backup_2020-01-01.db").string() + "\n");
     }
-    const auto before = folder_state(dir);
+    const auto before = test::folder_state(dir);
 
     ASSERT_EQ(run_until_cut(tmp.path(), dir, store), "backed up");
     ASSERT_TRUE(fs::exists(store / "names")) << "the shim saw no sync of the folder";
-    rebuild(dir, store, before);
+    test::rebuild(dir, store, before);
 
     const std::string today = timeutil::local_date_text();
     const fs::path backup = dir / ("varno_backup_" + today + ".db");
