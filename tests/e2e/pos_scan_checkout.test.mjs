@@ -4,9 +4,10 @@
 // starts the next cart; a store that fails keeps the cart, which the scanned product joins and where an
 // unknown code is named; a scan over a receipt reprinted from the shift's history closes it and goes into
 // the cart left behind; a scan into the amount field F9 focused never completes the sale, a full code or a
-// short one, while an amount and Enter typed by hand do. Every sale is checked as stored. Screenshots of
-// the next cart after a stored sale, of the kept cart after a failed one, of the cart after a reprint and
-// of payment after a scan into its amount, at 1280x800 and 1100x700.
+// short one, while an amount and Enter typed by hand do, and the short code over the receipt starts the
+// next cart. Every sale is checked as stored. Screenshots of the next cart after a stored sale, of the
+// kept cart after a failed one, of the cart after a reprint and of payment after a scan into its amount,
+// at 1280x800 and 1100x700.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
@@ -235,6 +236,10 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     const detail = await newestSale(stored)
     assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1'], [made.kefir.name, '1'], [made.bread.name, '1']])
     assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['1200', '2000']])
-    await click(driver, '[data-action="receipt-close"]')
+    // The short code read over the receipt too: it closes it and starts the next cart.
+    await keysToBody(driver, [...made.bread.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the receipt closed by the short code')
+    assert.deepEqual(await cartLines(driver), [[made.bread.name, '1']])
+    assert.equal((await sales()).length, before + 1)
   })
 })

@@ -92,7 +92,7 @@ export function usePosKeys({ state, searchField, scan, escape, actions, keypad, 
   function onKeyCapture(event: KeyboardEvent): void {
     const input = keyInput(event)
     const mode = scannerMode(screenState(), input)
-    if (reader.offer(input, mode, mode === 'watch' || mode === 'pay' ? scan.hold(event.target) : nothingToPutBack)) {
+    if (reader.offer(input, mode, mode === 'watch' || mode === 'guard' ? scan.hold(event.target) : nothingToPutBack)) {
       event.preventDefault()
       event.stopPropagation()
     }

@@ -5,10 +5,11 @@ import { SCANNER_COMMIT_PAUSE_MS, SCANNER_KEY_GAP_MS, type KeyInput, type PosKey
 // How the scanner reader treats a burst of keys. 'take': nothing that types is focused, so every character
 // is kept from the page until the code ends. 'watch': the characters go where they are typed (a field, a
 // button) and a burst is told a scan by its timing only once it ends; the field then gets back what it
-// held. 'pay': watched where Enter would complete the sale (an amount field, the keypad typing from the
-// keyboard), so a shorter code is a scan too when its Enter comes as fast as its keys: no hand types two
-// keys and Enter each within the scanner's gap, and a scan's Enter must never complete a sale.
-export type ScanMode = 'take' | 'watch' | 'pay'
+// held. 'guard': watched where Enter types nothing but acts (an amount field or the keypad typed from the
+// keyboard, where it completes the sale; a receipt, whose buttons it presses), so a shorter code is a scan
+// too when its Enter comes as fast as its keys: no hand types two keys and Enter each within the
+// scanner's gap, and a scan's Enter must never complete a sale nor a short code go unread over a receipt.
+export type ScanMode = 'take' | 'watch' | 'guard'
 
 // A single key is no barcode.
 export const SCANNER_MIN_CODE = 2
@@ -20,14 +21,14 @@ export const SCANNER_MIN_WATCHED_CODE = 8
 // How the reader may read this key, or null when a scan cannot come now: never under a dialog, the sale
 // detail, the parked carts or the age warning, nor on the history tab. Over a receipt (of the sale just
 // finished, or reprinted from the history) a scan closes it for the cart; its keys are watched, so its
-// buttons keep Space. While a sale is being stored every key is taken: nothing may change the cart or an
+// buttons keep Space and Enter from a hand. While a sale is being stored every key is taken: nothing may change the cart or an
 // amount then, and a scan waits for the sale's outcome.
 export function scannerMode(state: PosKeyState, key: KeyInput): ScanMode | null {
   if (key.inDialog || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen) return null
-  if (state.receiptOpen || state.reprintOpen) return key.editable ? null : 'watch'
+  if (state.receiptOpen || state.reprintOpen) return key.editable ? null : 'guard'
   if (!state.productsTab) return null
   if (state.submitting) return 'take'
-  if ((state.paymentMode || state.keypadOpen) && (key.paymentTarget === 'amount' || !key.editable)) return 'pay'
+  if ((state.paymentMode || state.keypadOpen) && (key.paymentTarget === 'amount' || !key.editable)) return 'guard'
   if (key.scanField) return 'watch'
   if (key.editable) return null
   return 'take'
@@ -68,7 +69,7 @@ export function createScannerReader<C>({ now, timers, onCommit }: ScannerOptions
   // An Enter straight after the code's last key and within the scanner's gap, where Enter would complete a
   // sale.
   const scannersEnter = (at: number) =>
-    burstMode === 'pay' && enterMayFollow && buffer.length >= SCANNER_MIN_CODE && at - lastKeyTime <= SCANNER_KEY_GAP_MS
+    burstMode === 'guard' && enterMayFollow && buffer.length >= SCANNER_MIN_CODE && at - lastKeyTime <= SCANNER_KEY_GAP_MS
 
   function drop(): void {
     stopTimer()
