@@ -34,6 +34,7 @@ Doing::Doing(const Step& step) {
   {
     std::lock_guard lock(mu);
     under_way.push_back(step);
+    under_way.back().began = std::chrono::steady_clock::now();
   }
   tell();
 }

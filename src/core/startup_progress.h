@@ -3,6 +3,7 @@
 // to whoever listens. Without a listener a mark costs nothing and goes nowhere.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,9 +12,10 @@
 namespace varno::startup_progress {
 
 struct Step {
-  std::string_view notice;           // one of the page notices' names (core/page_notices.h)
-  std::uint64_t bytes = 0;           // the size of what it works through
-  std::optional<double> expected_s;  // how long that takes at a measured rate, where one is known
+  std::string_view notice;                        // one of the page notices' names (core/page_notices.h)
+  std::uint64_t bytes = 0;                        // the size of what it works through
+  std::optional<double> expected_s;               // how long that takes at a measured rate, where one is known
+  std::chrono::steady_clock::time_point began{};  // set when the step begins
 };
 
 // Hears every step as it begins and nullopt as it ends; called on the thread that does the work.

@@ -22,7 +22,6 @@ void StartupWatch::step(const std::optional<startup_progress::Step>& step) {
   {
     std::lock_guard lock(mu_);
     step_ = step;
-    step_began_ = std::chrono::steady_clock::now();
   }
   if (changed_) changed_();
 }
@@ -31,7 +30,7 @@ std::string StartupWatch::status_json() const {
   std::lock_guard lock(mu_);
   nlohmann::json status = {{"done", done_}, {"step", nullptr}};
   if (step_) {
-    const auto elapsed = std::chrono::steady_clock::now() - step_began_;
+    const auto elapsed = std::chrono::steady_clock::now() - step_->began;
     status["step"] = {
         {"notice", std::string(step_->notice)},
         {"bytes", step_->bytes},

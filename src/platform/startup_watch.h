@@ -29,7 +29,6 @@ class StartupWatch {
   mutable std::mutex mu_;
   bool done_ = false;
   std::optional<startup_progress::Step> step_;
-  std::chrono::steady_clock::time_point step_began_;
   std::function<void()> changed_;
   std::thread thread_;
 };
