@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/app_error.h"
+#include "core/durable_file.h"
 #include "core/log.h"
 
 namespace varno {
@@ -86,7 +87,7 @@ void create_data_dir(const fs::path& dir) {
   // The parents are the user's (~/.local/share) and get the usual mode; the folder itself holds the
   // database and its copies, so only its owner may enter it.
   if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
-  if (!ec && ::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) ec = {errno, std::generic_category()};
+  if (!ec && ::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) ec = last_errno();
   // create_directories answers success for an existing path of any kind; only a folder will do.
   if (!ec && !fs::is_directory(dir, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
   if (ec) throw AppError::internal(fmt::format("Cannot create data directory {}: {}", dir.string(), os_error_text(ec)));

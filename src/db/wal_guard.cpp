@@ -214,13 +214,13 @@ std::string set_aside(const std::string& path, std::error_code& ec) {
     if (::link(path.c_str(), to.c_str()) == 0) {
       if (::unlink(path.c_str()) == 0) return to;
       // Still in place: not set aside, and no second name of it left behind.
-      ec = {errno, std::generic_category()};
+      ec = last_errno();
       ::unlink(to.c_str());
       return {};
     }
     if (errno != EEXIST) break;
   }
-  ec = {errno, std::generic_category()};
+  ec = last_errno();
   return {};
 }
 

@@ -106,9 +106,9 @@ std::error_code RecordWriter::check_writable() {
     fd_ = -1;
     return std::make_error_code(std::errc::invalid_argument);
   }
-  if (errno != ENOENT) return {errno, std::generic_category()};
+  if (errno != ENOENT) return last_errno();
   // A missing folder is SQLite's to report when it opens the file there.
-  if (::access(folder_of(path_).c_str(), W_OK | X_OK) != 0 && errno != ENOENT) return {errno, std::generic_category()};
+  if (::access(folder_of(path_).c_str(), W_OK | X_OK) != 0 && errno != ENOENT) return last_errno();
   return {};
 }
 
