@@ -2,12 +2,12 @@
 // them (20 ms apart, then Enter): a scan made while the sale is being stored (the database held by another
 // process, so the store takes as long as the test wants) is kept and, once the receipt shows, closes it and
 // starts the next cart; a store that fails keeps the cart, which the scanned product joins and where an
-// unknown code is named; a scan over a receipt reprinted from the shift's history closes it and goes into
-// the cart left behind; a scan into the amount field F9 focused never completes the sale, a full code or a
-// short one, while an amount and Enter typed by hand do, and the short code over the receipt starts the
-// next cart. Every sale is checked as stored. Screenshots of the next cart after a stored sale, of the
-// kept cart after a failed one, of the cart after a reprint and of payment after a scan into its amount,
-// at 1280x800 and 1100x700.
+// unknown code is named; a scan over a receipt reprinted from the shift's history, or on the history tab,
+// brings back the cart left behind and goes into it; a scan into the amount field F9 focused never
+// completes the sale, a full code or a short one, while an amount and Enter typed by hand do, and the
+// short code over the receipt starts the next cart. Every sale is checked as stored. Screenshots of the
+// next cart after a stored sale, of the kept cart after a failed one, of the cart after a reprint and of
+// payment after a scan into its amount, at 1280x800 and 1100x700.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
@@ -200,6 +200,20 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     // The next scan goes into the same cart.
     await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
     await poll(async () => (await cartLines(driver))[1]?.[1] === '2', 5000, 'the next scan')
+    // On the history tab with nothing open: a row keeps the Enter a hand presses, and a scan (a short
+    // code here) brings the cart back with the product in it.
+    await click(driver, '[data-tab="history"]')
+    await poll(() => shown(driver, '[data-sale]'), 5000, 'the shift sales')
+    await driver.executeScript(`document.querySelector('[data-sale]').focus()`)
+    await driver.actions().sendKeys(Key.ENTER).perform()
+    await poll(() => shown(driver, '[data-action="reprint"]'), 5000, 'the sale detail opened by Enter')
+    await keysToBody(driver, ['Escape'])
+    await poll(async () => (await shown(driver, '[data-action="reprint"]')) === null, 5000, 'the detail closed')
+    await keysToBody(driver, [...made.bread.barcode, 'Enter'], SCANNER)
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-pos-search]')`), 5000, 'the products tab')
+    await poll(async () => (await cartLines(driver)).length === 3, 5000, 'the scan from the history tab')
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '1'], [made.kefir.name, '2'], [made.bread.name, '1']])
+    assert.equal((await sales()).length, before)
   })
 
   it('never completes the sale on a scan into the amount field F9 focused, a full code or a short one', async () => {

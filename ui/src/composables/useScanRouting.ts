@@ -2,7 +2,7 @@
 // it a scan: the search field is emptied (nothing stays there for the next scan to join), a cart line's
 // quantity and a payment amount get back what they held. A scan over the receipt of the sale just finished
 // closes it as its close button does, and the code starts the next cart; over a receipt reprinted from the
-// history it closes the reprint and goes into the cart the cashier left for it. A scan while a sale is being
+// history, or on the history tab, it closes the reprint, brings the cart back and goes into it. A scan while a sale is being
 // stored waits for the outcome: the receipt then shown (and closed by the scan), or the cart kept by a
 // failure, which the product joins.
 import type { Payment } from './usePayment'
@@ -18,7 +18,7 @@ export interface ScanRoutingParts {
   closeReceipt: () => void
   reprintOpen: () => boolean
   closeReprint: () => void
-  // Brings the products tab with the cart to the front (a reprint shows over the history tab).
+  // Brings the products tab with the cart to the front, when the history tab is shown.
   showCart: () => void
   // Runs its argument once the sale being stored has its outcome; false when none is being stored.
   afterStore: (then: () => void) => boolean
@@ -62,10 +62,8 @@ export function useScanRouting(parts: ScanRoutingParts) {
 
   function commit(code: string): void {
     if (afterStore(() => commit(code))) return
-    if (reprintOpen()) {
-      closeReprint()
-      showCart()
-    }
+    if (reprintOpen()) closeReprint()
+    showCart()
     if (receiptOpen()) closeReceipt()
     scanner.commitCode(code)
   }

@@ -274,7 +274,7 @@ describe('how the scanner may read a key', () => {
     ['an amount field in payment, where Enter completes', { paymentMode: true, keypadOpen: true }, amount, 'guard'],
     ['any other field keeps its keys', {}, other, null],
     ['over the receipt of a sale: watched, for the next cart, and its buttons keep Space', { receiptOpen: true }, key(' '), 'guard'],
-    ['history tab', { productsTab: false }, key('4'), null],
+    ['history tab: watched, for the cart, and its rows keep Enter and Space', { productsTab: false }, key('4'), 'guard'],
     ['a reprinted receipt over the history tab: watched, for the cart', { productsTab: false, reprintOpen: true }, key(' '), 'guard'],
     ['sale detail', { detailOpen: true }, key('4'), null],
     ['parked carts panel', { parkedOpen: true }, key('4'), null],

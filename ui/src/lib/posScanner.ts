@@ -19,14 +19,13 @@ export const SCANNER_MIN_CODE = 2
 export const SCANNER_MIN_WATCHED_CODE = 8
 
 // How the reader may read this key, or null when a scan cannot come now: never under a dialog, the sale
-// detail, the parked carts or the age warning, nor on the history tab. Over a receipt (of the sale just
-// finished, or reprinted from the history) a scan closes it for the cart; its keys are watched, so its
-// buttons keep Space and Enter from a hand. While a sale is being stored every key is taken: nothing may change the cart or an
+// detail, the parked carts or the age warning. Over a receipt (of the sale just finished, or reprinted from
+// the history) and on the history tab a scan is for the cart, which it brings back; its keys are watched,
+// so the buttons there keep Space and Enter from a hand. While a sale is being stored every key is taken: nothing may change the cart or an
 // amount then, and a scan waits for the sale's outcome.
 export function scannerMode(state: PosKeyState, key: KeyInput): ScanMode | null {
   if (key.inDialog || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen) return null
-  if (state.receiptOpen || state.reprintOpen) return key.editable ? null : 'guard'
-  if (!state.productsTab) return null
+  if (state.receiptOpen || state.reprintOpen || !state.productsTab) return key.editable ? null : 'guard'
   if (state.submitting) return 'take'
   if ((state.paymentMode || state.keypadOpen) && (key.paymentTarget === 'amount' || !key.editable)) return 'guard'
   if (key.scanField) return 'watch'
