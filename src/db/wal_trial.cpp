@@ -171,7 +171,7 @@ Trial trial_at(const std::string& db_path, const std::string& wal_path, const st
     auto replayed = Connection::open(copy, /*create_if_missing=*/false);
     if (auto unsound = judge_copy(*replayed, *file)) return *unsound;
     remove.keep = keep_sound;
-    return {Trial::Sound};
+    return {Trial::Sound, Trial::None, {}};
   } catch (const DbError& e) {
     if (is_damage(e.code())) return {Trial::Unsound, Trial::Damaged, e.what()};
     return {Trial::Unchecked, Trial::None, e.what()};

@@ -84,49 +84,64 @@ TEST_F(RestoreBesideALog, TheCrashsRowsReachTheArchiveWithoutACheckOfTheReplaced
   EXPECT_EQ(test::names_with_prefix(dir(), "varno.db-wal.refused-").size(), 0u);
 }
 
-TEST_F(RestoreBesideALog, AnotherShopsLogKeepsTheRestoreWaitingAndSaysSo) {
-  {
+TEST_F(RestoreBesideALog, ALogRefusedKeepsTheRestoreWaitingAndSaysSo) {
+  struct Case {
+    const char* name;
+    const char* found;  // the refusal's first words ({0}: the database)
+    bool set_aside;     // the log was set aside, so the next start installs the restore
+  };
+  const Case cases[] = {
+      {"another shop's log, found by the check in the archive", "Журнал {0}-wal записан не для базы {0}", true},
+      {"a record that cannot be written, refused before any check", "Файл {0}-wal-id нельзя записать", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp_ / "xdg");
+    {
+      test::ScriptedApp app;
+      stop(start(app));
+    }
+    // Another shop's log beside the cleanly closed file, its record gone: only the check tells it apart.
+    const std::string other = (tmp_ / ("other-" + new_ulid() + ".db")).string();
+    auto other_pool = db::init_database(other);
+    add_users(*other_pool, 0, 30);
+    test::write_file(db() + "-wal", test::file_bytes(other + "-wal"));
+    other_pool->close_and_wait();
+    fs::remove(db() + "-wal-id");
+    if (!c.set_aside) fs::create_directory(db() + "-wal-id");
+    test::make_database(pending(), "restored");
+    const std::string file_before = test::file_bytes(db());
+
     test::ScriptedApp app;
-    stop(start(app));
+    EXPECT_FALSE(start(app));
+    ASSERT_EQ(app.scripted_dialogs.shown.size(), 1u);
+    const std::string& text = app.scripted_dialogs.shown[0].text;
+    EXPECT_NE(text.find(fmt::format(fmt::runtime(c.found), db())), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(fmt::format(
+        " Поэтому назначенное восстановление из резервной копии не выполнено: файл {} оставлен на месте, и Varno "
+        "установит его при следующем запуске, который откроет базу.",
+        pending())))
+        << text;
+    // Nothing of the restore was done: no archive, the pending file in place, the old file's bytes kept.
+    EXPECT_TRUE(fs::exists(pending()));
+    EXPECT_EQ(test::file_bytes(db()), file_before);
+    EXPECT_EQ(test::names_with_prefix(dir(), "varno.db.pre_restore.").size(), 0u);
+    EXPECT_EQ(test::names_with_prefix(dir(), "varno.db.restore.failed.").size(), 0u);
+    EXPECT_EQ(test::names_with_prefix(dir(), "varno.db-wal.refused-").size(), c.set_aside ? 1u : 0u);
+    if (!c.set_aside) continue;
+
+    // The log set aside, the next start installs the restore, archiving the old file without it.
+    test::ScriptedApp again;
+    auto state = start(again);
+    ASSERT_TRUE(state);
+    stop(state);
+    EXPECT_TRUE(again.scripted_dialogs.shown.empty());
+    EXPECT_EQ(test::query_text(db(), "SELECT name FROM users"), "restored");
+    EXPECT_FALSE(fs::exists(pending()));
+    const auto archives = test::names_with_prefix(dir(), "varno.db.pre_restore.");
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(users((dir() / archives[0]).string()), "1");
   }
-  // Another shop's log beside the cleanly closed file, its record gone: only the check tells it apart.
-  const std::string other = (tmp_ / ("other-" + new_ulid() + ".db")).string();
-  auto other_pool = db::init_database(other);
-  add_users(*other_pool, 0, 30);
-  test::write_file(db() + "-wal", test::file_bytes(other + "-wal"));
-  other_pool->close_and_wait();
-  fs::remove(db() + "-wal-id");
-  test::make_database(pending(), "restored");
-  const std::string file_before = test::file_bytes(db());
-
-  test::ScriptedApp app;
-  EXPECT_FALSE(start(app));
-  ASSERT_EQ(app.scripted_dialogs.shown.size(), 1u);
-  const std::string& text = app.scripted_dialogs.shown[0].text;
-  EXPECT_NE(text.find(fmt::format("Журнал {0}-wal записан не для базы {0}", db())), std::string::npos) << text;
-  EXPECT_TRUE(text.ends_with(fmt::format(
-      " Поэтому назначенное восстановление из резервной копии не выполнено: файл {} оставлен на месте, и Varno "
-      "установит его при следующем запуске, который откроет базу.",
-      pending())))
-      << text;
-  // Nothing of the restore was done: no archive, the pending file in place, the old file's bytes kept.
-  EXPECT_TRUE(fs::exists(pending()));
-  EXPECT_EQ(test::file_bytes(db()), file_before);
-  EXPECT_EQ(test::names_with_prefix(dir(), "varno.db.pre_restore.").size(), 0u);
-  EXPECT_EQ(test::names_with_prefix(dir(), "varno.db.restore.failed.").size(), 0u);
-  EXPECT_EQ(test::names_with_prefix(dir(), "varno.db-wal.refused-").size(), 1u);
-
-  // The log set aside, the next start installs the restore, archiving the old file without it.
-  test::ScriptedApp again;
-  auto state = start(again);
-  ASSERT_TRUE(state);
-  stop(state);
-  EXPECT_TRUE(again.scripted_dialogs.shown.empty());
-  EXPECT_EQ(test::query_text(db(), "SELECT name FROM users"), "restored");
-  EXPECT_FALSE(fs::exists(pending()));
-  const auto archives = test::names_with_prefix(dir(), "varno.db.pre_restore.");
-  ASSERT_EQ(archives.size(), 1u);
-  EXPECT_EQ(users((dir() / archives[0]).string()), "1");
 }
 
 }  // namespace
