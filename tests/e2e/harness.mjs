@@ -381,6 +381,23 @@ function keysTo(driver, css, keys, gap, extra) {
   )
 }
 
+// Holds a lock on a database file from another process, as a second program writing it would, begun with
+// `begin` ("BEGIN EXCLUSIVE" keeps readers of a rollback-journal file out; "BEGIN IMMEDIATE" keeps other
+// writers of any file waiting for the engine's busy time-out, 5 s, and then failing). Answers the lock's
+// release.
+export async function holdDatabase(file, begin) {
+  const holder = spawn('sqlite3', ['-batch', file], { stdio: ['pipe', 'pipe', 'inherit'] })
+  const ended = new Promise((resolve) => holder.on('exit', resolve))
+  let out = ''
+  holder.stdout.on('data', (chunk) => (out += chunk))
+  holder.stdin.write(`${begin};\nSELECT 'held';\n`)
+  await poll(() => out.includes('held'), 10000, `the lock on ${file}`)
+  return async () => {
+    holder.stdin.end('COMMIT;\n')
+    await ended
+  }
+}
+
 // Runs `before` (page-side source, with `args` as arguments), reloads the page and waits for the new page
 // on the login route, plus `ready` (a page-side condition) when given. The page being left is marked, so
 // that it is never taken for the new one.

@@ -10,10 +10,9 @@
 // payment after a scan into its amount, at 1280x800 and 1100x700.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
 import { join } from 'node:path'
 import { Key } from 'selenium-webdriver'
-import { APP, catalogText, invokeOk, keysToBody, keysToField, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+import { APP, catalogText, holdDatabase, invokeOk, keysToBody, keysToField, poll, screenshot, startShop, storeLogin } from './harness.mjs'
 
 const SUITE = 'pos_scan_checkout'
 const PIN = '1234'
@@ -37,21 +36,6 @@ const click = async (driver, css) => (await driver.findElement({ css })).click()
 const pill = (driver) => shown(driver, '[data-pos="scanner"]')
 // The sale is being stored: payment's cancel button waits for it.
 const storing = (driver) => driver.executeScript(`return document.querySelector('[data-action="cancel-payment"]')?.disabled === true`)
-
-// Holds the database's write lock from another process, as a second writer would: the program's store
-// waits for it (up to the engine's busy time-out of 5 s, then fails). Answers the lock's release.
-async function holdWrites(file) {
-  const holder = spawn('sqlite3', ['-batch', file], { stdio: ['pipe', 'pipe', 'inherit'] })
-  const ended = new Promise((resolve) => holder.on('exit', resolve))
-  let out = ''
-  holder.stdout.on('data', (chunk) => (out += chunk))
-  holder.stdin.write("BEGIN IMMEDIATE;\nSELECT 'held';\n")
-  await poll(() => out.includes('held'), 10000, 'the write lock')
-  return async () => {
-    holder.stdin.end('COMMIT;\n')
-    await ended
-  }
-}
 
 describe('scans while a sale is paid, stored or its receipt reprinted', () => {
   let folder
@@ -120,7 +104,7 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
   it('keeps a scan made while the sale is stored, and once the receipt shows it starts the next cart', async () => {
     await paidCart()
     const before = (await sales()).length
-    const release = await holdWrites(db)
+    const release = await holdDatabase(db, 'BEGIN IMMEDIATE')
     try {
       await keysToBody(driver, ['F10'])
       await poll(() => storing(driver), 5000, 'the sale being stored')
@@ -148,7 +132,7 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
   it('keeps the cart of a sale whose store fails: a scan made meanwhile joins it, an unknown code is named', async () => {
     await paidCart()
     const before = (await sales()).length
-    const release = await holdWrites(db)
+    const release = await holdDatabase(db, 'BEGIN IMMEDIATE')
     try {
       await keysToBody(driver, ['F10'])
       await poll(() => storing(driver), 5000, 'the sale being stored')

@@ -4,31 +4,16 @@
 // afterwards.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync, spawn } from 'node:child_process'
+import { execFileSync } from 'node:child_process'
 import { join } from 'node:path'
 import { By } from 'selenium-webdriver'
 import { answerChooser, childrenOf, endAll, programPid, running } from './chooser.mjs'
-import { APP, catalogText, makeDataFolder, pageCall, poll, screenshot, startProgram, waitForWindow } from './harness.mjs'
+import { APP, catalogText, holdDatabase, makeDataFolder, pageCall, poll, screenshot, startProgram, waitForWindow } from './harness.mjs'
 
 const kRestartMs = 90000
 
 const unitNames = (db) =>
   execFileSync('sqlite3', ['-readonly', '-batch', db, 'SELECT name FROM units ORDER BY name']).toString().split('\n').filter(Boolean)
-
-// Holds an exclusive lock on a database file from another process, as a program writing it would: a reader
-// of the file waits for the engine's busy time-out (5 s) and then fails. Answers the lock's release.
-async function lockFile(file) {
-  const holder = spawn('sqlite3', ['-batch', file], { stdio: ['pipe', 'pipe', 'inherit'] })
-  const ended = new Promise((resolve) => holder.on('exit', resolve))
-  let out = ''
-  holder.stdout.on('data', (chunk) => (out += chunk))
-  holder.stdin.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n")
-  await poll(() => out.includes('locked'), 10000, 'the lock on the backup')
-  return async () => {
-    holder.stdin.end('COMMIT;\n')
-    await ended
-  }
-}
 
 describe('restore from the backup tab', () => {
   let folder
@@ -86,7 +71,7 @@ describe('restore from the backup tab', () => {
     for (const locale of ['ru', 'kk', 'en']) {
       await js(`${APP}.$i18n.locale = arguments[0]`, locale)
       if (locale === 'en') await driver.manage().window().setRect({ width: 1100, height: 700 })
-      const release = await lockFile(backup)
+      const release = await holdDatabase(backup, 'BEGIN EXCLUSIVE')
       try {
         await find('[data-test=backup-restore]').click()
         await answerChooser(pid, () => find('[data-test=restore-confirm]').click(), { keys: ['ctrl+l'], path: backup, last: 'Return' })
