@@ -88,6 +88,7 @@ TEST_F(DataFiles, SnapshotsLeftByAKilledRunAreRemovedAtStartAndNothingElse) {
       {"its log while it was checked", with_ulid("varno.db.restore.{U}.tmp-wal")},
       {"its shared memory", with_ulid("varno.db.restore.{U}.tmp-shm")},
       {"a journal whose snapshot is gone", with_ulid("varno_backup_2024-06-02.db.{U}.tmp-journal", kOtherUlid)},
+      {"a last-backup record's rewrite", with_ulid("varno_last_backup.txt.{U}.tmp")},
   };
   const NameCase kept[] = {
       {"the daily backup itself", "varno_backup_2024-06-01.db"},
@@ -105,6 +106,7 @@ TEST_F(DataFiles, SnapshotsLeftByAKilledRunAreRemovedAtStartAndNothingElse) {
       {"a set-aside restore", with_ulid("varno.db.restore.failed.{U}")},
       {"a replaced database", with_ulid("varno.db.pre_restore.{U}.db")},
       {"a file of the owner's", "notes.tmp"},
+      {"the last-backup record", "varno_last_backup.txt"},
   };
   fs::create_directories(data_dir());
   for (const auto& c : removed) test::write_file(data_dir() / c.name, "half a snapshot");
@@ -198,8 +200,13 @@ TEST_F(DataFiles, AnOlderFolderReadableByAllIsMadePrivateWithTheProgramsOwnFiles
   test::make_database(db(), "old");
   const std::string archive = with_ulid("varno.db.pre_restore.{U}.db");
   const std::string set_aside = with_ulid("varno.db.restore.failed.{U}");
-  const std::vector<std::string> ours = {"varno.db", "varno_backup_2024-06-01.db", "varno_last_backup.txt", archive,
-                                         set_aside};
+  const std::vector<std::string> ours = {"varno.db",
+                                         "varno_backup_2024-06-01.db",
+                                         "varno_last_backup.txt",
+                                         archive,
+                                         set_aside,
+                                         "varno.db-wal.refused-2024-06-01",
+                                         "varno.db-shm.refused-2024-06-01-2"};
   const std::vector<std::string> others = {"notes.txt", "varno_backup.db", "varno_backup_2024-06-01.db.copy"};
   for (const auto& name : ours)
     if (!fs::exists(data_dir() / name)) test::write_file(data_dir() / name, "ours");
