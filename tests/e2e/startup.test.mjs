@@ -15,6 +15,8 @@ const SUITE = 'startup'
 const APP_ID = 'kz.varno.pos'
 const SLOW_MS = 25000
 const shim = process.env.VARNO_SLOW_LOG_CHECK
+// The layer comes first; what the suite itself runs under (a clock moved by libfaketime) stays loaded.
+const preloadWith = (library) => [library, process.env.LD_PRELOAD].filter(Boolean).join(' ')
 
 const cardsShown = (driver) => driver.executeScript(`return document.querySelectorAll('[data-user-id]').length > 0`)
 // The start-up notice as shown: its step, its sentence and the line under it; null when none is shown.
@@ -89,7 +91,7 @@ describe('the window during the start-up', () => {
     assert.ok(existsSync(`${db}-wal`))
     const started = Date.now()
     const program = await startProgram(folder, {
-      env: { LD_PRELOAD: shim, VARNO_SLOW_LOG_CHECK_MS: String(SLOW_MS) },
+      env: { LD_PRELOAD: preloadWith(shim), VARNO_SLOW_LOG_CHECK_MS: String(SLOW_MS) },
       waitForStart: false,
     })
     const driver = program.driver
@@ -134,7 +136,7 @@ describe('the window during the start-up', () => {
     sql(pending, 'PRAGMA journal_mode = DELETE')
     leaveForeignWriterLog(db, 'crash')
     const program = await startProgram(folder, {
-      env: { LD_PRELOAD: shim, VARNO_SLOW_LOG_CHECK_MS: String(SLOW_MS) },
+      env: { LD_PRELOAD: preloadWith(shim), VARNO_SLOW_LOG_CHECK_MS: String(SLOW_MS) },
       waitForStart: false,
     })
     const driver = program.driver

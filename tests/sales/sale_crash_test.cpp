@@ -282,7 +282,9 @@ TEST_F(SaleCrashTest, AfterACutBesideAnotherWriterTheStartRarelyChecksTheLogInAC
     SCOPED_TRACE(round);
     const std::filesystem::path store = store_root / std::to_string(round);
     std::filesystem::create_directories(store);
-    child_env_ = {{"LD_PRELOAD", POWER_CUT_SHIM}, {"POWER_CUT_DIR", dir.string()}, {"POWER_CUT_STORE", store.string()}};
+    child_env_ = {{"LD_PRELOAD", preload_with(POWER_CUT_SHIM)},
+                  {"POWER_CUT_DIR", dir.string()},
+                  {"POWER_CUT_STORE", store.string()}};
     const auto before = folder_state(dir);
     pid_t writer = 0;
     FILE* writer_out = nullptr;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -14,6 +15,13 @@
 #include "startup/startup_support.h"
 
 namespace varno::test {
+
+// LD_PRELOAD for a child run under `library` too: it comes first, and what the test itself runs under (a
+// clock moved by libfaketime, say) stays loaded.
+inline std::string preload_with(const char* library) {
+  const char* inherited = std::getenv("LD_PRELOAD");
+  return inherited && *inherited ? std::string(library) + " " + inherited : std::string(library);
+}
 
 // The folder's regular files by name: their inode and content.
 struct FileState {

@@ -33,7 +33,7 @@ std::string run_until_cut(const fs::path& root, const fs::path& dir, const fs::p
   if (pid == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
-    ::setenv("LD_PRELOAD", POWER_CUT_SHIM, 1);
+    ::setenv("LD_PRELOAD", test::preload_with(POWER_CUT_SHIM).c_str(), 1);
     ::setenv("POWER_CUT_DIR", fs::canonical(dir).c_str(), 1);
     ::setenv("POWER_CUT_STORE", store.c_str(), 1);
     ::execl(POWER_CUT_CHILD, POWER_CUT_CHILD, root.c_str(), kOwner, static_cast<char*>(nullptr));
@@ -68,11 +68,16 @@ TEST(PowerCut, TheDaysBackupAndItsRecordSurviveACutRightAfterIt) {
     }
     const auto before = test::folder_state(dir);
 
+    // The program names the backup by its own local date, which a run at midnight may take on either side.
+    const std::string day_before = timeutil::local_date_text();
     ASSERT_EQ(run_until_cut(tmp.path(), dir, store), "backed up");
+    const std::string day_after = timeutil::local_date_text();
     ASSERT_TRUE(fs::exists(store / "names")) << "the shim saw no sync of the folder";
     test::rebuild(dir, store, before);
 
-    const std::string today = timeutil::local_date_text();
+    const std::string record = test::file_bytes(dir / "varno_last_backup.txt");
+    const std::string today = record.substr(0, record.find('\n'));
+    ASSERT_TRUE(today == day_before || today == day_after) << record;
     const fs::path backup = dir / ("varno_backup_" + today + ".db");
     EXPECT_EQ(test::file_bytes(dir / "varno_last_backup.txt"), today + "\n" + backup.string() + "\n");
     ASSERT_TRUE(fs::exists(backup));
@@ -86,9 +91,11 @@ TEST(PowerCut, TheDaysBackupAndItsRecordSurviveACutRightAfterIt) {
     program.login_as(kOwner);
     const test::Answer again = program.call("auto_backup");
     EXPECT_TRUE(again.ok);
+    EXPECT_EQ(test::file_bytes(backup), backup_bytes);
+    // Past a local midnight since the first backup, the new day's is due: only the same day's call must write none.
+    if (timeutil::local_date_text() != today) continue;
     EXPECT_TRUE(again.value.is_null()) << again.value.dump();
     EXPECT_FALSE(cap.has("[backup] auto backup file written"));
-    EXPECT_EQ(test::file_bytes(backup), backup_bytes);
     EXPECT_EQ(test::names_with_prefix(dir, "varno_backup_").size(), std::string(name) == "no record yet" ? 1u : 2u);
   }
 }
