@@ -18,6 +18,8 @@ import { APP, catalogText, invokeOk, keysToBody, pageCall, poll, screenshot, sta
 const SUITE = 'pos_checkout'
 const PIN = '1234'
 const QUEUE = 'POS58'
+// A hand's gap between keys.
+const HAND = 150
 
 // Texts with Intl's no-break spaces made plain.
 const shown = (driver, css) =>
@@ -411,10 +413,13 @@ describe('checkout, receipt, parked carts and returns', () => {
     const fieldValue = () => driver.executeScript(`return document.querySelector(arguments[0])?.value ?? null`, qtyField)
     const focused = (css) => driver.executeScript(`return document.activeElement === document.querySelector(arguments[0])`, css)
     const stockOf = async () => (await invokeOk(driver, 'get_stock_levels')).find((s) => s.product_id === cheese.id).current_stock
-    // A click on the quantity, then keys as a person types them (to whatever has the focus).
+    // A click on the quantity, then keys at a person's pace (to whatever has the focus): keys and Enter as
+    // fast as a scanner sends them would be a scan there.
     const typeQty = async (...keys) => {
       await click(driver, qtyField)
-      await driver.actions().sendKeys(...keys).perform()
+      const typing = driver.actions()
+      for (const k of keys.flatMap((text) => [...text])) typing.pause(HAND).sendKeys(k)
+      await typing.perform()
     }
     // Each round sells 0.125 of the 3.875 kg received.
     const left = { ru: ['3.875', '3.75'], kk: ['3.75', '3.625'], en: ['3.625', '3.5'] }

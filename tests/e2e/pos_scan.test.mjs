@@ -1,8 +1,8 @@
 // Scans on the sales screen wherever the focus is, with key events timed as a keyboard-wedge scanner sends
 // them (20 ms apart, then Enter, or no Enter and the pause): an unknown code scanned into the search field
 // is named and leaves nothing for the next scan to join, digits typed by hand and Enter likewise, Escape
-// empties the field; a burst into a cart line's quantity or an open amount field is a scan, and the field
-// keeps what it held; a scan over the receipt of the sale just finished closes it and starts the next
+// empties the field; a burst into a cart line's quantity (a short code too, when its Enter comes as fast)
+// or an open amount field is a scan, and the field keeps what it held; a scan over the receipt of the sale just finished closes it and starts the next
 // cart; a single key typed slowly says nothing. Every sale is checked as stored. Screenshots of the named
 // unknown code, the quantity and amount fields after a scan and the next cart after a receipt, at
 // 1280x800 and 1100x700, in ru, kk and en.
@@ -78,10 +78,11 @@ describe('scans wherever the focus is', () => {
       invokeOk(driver, 'create_product', { name, barcode, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
     made.milk = await create('Молоко 2,5%', '4870002000028', '450')
     made.kefir = await create('Кефир 1%', '4870004000027', '520')
+    made.bread = await create('Хлеб белый', '20051', '180')
     await invokeOk(driver, 'receive_goods', {
       supplierId: null,
       notes: null,
-      lines: [made.milk, made.kefir].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '300' })),
+      lines: [made.milk, made.kefir, made.bread].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '300' })),
     })
     shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
     await storeLogin(driver, owner.id, PIN)
@@ -168,11 +169,23 @@ describe('scans wherever the focus is', () => {
     assert.deepEqual(await cartLines(driver), [[made.milk.name, '3'], [made.kefir.name, '1']])
     assert.equal(await valueOf(driver, qtyField(made.milk)), '3')
     await atBothSizes('quantity-scan-ru')
-    // A quantity typed, even as fast as a machine types, is still a quantity.
+    // A quantity typed by hand is still a quantity.
     await click(driver, qtyField(made.milk))
-    await keysToField(driver, qtyField(made.milk), [...'3,5', 'Enter'])
+    await keysToField(driver, qtyField(made.milk), [...'3,5', 'Enter'], HAND)
     await poll(async () => (await cartLines(driver))[0][1] === '3.5', 5000, 'the typed quantity')
     assert.deepEqual(await cartLines(driver), [[made.milk.name, '3.5'], [made.kefir.name, '1']])
+    // A short code scanned into the quantity with its Enter is a scan as well, known or not.
+    const typed = await valueOf(driver, qtyField(made.milk))
+    await keysToField(driver, qtyField(made.milk), [...made.bread.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 3, 5000, 'the short code scanned into the quantity added')
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '3.5'], [made.kefir.name, '1'], [made.bread.name, '1']])
+    assert.equal(await valueOf(driver, qtyField(made.milk)), typed)
+    assert.equal(await pill(driver), scanned(made.bread, '1'))
+    await keysToField(driver, qtyField(made.milk), [...'99999', 'Enter'], SCANNER)
+    await poll(async () => (await pill(driver)) === notFound('99999'), 5000, 'the short unknown code named')
+    assert.equal(await valueOf(driver, qtyField(made.milk)), typed)
+    await driver.executeScript(`document.activeElement.blur()`)
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '3.5'], [made.kefir.name, '1'], [made.bread.name, '1']])
   })
 
   it('takes a burst into an open amount field or on the keypad as a scan, and the amount stays', async () => {

@@ -26,7 +26,8 @@ export interface PosKeyHandlers {
 }
 
 // The fields a scan may come into: the search field, a cart line's quantity, a payment amount.
-const SCAN_FIELDS = '[data-pos-search], [data-cart-qty], [data-payment="amount"]'
+const QUANTITY_FIELD = '[data-cart-qty]'
+const SCAN_FIELDS = `[data-pos-search], ${QUANTITY_FIELD}, [data-payment="amount"]`
 // A modal dialog over the page (the exit guard, the shift and demo dialogs) keeps the keyboard; the
 // receipt is no such dialog: a scan over it starts the next cart.
 const MODAL = '[aria-modal="true"]'
@@ -79,6 +80,7 @@ export function usePosKeys({ state, searchField, scan, escape, actions, keypad, 
       editable: isEditable(target),
       inSearchField: target instanceof HTMLElement && target === searchField(),
       scanField: target instanceof HTMLInputElement && target.matches(SCAN_FIELDS),
+      quantityField: target instanceof HTMLInputElement && target.matches(QUANTITY_FIELD),
       inDialog: target instanceof Element && target.closest(MODAL) !== null,
       handled: event.defaultPrevented,
       paymentTarget: paymentTargetOf(target),

@@ -40,6 +40,8 @@ export interface KeyInput {
   // The target is a field of the screen that a scan may come into: the search field, a cart line's
   // quantity or a payment amount.
   scanField: boolean
+  // The target is a cart line's quantity field, whose Enter sets the line's quantity.
+  quantityField: boolean
   // The target is inside a modal dialog over the page, which keeps its keys to itself (the exit guard
   // does, though it is none of the dialogs that close on Escape).
   inDialog: boolean

@@ -47,6 +47,7 @@ export function key(name: string, extra: Partial<KeyInput> = {}): KeyInput {
     editable: false,
     inSearchField: false,
     scanField: false,
+    quantityField: false,
     inDialog: false,
     handled: false,
     paymentTarget: null,

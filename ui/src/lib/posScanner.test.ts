@@ -163,6 +163,19 @@ describe('scanner reader timing', () => {
       contexts: true,
     },
     {
+      name: 'in a cart line’s quantity, a short code whose Enter follows as fast as its keys is a scan and not the quantity',
+      steps: [...burst('20051', 1000, 20, 'guard'), { at: 1100, key: 'Enter', mode: 'guard' }],
+      commits: [[1100, '20051', 0]],
+      taken: [...Array(5).fill(false), true],
+      contexts: true,
+    },
+    {
+      name: 'in a cart line’s quantity, a quantity typed by hand and its Enter are the quantity’s',
+      steps: [...burst('3,5', 1000, 150, 'guard'), { at: 1450, key: 'Enter', mode: 'guard' }],
+      commits: [],
+      taken: [false, false, false, false],
+    },
+    {
       name: 'where Enter completes, a full code is a scan as in any field',
       steps: [...burst('4870004000027', 1000, 20, 'guard'), { at: 1260, key: 'Enter', mode: 'guard' }],
       commits: [[1260, '4870004000027']],
@@ -264,11 +277,14 @@ describe('how the scanner may read a key', () => {
   const field = key('4', { editable: true, scanField: true })
   const other = key('4', { editable: true })
   const amount = key('4', { editable: true, scanField: true, paymentTarget: 'amount' })
+  const quantity = key('4', { editable: true, scanField: true, quantityField: true })
   const cases: [string, Partial<PosKeyState>, KeyInput, ScanMode | null][] = [
     ['products tab with nothing open: the scanner takes the keys', {}, key('4'), 'take'],
     ['an error banner does not stop it', { errorShown: true }, key('4'), 'take'],
     ['the search field, a quantity or an amount: watched', {}, field, 'watch'],
-    ['a field of the screen in payment mode that is no amount (a cart quantity): watched', { paymentMode: true, keypadOpen: true }, field, 'watch'],
+    ['a field of the screen in payment mode that is no amount (the search field): watched', { paymentMode: true, keypadOpen: true }, field, 'watch'],
+    ['a cart line’s quantity, where Enter sets it: watched as where Enter completes', {}, quantity, 'guard'],
+    ['a cart line’s quantity in payment mode', { paymentMode: true, keypadOpen: true }, quantity, 'guard'],
     ['payment mode with no field: the keys stay the keypad’s, watched where Enter completes', { paymentMode: true }, key('4'), 'guard'],
     ['the keypad typing from the keyboard', { paymentMode: true, keypadOpen: true }, key('4'), 'guard'],
     ['an amount field in payment, where Enter completes', { paymentMode: true, keypadOpen: true }, amount, 'guard'],

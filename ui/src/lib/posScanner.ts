@@ -6,9 +6,10 @@ import { SCANNER_COMMIT_PAUSE_MS, SCANNER_KEY_GAP_MS, type KeyInput, type PosKey
 // is kept from the page until the code ends. 'watch': the characters go where they are typed (a field, a
 // button) and a burst is told a scan by its timing only once it ends; the field then gets back what it
 // held. 'guard': watched where Enter types nothing but acts (an amount field or the keypad typed from the
-// keyboard, where it completes the sale; a receipt, whose buttons it presses), so a shorter code is a scan
-// too when its Enter comes as fast as its keys: no hand types two keys and Enter each within the
-// scanner's gap, and a scan's Enter must never complete a sale nor a short code go unread over a receipt.
+// keyboard, where it completes the sale; a cart line's quantity, which it sets; a receipt, whose buttons it
+// presses), so a shorter code is a scan too when its Enter comes as fast as its keys: no hand types two
+// keys and Enter each within the scanner's gap, and a scan's Enter must never complete a sale, a short
+// code never become a quantity nor go unread over a receipt.
 export type ScanMode = 'take' | 'watch' | 'guard'
 
 // A single key is no barcode.
@@ -28,6 +29,7 @@ export function scannerMode(state: PosKeyState, key: KeyInput): ScanMode | null 
   if (state.receiptOpen || state.reprintOpen || !state.productsTab) return key.editable ? null : 'guard'
   if (state.submitting) return 'take'
   if ((state.paymentMode || state.keypadOpen) && (key.paymentTarget === 'amount' || !key.editable)) return 'guard'
+  if (key.quantityField) return 'guard'
   if (key.scanField) return 'watch'
   if (key.editable) return null
   return 'take'
