@@ -2,12 +2,14 @@
 // them (20 ms apart, then Enter): a scan made while the sale is being stored (the database held by another
 // process, so the store takes as long as the test wants) is kept and, once the receipt shows, closes it and
 // starts the next cart; a store that fails keeps the cart, which the scanned product joins and where an
-// unknown code is named; a scan over a receipt reprinted from the shift's history, or on the history tab,
-// brings back the cart left behind and goes into it; a scan into the amount field F9 focused never
-// completes the sale, a full code or a short one, while an amount and Enter typed by hand do, and the
-// short code over the receipt starts the next cart. Every sale is checked as stored. Screenshots of the
-// next cart after a stored sale, of the kept cart after a failed one, of the cart after a reprint and of
-// payment after a scan into its amount, at 1280x800 and 1100x700.
+// unknown code is named; a sale stored whose reading back is refused (the session ended meanwhile) keeps
+// the cart started since, a held scan and a later one, when its receipt, fetched again, is closed; a scan
+// over a receipt reprinted from the shift's history, or on the history tab, brings back the cart left
+// behind and goes into it; a scan into the amount field F9 focused never completes the sale, a full code
+// or a short one, while an amount and Enter typed by hand do, and the short code over the receipt starts
+// the next cart. Every sale is checked as stored. Screenshots of the next cart after a stored sale, of the
+// kept cart after a failed one and after an unread one, of the cart after a reprint and of payment after a
+// scan into its amount, at 1280x800 and 1100x700.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
@@ -161,6 +163,37 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1'], [made.kefir.name, '1']])
     assert.equal(detail.sale.total, '970')
     await click(driver, '[data-action="receipt-close"]')
+  })
+
+  it('keeps the next cart when the receipt of a sale read back only on a second try is closed', async () => {
+    await paidCart()
+    const before = (await sales()).length
+    const release = await holdDatabase(db, 'BEGIN IMMEDIATE')
+    try {
+      await keysToBody(driver, ['F10'])
+      await poll(() => storing(driver), 5000, 'the sale being stored')
+      // The session ends while the sale waits for the database, past its own check: the sale is stored and
+      // reading it back is refused.
+      await new Promise((r) => setTimeout(r, 500))
+      await invokeOk(driver, 'logout', {})
+      await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
+    } finally {
+      await release()
+    }
+    await poll(() => shown(driver, '[data-action="reload-sale"]'), 10000, 'the offer to fetch the stored sale again')
+    await poll(async () => (await cartLines(driver))[0]?.[0] === made.kefir.name, 5000, 'the held scan in the next cart')
+    await invokeOk(driver, 'authenticate', { userId: owner.id, pin: PIN })
+    assert.equal((await sales()).length, before + 1)
+    await keysToBody(driver, [...made.bread.barcode, 'Enter'], SCANNER)
+    await poll(async () => (await cartLines(driver)).length === 2, 5000, 'a scan since')
+    await click(driver, '[data-action="reload-sale"]')
+    await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt fetched again')
+    await click(driver, '[data-action="receipt-close"]')
+    await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the receipt closed')
+    assert.deepEqual(await cartLines(driver), [[made.kefir.name, '1'], [made.bread.name, '1']])
+    const detail = await newestSale(await sales())
+    assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1']])
+    await atBothSizes('after-unread-sale-ru')
   })
 
   it('closes a receipt reprinted from the history on a scan, and the product goes into the cart left behind', async () => {

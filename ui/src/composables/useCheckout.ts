@@ -7,6 +7,7 @@ import { errorText } from '../api/invoke'
 import { salesApi } from '../api/sales'
 import type { CreateSaleLine, CreateSalePayment, PaymentMethod, SaleDetail } from '../api/types'
 import { buildSalePayments, checkoutBlock } from '../lib/payments'
+import { receiptClose } from '../lib/receiptClose'
 import { findStockConflicts } from '../lib/stockGuard'
 import { useCartStore } from '../stores/cart'
 import { useShiftStore } from '../stores/shift'
@@ -129,17 +130,20 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
     await storing
   }
 
-  // Closing a reprint only closes it; closing the receipt of the sale just finished readies the next cart.
+  // Closing a reprint only closes it; closing the receipt of the sale just finished readies the next cart,
+  // unless one was started after the sale, which stays as it is.
   function closeReceipt(): void {
-    if (history.reprintDetail.value) {
+    const close = receiptClose({ reprintOpen: history.reprintDetail.value !== null, cartEmpty: cart.isEmpty })
+    if (close === 'close-reprint') {
       history.closeReprint()
       return
     }
-    payment.closePayment()
     lastSaleDetail.value = null
-    cart.clearCart()
-    age.resetAgeWarning()
-    payment.resetAmounts()
+    if (close === 'ready-next-cart') {
+      payment.closePayment()
+      age.resetAgeWarning()
+      payment.resetAmounts()
+    }
     notices.success.set('pos.sale_created')
     focus.focusSearch()
   }
