@@ -23,7 +23,8 @@ done
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in /usr/bin/varno /usr/bin/samplefill /usr/share/applications/kz.varno.pos.desktop \
   /usr/share/metainfo/kz.varno.pos.metainfo.xml /usr/share/icons/hicolor/scalable/apps/kz.varno.pos.svg \
-  /usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/kz.varno.pos.png; do
+  /usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/kz.varno.pos.png \
+  /usr/share/doc/varno/copyright; do
   grep -qx "$path" "$work/contents" || fail "the package lacks $path"
 done
 
@@ -40,6 +41,10 @@ for line in "Name=Varno POS" "Comment=Offline desktop POS and inventory app for 
   grep -qxF "$line" "$entry" || fail "the entry lacks $line"
 done
 grep -q '^Comment\[ru\]=.' "$entry" && grep -q '^Comment\[kk\]=.' "$entry" || fail "the entry lacks the ru or kk comment"
+# The fonts the page draws with travel with their licences.
+for font in "@fontsource/inter" "@fontsource/dejavu-mono" primeicons; do
+  grep -q "($font [0-9]" "$root/usr/share/doc/varno/copyright" || fail "the notices lack $font"
+done
 appstreamcli validate --no-net "$root/usr/share/metainfo/kz.varno.pos.metainfo.xml" || fail "appstreamcli validate"
 
 [ "$("$root/usr/bin/varno" --version)" = "Varno $version" ] || fail "varno --version: $("$root/usr/bin/varno" --version)"
