@@ -25,6 +25,7 @@
 #include "db/error.h"
 #include "db/file_checks.h"
 #include "db/migrations.h"
+#include "db/read_file.h"
 #include "db/schema_objects.h"
 #include "db/sqlite.h"
 
@@ -37,18 +38,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t kKernelCopyChunk = std::size_t{1} << 30;  // bytes asked of the kernel per call
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 16;       // bytes per read where it cannot copy
 
-// Copies `from` to a new file `to` that only its owner may read (the database holds PIN hashes).
-std::error_code copy_private(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return last_errno();
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) {
-    auto ec = last_errno();
-    ::close(in);
-    return ec;
-  }
+// Copies what `in` holds, from its start, into `out`.
+std::error_code copy_all(int in, int out) {
   std::error_code ec;
-  if (::fchmod(out, 0600) != 0) ec = last_errno();
   while (!ec) {
     const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kKernelCopyChunk, 0);
     if (n == 0) break;
@@ -72,10 +64,58 @@ std::error_code copy_private(const std::string& from, const std::string& to) {
     }
     break;
   }
-  if (::close(out) != 0 && !ec) ec = last_errno();
-  ::close(in);
   return ec;
 }
+
+// Copies `from` to a new file `to` that only its owner may read (the database holds PIN hashes).
+std::error_code copy_private(int from, const std::string& to) {
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) return last_errno();
+  std::error_code ec;
+  if (::fchmod(out, 0600) != 0) ec = last_errno();
+  if (!ec) ec = copy_all(from, out);
+  if (::close(out) != 0 && !ec) ec = last_errno();
+  return ec;
+}
+
+// A trial's copy, made private and held by a shared lock on its own descriptor from the moment it is
+// made, so that another start's removal of leftovers passes it by. That removal takes the exclusive lock
+// before it removes a copy and keeps it while it does, so a copy that it took first is gone from its name
+// once our lock is granted: then it is made again. The descriptor is closed after SQLite's handles of the
+// copy (closing it before would drop their locks).
+constexpr int kCopyAttempts = 5;
+
+struct HeldCopy {
+  int fd = -1;
+  std::error_code ec;
+  explicit HeldCopy(const std::string& path) {
+    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        ec = last_errno();
+        return;
+      }
+      struct stat held {};
+      struct stat named {};
+      if (::fchmod(fd, 0600) != 0 || ::flock(fd, LOCK_SH) != 0 || ::fstat(fd, &held) != 0) {
+        ec = last_errno();
+        ::unlink(path.c_str());
+        release();
+        return;
+      }
+      if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) return;
+      release();  // removed before the lock was ours
+    }
+    ec = std::make_error_code(std::errc::resource_unavailable_try_again);
+  }
+  void release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ~HeldCopy() { release(); }
+  HeldCopy(const HeldCopy&) = delete;
+  HeldCopy& operator=(const HeldCopy&) = delete;
+};
 
 // Damage in what SQLite read says the replay broke the file; anything else says it could not be read.
 bool is_damage(int code) {
@@ -146,19 +186,18 @@ Trial trial_at(const std::string& db_path, const std::string& wal_path, const st
       for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((copy + suffix).c_str());
     }
   } remove{copy};
-  if (auto ec = copy_private(db_path, copy))
-    return {Trial::Unchecked, Trial::None, "copy of the database: " + ec.message()};
-  // Held while the copy is in use, so that another start's removal of leftovers passes it by; closed after
-  // SQLite's handles of the copy (closing it before would drop their locks).
-  struct Hold {
-    int fd;
-    ~Hold() {
-      if (fd >= 0) ::close(fd);
-    }
-  } hold{::open(copy.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (hold.fd >= 0) ::flock(hold.fd, LOCK_SH);
-  if (auto ec = copy_private(wal_path, copy + "-wal"))
-    return {Trial::Unchecked, Trial::None, "copy of the log: " + ec.message()};
+  const HeldCopy held(copy);
+  if (held.ec) return {Trial::Unchecked, Trial::None, "copy of the database: " + held.ec.message()};
+  {
+    const ReadFile live(db_path);
+    const std::error_code ec = live.fd < 0 ? last_errno() : copy_all(live.fd, held.fd);
+    if (ec) return {Trial::Unchecked, Trial::None, "copy of the database: " + ec.message()};
+  }
+  {
+    const ReadFile log(wal_path);
+    const std::error_code ec = log.fd < 0 ? last_errno() : copy_private(log.fd, copy + "-wal");
+    if (ec) return {Trial::Unchecked, Trial::None, "copy of the log: " + ec.message()};
+  }
 
   std::unique_ptr<Connection> file;
   try {
@@ -180,13 +219,17 @@ Trial trial_at(const std::string& db_path, const std::string& wal_path, const st
   }
 }
 
-// Whether a trial of another process runs on the copy `copy` (its main file) now.
-bool copy_in_use(const fs::path& copy) {
-  const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return busy;
+// Removes `path`, a trial's leftover, unless a trial holds the copy `owner` (its main file) now. The copy's
+// exclusive lock is kept while the file goes, so that a trial making or taking the copy meanwhile waits and
+// then finds it gone, instead of losing it in the middle of its check.
+void remove_unless_in_use(const fs::path& owner, const fs::path& path) {
+  const int fd = ::open(owner.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    return;
+  }
+  ::unlink(path.c_str());
+  if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
@@ -208,8 +251,7 @@ void remove_trial_leftovers(const std::string& db_path) {
     if (!data_folder::is_log_check(name, db_name) || !it->is_regular_file(ec)) continue;
     // The copy's log, shared memory and journal go with it: it is in use while its own name is held.
     const std::string_view own = data_folder::companion_of(name).value_or(name);
-    if (copy_in_use(db.parent_path() / std::string(own))) continue;
-    fs::remove(it->path(), ec);
+    remove_unless_in_use(db.parent_path() / std::string(own), it->path());
   }
 }
 
