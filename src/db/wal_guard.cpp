@@ -134,6 +134,7 @@ enum class Verdict {
   Damaged,    // its replay damages the file
   Unchecked,  // the copy could not be made or read
   Left,       // not checked: a pending restore checks it in its archive of the file
+  Gone,       // no longer beside the file when the check began: another start set it aside
 };
 
 struct Judgement {
@@ -194,6 +195,7 @@ Judgement judge(const std::string& db_path, const std::string& wal_path, const s
   switch (trial.outcome) {
     case Trial::Sound: j.verdict = Verdict::Sound; break;
     case Trial::Unchecked: j.verdict = Verdict::Unchecked; break;
+    case Trial::Gone: j.verdict = Verdict::Gone; break;
     case Trial::Unsound:
       j.verdict = trial.finding == Trial::Stranger    ? Verdict::Foreign
                   : trial.finding == Trial::SalesLost ? Verdict::SalesLost
@@ -286,7 +288,8 @@ const char* verdict_name(Verdict v) {
   std::string aside = wal_aside;
   const std::string shm_path = db_path + "-shm";
   struct stat shm {};
-  if (::lstat(shm_path.c_str(), &shm) == 0) {
+  // Unless another start, which found the log gone and went on without it, already has its own open.
+  if (::lstat(shm_path.c_str(), &shm) == 0 && !locked_by_another(shm_path, kShmDeadManSwitch, 1)) {
     std::error_code shm_ec;
     const std::string shm_aside = set_aside(shm_path, shm_ec);
     if (!shm_aside.empty()) aside += " и " + shm_aside;
@@ -365,7 +368,10 @@ bool claim_write_ahead_log(const std::string& db_path, bool restore_next) {
         log::info(kTarget, "write-ahead log left for the pending restore's archive", {{"wal", wal_path}});
         return true;
       }
-      if (j.verdict == Verdict::Sound) {
+      if (j.verdict == Verdict::Gone) {
+        // As though it had never been there: the file opens as it is, without it.
+        log::info(kTarget, "write-ahead log gone before it was checked", {{"wal", wal_path}});
+      } else if (j.verdict == Verdict::Sound) {
         const Record named{Record::Live, j.facts.id, j.facts.page_size, j.facts.committed, j.facts.committed};
         if (!writer->name(named))
           throw AppError::internal(

@@ -26,7 +26,9 @@ namespace varno::db {
 // holds open at the moment is that process's log of this file, and is not read. Throws AppError Internal (a
 // sentence for the start-up dialog) when the record cannot be written (nothing is written), when the log
 // could not be checked (every file left as it was), or when it is refused: the file keeps its bytes, and the
-// log and its shared memory are set aside beside it as "{db}-wal.refused-{local date}" (and "-shm.").
+// log and its shared memory are set aside beside it as "{db}-wal.refused-{local date}" (and "-shm.", unless
+// another process has that open). A log that is gone before its check (another start set it aside) is as
+// none: the file opens as it is.
 //
 // With `restore_next` (a pending restore is about to replace the file), a log that would be checked in a
 // copy is neither checked nor claimed, and the answer is true: the restore replays it into its archive of

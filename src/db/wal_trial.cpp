@@ -186,6 +186,13 @@ Trial trial_at(const std::string& db_path, const std::string& wal_path, const st
       for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((copy + suffix).c_str());
     }
   } remove{copy};
+  // The log is read through one descriptor from here on: another start that sets it aside meanwhile
+  // moves its name, not its bytes, and the check goes on with the log as it was found.
+  const ReadFile log(wal_path);
+  if (log.fd < 0) {
+    if (errno == ENOENT) return {Trial::Gone, Trial::None, "the log is no longer beside the database"};
+    return {Trial::Unchecked, Trial::None, "the log: " + last_errno().message()};
+  }
   const HeldCopy held(copy);
   if (held.ec) return {Trial::Unchecked, Trial::None, "copy of the database: " + held.ec.message()};
   {
@@ -193,11 +200,8 @@ Trial trial_at(const std::string& db_path, const std::string& wal_path, const st
     const std::error_code ec = live.fd < 0 ? last_errno() : copy_all(live.fd, held.fd);
     if (ec) return {Trial::Unchecked, Trial::None, "copy of the database: " + ec.message()};
   }
-  {
-    const ReadFile log(wal_path);
-    const std::error_code ec = log.fd < 0 ? last_errno() : copy_private(log.fd, copy + "-wal");
-    if (ec) return {Trial::Unchecked, Trial::None, "copy of the log: " + ec.message()};
-  }
+  if (auto ec = copy_private(log.fd, copy + "-wal"))
+    return {Trial::Unchecked, Trial::None, "copy of the log: " + ec.message()};
 
   std::unique_ptr<Connection> file;
   try {

@@ -16,6 +16,7 @@ struct Trial {
     Sound,      // the log replays into a sound file of this program that keeps everything the file held
     Unsound,    // the replay breaks the file, or it would lose what the file holds: not this file's log
     Unchecked,  // the copy could not be made or read (a full disk, an I/O error)
+    Gone,       // the log was no longer beside the file when the trial began (another start set it aside)
   } outcome;
   // What made it unsound.
   enum Finding {
