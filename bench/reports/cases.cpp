@@ -68,7 +68,9 @@ std::vector<Executed> old_statements(const Case& c) {
   };
   namespace old = varno::reports::reference;
   if (c.command == "get_revenue_report") {
-    auto [pf, pt] = varno::reports::previous_period(c.range.from, c.range.to);
+    const auto previous = varno::reports::previous_of(varno::reports::read_period(c.range.from, c.range.to));
+    const std::string pf = varno::timeutil::date_from_days(previous.first);
+    const std::string pt = varno::timeutil::date_from_days(previous.last);
     return {period(old::kRevenueEvents, from, to), period(old::kRevenueEvents, literal(pf), literal(pt)),
             period(old::kPaymentEvents, from, to), period(old::kProductEvents, from, to)};
   }
