@@ -180,14 +180,24 @@ TEST_F(SaleCrashTest, TheStartAfterAKillReplaysTheLogTheCrashLeft) {
 }
 
 // Another program on the same file (an owner's script): it adds a row, says so, and waits 0-30 ms, again
-// and again, through SQLite's own WAL coordination, until it is killed.
+// and again, through SQLite's own WAL coordination, until it is killed. Like any careful script it tries a
+// row again when SQLite answers busy at once (as it may while a log is recovered beside a start); a row is
+// said only once it is committed.
 constexpr const char* kOutsideWriter = R"py(
 import random, sqlite3, sys, time
 c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
 i = 0
 while True:
     name = "снаружи %s %d" % (sys.argv[2], i)
-    c.execute("INSERT INTO units (id, name) VALUES (?, ?)", ("OUT%s%018d" % (sys.argv[2], i), name))
+    try:
+        c.execute("INSERT INTO units (id, name) VALUES (?, ?)", ("OUT%s%018d" % (sys.argv[2], i), name))
+    except sqlite3.OperationalError as e:
+        if "locked" not in str(e) and "busy" not in str(e):
+            raise
+        if c.in_transaction:
+            c.execute("ROLLBACK")
+        time.sleep(0.01)
+        continue
     print(name, flush=True)
     i += 1
     time.sleep(random.random() * 0.03)
