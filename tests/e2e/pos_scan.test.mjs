@@ -8,30 +8,11 @@
 // 1280x800 and 1100x700, in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { APP, catalogText, invokeOk, keysToBody, keysToField, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+import { APP, catalogText, invokeOk, keysToBody, keysToField, poll, screenshot } from './harness.mjs'
+import { HAND, SCANNER, SEARCH, SIZES, UNKNOWN, atBothSizes as shotsAt, cartLines, click, newestSale, openScanShop, pill, shown, valueOf } from './scan_shop.mjs'
 
 const SUITE = 'pos_scan'
-const PIN = '1234'
-const UNKNOWN = '4870009999998'
-// A scanner's key gap, and a hand's.
-const SCANNER = 20
-const HAND = 150
-const SEARCH = '[data-pos-search]'
-const SIZES = [
-  [1280, 800],
-  [1100, 700],
-]
-
-const shown = (driver, css) =>
-  driver.executeScript(
-    `const e = document.querySelector(arguments[0]); return e ? e.textContent.replace(/[\\s\\u00a0\\u202f]+/g, ' ').trim() : null`,
-    css,
-  )
-const valueOf = (driver, css) => driver.executeScript(`return document.querySelector(arguments[0])?.value ?? null`, css)
-const cartLines = (driver) => driver.executeScript(`return ${APP}.$pinia._s.get('cart').items.map((l) => [l.name, l.quantity])`)
-const click = async (driver, css) => (await driver.findElement({ css })).click()
 const pause = (ms) => new Promise((r) => setTimeout(r, ms))
-const pill = (driver) => shown(driver, '[data-pos="scanner"]')
 
 describe('scans wherever the focus is', () => {
   let folder
@@ -40,7 +21,7 @@ describe('scans wherever the focus is', () => {
   let owner
   let cash
   let shift
-  const made = {}
+  let made
 
   const notFound = (code, locale = 'ru') => catalogText(locale, 'pos.scanner.not_found', { barcode: code })
   const scanned = (product, qty) => catalogText('ru', 'pos.scanner.scanned', { name: product.name, qty })
@@ -51,43 +32,21 @@ describe('scans wherever the focus is', () => {
     await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, locale)
   }
 
-  // Screenshots of the screen as it is, at both window sizes.
-  async function atBothSizes(name) {
-    for (const [width, height] of SIZES) {
-      await driver.manage().window().setRect({ width, height })
-      await screenshot(driver, SUITE, `${name}-${width}x${height}`)
-    }
-    await driver.manage().window().setRect({ width: 1280, height: 800 })
-  }
+  const atBothSizes = (name) => shotsAt(driver, SUITE, name)
 
   async function freshCart() {
     await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
     await keysToField(driver, SEARCH, ['Escape'])
   }
 
-  async function lastSale() {
-    const sales = await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })
-    const newest = sales.reduce((a, b) => (a.createdAt > b.createdAt || (a.createdAt === b.createdAt && a.id > b.id) ? a : b))
-    return invokeOk(driver, 'get_sale_detail', { saleId: newest.id })
-  }
+  const lastSale = async () => newestSale(driver, await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id }))
 
   before(async () => {
-    let unit
-    ;({ folder, program, driver, owner, cash, unit } = await startShop(PIN))
-    const create = (name, barcode, price) =>
-      invokeOk(driver, 'create_product', { name, barcode, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
-    made.milk = await create('Молоко 2,5%', '4870002000028', '450')
-    made.kefir = await create('Кефир 1%', '4870004000027', '520')
-    made.bread = await create('Хлеб белый', '20051', '180')
-    await invokeOk(driver, 'receive_goods', {
-      supplierId: null,
-      notes: null,
-      lines: [made.milk, made.kefir, made.bread].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '300' })),
-    })
-    shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
-    await storeLogin(driver, owner.id, PIN)
-    await driver.executeScript(`${APP}.$router.push('/pos')`)
-    await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen')
+    ;({ folder, program, driver, owner, cash, shift, made } = await openScanShop({
+      milk: ['Молоко 2,5%', '4870002000028', '450'],
+      kefir: ['Кефир 1%', '4870004000027', '520'],
+      bread: ['Хлеб белый', '20051', '180'],
+    }))
   })
 
   after(async () => {

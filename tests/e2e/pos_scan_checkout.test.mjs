@@ -14,28 +14,10 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
 import { Key } from 'selenium-webdriver'
-import { APP, catalogText, holdDatabase, invokeOk, keysToBody, keysToField, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+import { APP, catalogText, holdDatabase, invokeOk, keysToBody, keysToField, poll } from './harness.mjs'
+import { HAND, PIN, SCANNER, SEARCH, UNKNOWN, atBothSizes as shotsAt, cartLines, click, newestSale as newestOf, openScanShop, pill, shown, valueOf } from './scan_shop.mjs'
 
 const SUITE = 'pos_scan_checkout'
-const PIN = '1234'
-const UNKNOWN = '4870009999998'
-const SCANNER = 20
-const HAND = 150
-const SEARCH = '[data-pos-search]'
-const SIZES = [
-  [1280, 800],
-  [1100, 700],
-]
-
-const shown = (driver, css) =>
-  driver.executeScript(
-    `const e = document.querySelector(arguments[0]); return e ? e.textContent.replace(/[\\s\\u00a0\\u202f]+/g, ' ').trim() : null`,
-    css,
-  )
-const valueOf = (driver, css) => driver.executeScript(`return document.querySelector(arguments[0])?.value ?? null`, css)
-const cartLines = (driver) => driver.executeScript(`return ${APP}.$pinia._s.get('cart').items.map((l) => [l.name, l.quantity])`)
-const click = async (driver, css) => (await driver.findElement({ css })).click()
-const pill = (driver) => shown(driver, '[data-pos="scanner"]')
 // The sale is being stored: payment's cancel button waits for it.
 const storing = (driver) => driver.executeScript(`return document.querySelector('[data-action="cancel-payment"]')?.disabled === true`)
 
@@ -47,23 +29,13 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
   let cash
   let shift
   let db
-  const made = {}
+  let made
 
   const notFound = (code) => catalogText('ru', 'pos.scanner.not_found', { barcode: code })
   const scanned = (product, qty) => catalogText('ru', 'pos.scanner.scanned', { name: product.name, qty })
   const sales = () => invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })
-  const newestSale = (stored) => {
-    const newest = stored.reduce((a, b) => (a.createdAt > b.createdAt || (a.createdAt === b.createdAt && a.id > b.id) ? a : b))
-    return invokeOk(driver, 'get_sale_detail', { saleId: newest.id })
-  }
-
-  async function atBothSizes(name) {
-    for (const [width, height] of SIZES) {
-      await driver.manage().window().setRect({ width, height })
-      await screenshot(driver, SUITE, `${name}-${width}x${height}`)
-    }
-    await driver.manage().window().setRect({ width: 1280, height: 800 })
-  }
+  const newestSale = (stored) => newestOf(driver, stored)
+  const atBothSizes = (name) => shotsAt(driver, SUITE, name)
 
   // A cart of one milk, paid in full in cash, ready to be completed.
   async function paidCart() {
@@ -77,24 +49,13 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
   }
 
   before(async () => {
-    let unit
-    ;({ folder, program, driver, owner, cash, unit } = await startShop(PIN))
+    ;({ folder, program, driver, owner, cash, shift, made } = await openScanShop({
+      milk: ['Молоко 2,5%', '4870002000028', '450'],
+      kefir: ['Кефир 1%', '4870004000027', '520'],
+      // A shop's own short code, shorter than any retail barcode.
+      bread: ['Хлеб ржаной', '20512', '230'],
+    }))
     db = join(folder.root, 'data', 'kz.varno.pos', 'varno.db')
-    const create = (name, barcode, price) =>
-      invokeOk(driver, 'create_product', { name, barcode, unitId: unit.id, categoryId: null, price, minStock: '0', ageRestricted: false, isActive: true })
-    made.milk = await create('Молоко 2,5%', '4870002000028', '450')
-    made.kefir = await create('Кефир 1%', '4870004000027', '520')
-    // A shop's own short code, shorter than any retail barcode.
-    made.bread = await create('Хлеб ржаной', '20512', '230')
-    await invokeOk(driver, 'receive_goods', {
-      supplierId: null,
-      notes: null,
-      lines: [made.milk, made.kefir, made.bread].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '300' })),
-    })
-    shift = await invokeOk(driver, 'open_shift', { userId: owner.id })
-    await storeLogin(driver, owner.id, PIN)
-    await driver.executeScript(`${APP}.$router.push('/pos')`)
-    await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen')
     await driver.manage().window().setRect({ width: 1280, height: 800 })
   })
 
