@@ -25,6 +25,7 @@
 #include "db/wal_guard.h"
 #include "db/wal_reader.h"
 #include "db/wal_record.h"
+#include "startup/folder_start.h"
 #include "startup/startup_support.h"
 #include "support/fixture.h"
 
@@ -33,22 +34,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kDialogText =
-    "Не удалось открыть Varno.\nПроверьте доступ к папке данных и свободное место на диске.\n\nInternal error: ";
+constexpr std::string_view kDialogText = test::kStartFailedDialog;
 
-class FilesThatLie : public ::testing::Test {
+class FilesThatLie : public test::FolderStart {
  protected:
-  fs::path dir() const { return tmp_ / "xdg" / "data" / "kz.varno.pos"; }
-  std::string db() const { return (dir() / "varno.db").string(); }
-
-  // One start; answers its AppState (pool still open) or null.
-  std::shared_ptr<AppState> start(test::ScriptedApp& app) { return test::start_under(tmp_.path(), app); }
-  // Ends a start's hourly backup task (after the check it may be in) and closes its pool, as the program
-  // does when its window closes.
-  static void stop(const std::shared_ptr<AppState>& state) {
-    std::unique_lock held(*state->backup_lock);
-    state->pool->close_and_wait();
-  }
   // Every file of the data folder with its bytes (but SQLite's shared memory, which holds no data).
   std::map<std::string, std::string> folder() const {
     std::map<std::string, std::string> out;
@@ -167,7 +156,6 @@ class FilesThatLie : public ::testing::Test {
   }
 
   std::string aside_, aside_shm_;
-  test::TempDir tmp_;
   log::Capture cap_;
 };
 

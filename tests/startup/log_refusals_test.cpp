@@ -18,6 +18,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "core/ulid.h"
+#include "startup/folder_start.h"
 #include "startup/startup_support.h"
 #include "support/fixture.h"
 
@@ -26,19 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kDialogText =
-    "Не удалось открыть Varno.\nПроверьте доступ к папке данных и свободное место на диске.\n\nInternal error: ";
+constexpr std::string_view kDialogText = test::kStartFailedDialog;
 
-class LogRefusals : public ::testing::Test {
+class LogRefusals : public test::FolderStart {
  protected:
-  fs::path dir() const { return tmp_ / "xdg" / "data" / "kz.varno.pos"; }
-  std::string db() const { return (dir() / "varno.db").string(); }
-
-  std::shared_ptr<AppState> start(test::ScriptedApp& app) { return test::start_under(tmp_.path(), app); }
-  static void stop(const std::shared_ptr<AppState>& state) {
-    std::unique_lock held(*state->backup_lock);
-    state->pool->close_and_wait();
-  }
   // Every name of the data folder with its bytes, a link as its target, a folder as such.
   std::map<std::string, std::string> folder() const {
     std::map<std::string, std::string> out;
@@ -127,8 +119,6 @@ class LogRefusals : public ::testing::Test {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     return test::file_bytes(out);
   }
-
-  test::TempDir tmp_;
 };
 
 TEST_F(LogRefusals, ALogOrSharedMemorySqliteCannotUseIsNamedWithWhatIsWrong) {
