@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -21,6 +22,30 @@
 namespace varno::test {
 namespace {
 
+// Another program on the same file (an owner's script): it adds a row, says so, and waits 0-30 ms, again
+// and again, through SQLite's own WAL coordination, until it is killed. Like any careful script it tries a
+// row again when SQLite answers busy at once (as it may while a log is recovered beside a start); a row is
+// said only once it is committed.
+constexpr const char* kOutsideWriter = R"py(
+import random, sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
+i = 0
+while True:
+    name = "снаружи %s %d" % (sys.argv[2], i)
+    try:
+        c.execute("INSERT INTO units (id, name) VALUES (?, ?)", ("OUT%s%018d" % (sys.argv[2], i), name))
+    except sqlite3.OperationalError as e:
+        if "locked" not in str(e) and "busy" not in str(e):
+            raise
+        if c.in_transaction:
+            c.execute("ROLLBACK")
+        time.sleep(0.01)
+        continue
+    print(name, flush=True)
+    i += 1
+    time.sleep(random.random() * 0.03)
+)py";
+
 class SaleCrashTest : public ShopFixture {
  protected:
   struct Child {
@@ -28,13 +53,11 @@ class SaleCrashTest : public ShopFixture {
     FILE* out;
   };
 
-  Child start(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::string program = VARNO_SALES_CRASH_CHILD;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
+  // Runs `argv` (a program found on PATH or by its path) with its output on a pipe and child_env_ set.
+  Child spawn(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     pid_t pid = fork();
@@ -43,11 +66,23 @@ class SaleCrashTest : public ShopFixture {
       close(fds[0]);
       close(fds[1]);
       for (const auto& [name, value] : child_env_) setenv(name.c_str(), value.c_str(), 1);
-      execv(argv[0], argv.data());
+      execvp(args[0], args.data());
       _exit(127);
     }
     close(fds[1]);
     return {pid, fdopen(fds[0], "r")};
+  }
+
+  // The outside writer on the file, its rows tagged `tag`.
+  std::pair<pid_t, FILE*> outside_writer(const std::string& tag) {
+    Child c = spawn({"python3", "-c", kOutsideWriter, db_path_, tag});
+    return {c.pid, c.out};
+  }
+
+  Child start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{VARNO_SALES_CRASH_CHILD};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return spawn(std::move(argv));
   }
 
   // Starts the child, reads the ids of `answers` sales, runs `meanwhile` while it goes on selling, kills it
@@ -179,30 +214,6 @@ TEST_F(SaleCrashTest, TheStartAfterAKillReplaysTheLogTheCrashLeft) {
   }
 }
 
-// Another program on the same file (an owner's script): it adds a row, says so, and waits 0-30 ms, again
-// and again, through SQLite's own WAL coordination, until it is killed. Like any careful script it tries a
-// row again when SQLite answers busy at once (as it may while a log is recovered beside a start); a row is
-// said only once it is committed.
-constexpr const char* kOutsideWriter = R"py(
-import random, sqlite3, sys, time
-c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)
-i = 0
-while True:
-    name = "снаружи %s %d" % (sys.argv[2], i)
-    try:
-        c.execute("INSERT INTO units (id, name) VALUES (?, ?)", ("OUT%s%018d" % (sys.argv[2], i), name))
-    except sqlite3.OperationalError as e:
-        if "locked" not in str(e) and "busy" not in str(e):
-            raise
-        if c.in_transaction:
-            c.execute("ROLLBACK")
-        time.sleep(0.01)
-        continue
-    print(name, flush=True)
-    i += 1
-    time.sleep(random.random() * 0.03)
-)py";
-
 TEST_F(SaleCrashTest, AKillWhileAnotherProgramWritesTheFileLosesNothingAtTheNextStart) {
   set_block_zero_stock("false");
   std::string shift = open_shift_as(cashier_);
@@ -215,19 +226,7 @@ TEST_F(SaleCrashTest, AKillWhileAnotherProgramWritesTheFileLosesNothingAtTheNext
     pid_t writer = 0;
     FILE* writer_out = nullptr;
     auto start_writer = [&] {
-      int fds[2];
-      ASSERT_EQ(pipe(fds), 0);
-      writer = fork();
-      if (writer == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        const std::string tag = std::to_string(round);
-        execlp("python3", "python3", "-c", kOutsideWriter, db_path_.c_str(), tag.c_str(), nullptr);
-        _exit(127);
-      }
-      close(fds[1]);
-      writer_out = fdopen(fds[0], "r");
+      std::tie(writer, writer_out) = outside_writer(std::to_string(round));
       // Both write from here on.
       auto first = read_line(writer_out);
       ASSERT_TRUE(first) << "the outside writer did not start";
@@ -298,25 +297,12 @@ TEST_F(SaleCrashTest, AfterACutBesideAnotherWriterTheStartRarelyChecksTheLogInAC
     const auto before = folder_state(dir);
     pid_t writer = 0;
     FILE* writer_out = nullptr;
-    auto sold = sell_until_killed(
-        args, std::uniform_int_distribution<int>(10, 40)(rng), std::uniform_int_distribution<int>(0, 30000)(rng), [&] {
-          int fds[2];
-          ASSERT_EQ(pipe(fds), 0);
-          writer = fork();
-          if (writer == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            for (const auto& [name, value] : child_env_) setenv(name.c_str(), value.c_str(), 1);
-            const std::string tag = "c" + std::to_string(round);
-            execlp("python3", "python3", "-c", kOutsideWriter, db_path_.c_str(), tag.c_str(), nullptr);
-            _exit(127);
-          }
-          close(fds[1]);
-          writer_out = fdopen(fds[0], "r");
-          ASSERT_TRUE(read_line(writer_out)) << "the outside writer did not start";
-          usleep(std::uniform_int_distribution<int>(30000, 150000)(rng));
-        });
+    auto sold = sell_until_killed(args, std::uniform_int_distribution<int>(10, 40)(rng),
+                                  std::uniform_int_distribution<int>(0, 30000)(rng), [&] {
+                                    std::tie(writer, writer_out) = outside_writer("c" + std::to_string(round));
+                                    ASSERT_TRUE(read_line(writer_out)) << "the outside writer did not start";
+                                    usleep(std::uniform_int_distribution<int>(30000, 150000)(rng));
+                                  });
     ASSERT_TRUE(writer_out);
     kill(writer, SIGKILL);
     std::fclose(writer_out);
