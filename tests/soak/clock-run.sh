@@ -30,7 +30,8 @@ echo "suites at $start ($TZ)"
 # Every suite but the build's own checks (format, floor plan, chunks), the package's and the
 # restore-dialog stress (a soak of its own), which read no clock, and two that libfaketime itself breaks: it
 # moves an absolute deadline on the monotonic clock by its offset, so Python's sleep fails (the command-line
-# tool's suite) and asio's timer that is due at once, armed as such a deadline, never fires (the hourly
-# backup task's first check, whose dates come from a clock the test sets).
+# tool's suite, and the crash tests' outside writer, a python3 script beside the program) and asio's timer
+# that is due at once, armed as such a deadline, never fires (the hourly backup task's first check, whose
+# dates come from a clock the test sets).
 exec "$ctest" --test-dir "$build" --output-on-failure -j "$(nproc)" \
-  -E '^(format\.|layers\.|package\.|ui\.chunk|tools\.|e2e\.backup-stress$|backup\.BackupTest\.HourlyTaskChecksAtOnce)' "$@"
+  -E '^(format\.|layers\.|package\.|ui\.chunk|tools\.|e2e\.backup-stress$|backup\.BackupTest\.HourlyTaskChecksAtOnce|sales\.SaleCrashTest\.(AKillWhileAnotherProgram|AfterACutBesideAnotherWriter))' "$@"
