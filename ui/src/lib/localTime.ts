@@ -98,7 +98,8 @@ export function fromWallClock(year: number, month: number, day: number, hour = 0
   return new Date(lateHolds && !earlyHolds ? late : early)
 }
 
-const pad = (n: number, width = 2) => String(n).padStart(width, '0')
+// A number written with leading zeros to `width` digits (two unless told), as dates and clocks write it.
+export const pad = (n: number, width = 2) => String(n).padStart(width, '0')
 
 // "YYYY-MM-DD" of a calendar date (month and day from 1), the one way a date is written for the back end
 // and the date fields.

@@ -1,6 +1,6 @@
 // Reading the back end's shift times and what the shift controls show of them: the opening time as local
 // hours and minutes, and a closed shift's duration in whole hours and minutes.
-import { localFormat, localParts, readUtc } from './localTime'
+import { localFormat, localParts, pad, readUtc } from './localTime'
 
 // The moment a back-end time text names, or null when it is not one (a text without a zone is UTC).
 export const parseBackendTime = readUtc
@@ -8,8 +8,6 @@ export const parseBackendTime = readUtc
 // Hours and minutes, two digits each, by the Russian conventions whatever the interface language, in the
 // computer's own zone.
 const clock = localFormat('ru-RU', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' })
-
-const pad = (n: number) => String(n).padStart(2, '0')
 
 // The opening time as the shift widget shows it at `now`: hours and minutes for a shift opened today; a
 // shift left open since an earlier day says which day ("16.12 23:57"), with the year once that is another
