@@ -1,0 +1,61 @@
+// A dialog's keyboard rules: the element that takes the focus when it opens, Tab's round inside it, and
+// what Enter does on each kind of element.
+import { describe, expect, it } from 'vitest'
+import { enterOutcome, openingFocus, tabTarget, type EnterOutcome, type EnterTarget, type OpeningCandidate } from './dialogFocus'
+
+const field: OpeningCandidate = { kind: 'field' }
+const button: OpeningCandidate = { kind: 'button' }
+const primary: OpeningCandidate = { kind: 'button', primary: true }
+const keeps: OpeningCandidate = { kind: 'button', keeps: true }
+
+describe('the element that takes the focus when a dialog opens', () => {
+  const cases: [string, OpeningCandidate[], boolean, number][] = [
+    ['a form: its first field, before the buttons', [button, field, field, primary], false, 1],
+    ['a form whose first element is a field', [field, button, primary], false, 0],
+    ['no field: the primary button', [button, primary], false, 1],
+    ['a question that deletes: the button that keeps, though a primary comes first', [primary, keeps], false, 1],
+    ['a question that discards, with a field: the button that keeps', [field, keeps, primary], false, 1],
+    ['no field and no primary: the first button', [button, button], false, 0],
+    ['nothing to focus: the dialog itself', [], false, -1],
+    ['a dialog that holds the focus on its card (the receipt, the shift guard)', [field, primary], true, -1],
+  ]
+  it.each(cases)('%s', (_name, candidates, onCard, expected) => {
+    expect(openingFocus(candidates, onCard)).toBe(expected)
+  })
+})
+
+describe('Tab and Shift+Tab stay inside the dialog', () => {
+  const cases: [string, number, number, boolean, number][] = [
+    ['Tab to the next element', 4, 1, false, 2],
+    ['Tab from the last comes back to the first', 4, 3, false, 0],
+    ['Shift+Tab to the one before', 4, 2, true, 1],
+    ['Shift+Tab from the first goes to the last', 4, 0, true, 3],
+    ['Tab from the dialog itself: the first', 4, -1, false, 0],
+    ['Shift+Tab from the dialog itself: the last', 4, -1, true, 3],
+    ['a focus that was lost outside is brought back', 4, 9, false, 0],
+    ['one element: Tab stays on it', 1, 0, false, 0],
+    ['nothing focusable: the dialog keeps the focus', 0, -1, false, -1],
+  ]
+  it.each(cases)('%s', (_name, count, current, backwards, expected) => {
+    expect(tabTarget(count, current, backwards)).toBe(expected)
+  })
+})
+
+describe('what Enter does', () => {
+  const cases: [string, EnterTarget, boolean, EnterOutcome][] = [
+    ['on a confirmation\'s focused button: presses it', 'button', false, 'press'],
+    ['on a form\'s button: presses that button, not the primary', 'button', true, 'press'],
+    ['in a form\'s last field: the primary action', 'field', true, 'primary'],
+    ['in a field before the last: nothing', 'field', false, 'own'],
+    ['in a barcode field, even the last: the code ends there', 'barcode', true, 'own'],
+    ['in the product picker: it chooses', 'picker', true, 'own'],
+    ['in a document\'s last line: a new line', 'line', true, 'add-line'],
+    ['in a filter field: the list loads', 'filter', true, 'load'],
+    ['in several lines of text: a new line of text', 'multiline', true, 'own'],
+    ['on a check box, even the last: nothing', 'toggle', true, 'own'],
+    ['on the dialog itself: nothing', 'card', false, 'own'],
+  ]
+  it.each(cases)('%s', (_name, target, lastField, expected) => {
+    expect(enterOutcome(target, lastField)).toBe(expected)
+  })
+})
