@@ -114,9 +114,9 @@ export function useParkedCarts({ productsById, stock, age, payment, notices, foc
     parkedOpen.value = true
   }
 
+  // Closed without a restore, the panel gives the focus back where it was (its dialog frame does).
   function closeParked(): void {
     parkedOpen.value = false
-    focus.focusSearch()
   }
 
   return { parkedSales, parkedLoading, parkedOpen, loadParkedSales, parkCart, restoreParked, deleteParked, openParked, closeParked }

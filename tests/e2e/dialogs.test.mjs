@@ -1,0 +1,327 @@
+// Every dialog of the program in turn, in the real window with real key events, on each screen that opens
+// one (sales, inventory, reports, settings; the login screen opens none, and the dialogs that follow a
+// login are the first here): the focus goes into it when it opens (its first field, its primary button,
+// or in a question that deletes, cancels a sale or discards the button that keeps), 20 Tabs and 5
+// Shift+Tabs never leave it nor reach anything hidden, Escape closes it (or asks, for a form holding
+// something typed), and the focus comes back where it was. Enter does what the dialog's button does: on
+// the age warning, in the product dialog's last field, on the shift dialog's focused button, and Enter in
+// the history's amount filters loads. Screenshots of each dialog at 1280x800 and 1100x700, and of the
+// dialogs whose frame changed in ru, kk and en.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { Key } from 'selenium-webdriver'
+import { APP, invokeOk, makeDataFolder, poll, reloadPage, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
+
+const SUITE = 'dialogs'
+const PIN = '1234'
+const TABS = 20
+const BACK_TABS = 5
+const SIZES = [
+  [1280, 800],
+  [1100, 700],
+]
+
+describe('every dialog takes the focus and keeps it', () => {
+  let folder
+  let program
+  let driver
+  let owner
+  const made = {}
+
+  const js = (script, ...args) => driver.executeScript(script, ...args)
+  const present = (css) => js('return !!document.querySelector(arguments[0])', css)
+  const waitFor = (css, what = css) => poll(() => present(css), 10000, what)
+  const waitGone = (css, what = css) => poll(async () => !(await present(css)), 10000, `${what} to close`)
+  const keys = (...sequence) => driver.actions().sendKeys(...sequence).perform()
+  const route = async (path, ready) => {
+    await js(`${APP}.$router.push(arguments[0])`, path)
+    await waitFor(ready, `the screen ${path}`)
+  }
+
+  // Where the focus is, for a failure's message.
+  const focusNow = () =>
+    js(`const a = document.activeElement;
+        return a ? a.tagName + (a.dataset.test ? '[' + a.dataset.test + ']' : '') + (a.dataset.action ? '{' + a.dataset.action + '}' : '') + ' ' + (a.textContent ?? '').trim().slice(0, 30) : 'none'`)
+
+  // The focus is inside `css` (or on it), on an element a person can see.
+  const focusInside = (css) =>
+    js(
+      `const a = document.activeElement, box = document.querySelector(arguments[0]);
+       if (!a || !box || !(a === box || box.contains(a))) return false;
+       if (a.closest('[aria-hidden="true"], [inert]')) return false;
+       return a.getClientRects().length > 0 && getComputedStyle(a).visibility !== 'hidden';`,
+      css,
+    )
+
+  // Gives `css` the focus and remembers it as the element the dialog it opens must give the focus back to.
+  const focusOpener = (css) =>
+    js(
+      `const e = document.querySelector(arguments[0]); e.scrollIntoView({ block: 'center' }); e.focus(); window.__opener = e;
+       return document.activeElement === e`,
+      css,
+    ).then((focused) => assert.ok(focused, `${css} takes the focus`))
+  // Opens a dialog from a focused button with the Enter key.
+  const byEnter = (css) => async () => {
+    await focusOpener(css)
+    await keys(Key.ENTER)
+  }
+  // Opens a dialog from something the keyboard does not reach (a table row), the focus left on `focused`.
+  const byClick = (focused, css) => async () => {
+    await focusOpener(focused)
+    await js(`document.querySelector(arguments[0]).click()`, css)
+  }
+
+  // With every dialog closed, 40 Tabs over the screen land only on what a person can see.
+  async function nothingHiddenReached(screen) {
+    for (let i = 1; i <= 40; i++) {
+      await keys(Key.TAB)
+      const seen = await js(`const a = document.activeElement;
+        return !a || a === document.body || (!a.closest('[aria-hidden="true"], [inert]') && a.getClientRects().length > 0 && getComputedStyle(a).visibility !== 'hidden')`)
+      assert.equal(seen, true, `${screen}: Tab ${i} reached a hidden ${await focusNow()}`)
+    }
+  }
+
+  async function shots(name, locales = ['ru']) {
+    for (const [width, height] of SIZES) {
+      await driver.manage().window().setRect({ width, height })
+      for (const locale of locales) {
+        await js(`${APP}.$i18n.locale = arguments[0]`, locale)
+        await screenshot(driver, SUITE, `${name}-${width}-${locale}`)
+      }
+    }
+    await js(`${APP}.$i18n.locale = 'ru'`)
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+  }
+
+  // One dialog's round: opened by `open`, the focus inside `dialog` and on `first` when named, Tabs that
+  // stay, Escape (which closes it, or asks `asks` first), the focus back on the opener (or inside `back`).
+  async function round(name, { open, dialog, first = null, asks = null, back = null, locales }) {
+    if (open) await open()
+    await waitFor(dialog, `the ${name} dialog`)
+    await poll(() => focusInside(dialog), 5000, `the focus in the ${name} dialog`).catch(async (e) => {
+      throw new Error(`${e.message}: ${await focusNow()}`)
+    })
+    if (first) assert.equal(await js(`return document.activeElement === document.querySelector(arguments[0])`, first), true, `${name}: the focus on ${first}, not ${await focusNow()}`)
+    await shots(name, locales)
+    for (let i = 1; i <= TABS + BACK_TABS; i++) {
+      if (i <= TABS) await keys(Key.TAB)
+      else await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform()
+      assert.equal(await focusInside(dialog), true, `${name}: Tab ${i} left the dialog for ${await focusNow()}`)
+    }
+    await keys(Key.ESCAPE)
+    if (asks) {
+      await waitFor(asks, `the question over the ${name} dialog`)
+      return
+    }
+    await waitGone(dialog, `the ${name} dialog`)
+    if (back) await poll(() => focusInside(back), 5000, `the focus back in ${back}`)
+    else
+      await poll(() => js('return document.activeElement === window.__opener'), 5000, `the focus back on the ${name} dialog's opener`).catch(
+        async (e) => {
+          throw new Error(`${e.message}: ${await focusNow()}`)
+        },
+      )
+  }
+
+  before(async () => {
+    folder = makeDataFolder()
+    program = await startProgram(folder)
+    driver = program.driver
+    owner = await seededOwner(driver, PIN)
+    await reloadPage(driver)
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+  })
+
+  it('the dialogs that follow a login: the demo offer over the shift dialog, then the shift dialog', async () => {
+    await storeLogin(driver, owner.id, PIN)
+    await js(`${APP}.$router.push('/pos')`)
+    // The offer opens over the shift dialog, on its primary button; Escape skips it and the focus goes back
+    // into the shift dialog under it.
+    await round('demo', {
+      dialog: '[data-dialog="demo"]',
+      first: '[data-action="demo-load"]',
+      back: '[data-dialog="shift-open"]',
+      locales: ['ru', 'kk', 'en'],
+    })
+    await round('shift-open-first', { dialog: '[data-dialog="shift-open"]', first: '[data-action="open-shift"]', back: 'body' })
+    await round('shift-open', { open: byEnter('[data-action="shift-toggle"]'), dialog: '[data-dialog="shift-open"]', first: '[data-action="open-shift"]' })
+    // The shop to sell in: a unit, cash, a catalog long enough to walk behind a dialog, an age-restricted
+    // product; the sales screen reads it anew.
+    const unit = await invokeOk(driver, 'create_unit', { name: 'шт' })
+    made.cash = await invokeOk(driver, 'create_payment_method', { name: 'Наличные', isCash: true })
+    const create = (name, barcode, extra = {}) =>
+      invokeOk(driver, 'create_product', {
+        name, barcode, unitId: unit.id, categoryId: null, price: '150', minStock: '0', ageRestricted: false, isActive: true, ...extra,
+      })
+    for (let i = 0; i < 40; i++) await create(`Товар ${String(i).padStart(2, '0')}`, `46000001${String(i).padStart(5, '0')}`)
+    made.plain = await create('Хлеб', '4600000000055')
+    made.age = await create('Пиво', '4600000000048', { ageRestricted: true })
+    await invokeOk(driver, 'receive_goods', {
+      supplierId: null,
+      notes: null,
+      lines: [made.plain, made.age].map((p) => ({ productId: p.id, quantity: '50', costPerUnit: '100' })),
+    })
+    await route('/inventory', '[data-test=new-product]')
+    // The sales screen offers the shift again; Enter on the dialog's focused button opens it.
+    await route('/pos', '[data-view="PosView"] [data-product]')
+    await waitFor('[data-dialog="shift-open"]')
+    await poll(() => focusInside('[data-dialog="shift-open"] [data-action="open-shift"]'), 5000, 'the focus on the shift dialog\'s button')
+    await keys(Key.ENTER)
+    await waitGone('[data-dialog="shift-open"]', 'the shift dialog, by Enter')
+    await poll(() => js(`return ${APP}.$pinia._s.get('shift').isOpen`), 5000, 'the shift open')
+  })
+
+  it('the sales screen: age warning (Enter and Escape), receipt, parked carts, sale detail, return, shift close, exit guard', async () => {
+    const search = '[data-pos-search]'
+    const addToCart = async (product) => {
+      await js(
+        `const f = document.querySelector('[data-pos-search]'); f.focus(); window.__opener = f; f.value = arguments[0]; f.dispatchEvent(new Event('input'))`,
+        product.barcode,
+      )
+    }
+    // The age warning opens on its button; Enter presses it.
+    await addToCart(made.age)
+    await waitFor('[data-dialog="age-warning"]', 'the age warning')
+    await poll(() => focusInside('[data-dialog="age-warning"]'), 5000, 'the focus on the age warning')
+    await keys(Key.ENTER)
+    await waitGone('[data-dialog="age-warning"]', 'the age warning, by Enter')
+    await js(`${APP}.$pinia._s.get('cart').clearCart()`)
+    await addToCart(made.age)
+    await round('age-warning', { dialog: '[data-dialog="age-warning"]', first: '[data-action="age-confirm"]', back: search, locales: ['ru', 'kk', 'en'] })
+
+    // The receipt holds the focus on its card, as it always did; Escape closes it and the search field has it.
+    await js(`${APP}.$pinia._s.get('cart').clearCart()`)
+    await addToCart(made.plain)
+    await js(`document.querySelector('[data-action="pay"]').click()`)
+    await poll(() => present(`[data-method="${made.cash.id}"]`), 5000, 'payment')
+    await js(`document.querySelector('[data-method="${made.cash.id}"] .method__head').click()`)
+    await js(
+      `const f = document.querySelector('[data-method="${made.cash.id}"] [data-payment="amount"]'); f.focus(); f.value = '200'; f.dispatchEvent(new Event('input'))`,
+    )
+    await js(`document.querySelector('[data-action="complete"]').click()`)
+    await round('receipt', { dialog: '[data-dialog="receipt"]', first: '[data-dialog="receipt"]', back: search })
+
+    // The parked carts, opened from the header's button.
+    await addToCart(made.plain)
+    await js(`document.querySelector('[data-action="park"]').click()`)
+    await poll(async () => (await js(`return ${APP}.$pinia._s.get('cart').isEmpty`)) === true, 5000, 'the cart parked')
+    await round('parked', { open: byEnter('[data-action="open-parked"]'), dialog: '[data-dialog="parked"]', first: '[data-dialog="parked"] [data-action="restore"]' })
+
+    // A sale of the shift's history, and the return over it, which closes alone.
+    await js(`document.querySelector('[data-tab="history"]').click()`)
+    await waitFor('[data-pos="history"] [data-sale]', 'the shift history')
+    await round('sale-detail', {
+      open: byEnter('[data-pos="history"] [data-sale]'),
+      dialog: '[data-dialog="sale-detail"]',
+      first: '[data-action="detail-close"]',
+    })
+    await byEnter('[data-pos="history"] [data-sale]')()
+    await waitFor('[data-dialog="sale-detail"] [data-action="open-return"]', 'the sale detail')
+    await round('return', {
+      open: byEnter('[data-dialog="sale-detail"] [data-action="open-return"]'),
+      dialog: '[data-dialog="return"]',
+      first: '[data-return="method"]',
+    })
+    assert.equal(await present('[data-dialog="sale-detail"]'), true, 'the sale detail stays under the return')
+    await keys(Key.ESCAPE)
+    await waitGone('[data-dialog="sale-detail"]')
+    await js(`document.querySelector('[data-tab="products"]').click()`)
+
+    // Closing the shift asks first; Escape keeps it open.
+    await round('shift-close', { open: byEnter('[data-action="shift-toggle"]'), dialog: '[data-dialog="shift-close"]', first: '[data-action="close-shift"]' })
+    // The question before logging out with the shift open holds the focus on its card, as it always did.
+    await round('shift-guard', { open: byEnter('[data-action="logout"]'), dialog: '[data-dialog="shift-guard"]', first: '[data-dialog="shift-guard"]' })
+    assert.equal(await js('return location.hash'), '#/pos')
+  })
+
+  it('the inventory screen: product dialog (Enter in its last field saves), discard question, delete confirmation, documents and their details', async () => {
+    await invokeOk(driver, 'write_off', { reason: 'Бой', lines: [{ productId: made.plain.id, quantity: '1' }] })
+    await route('/inventory', '[data-test=new-product]')
+    await round('product', { open: byEnter('[data-test=new-product]'), dialog: '[data-test=product-dialog]', first: '[data-test=product-name]' })
+    // Typed into, it asks; Escape on the question keeps editing, the focus back in the form.
+    await byEnter('[data-test=new-product]')()
+    await poll(() => focusInside('[data-test=product-name]'), 5000, 'the name field focused')
+    await keys('Сыр')
+    await round('product-typed', { dialog: '[data-test=product-dialog]', asks: '[data-test=discard-dialog]' })
+    await round('discard', { dialog: '[data-test=discard-dialog]', first: '[data-test=keep-editing]', back: '[data-test=product-dialog]', locales: ['ru', 'kk', 'en'] })
+    // Enter in the last field (the minimal stock) saves the product.
+    const before = (await invokeOk(driver, 'get_products')).length
+    await js(`const unit = document.querySelector('[data-test=product-unit]'); unit.value = unit.options[0].value; unit.dispatchEvent(new Event('change'))
+              document.querySelector('[data-test=product-min-stock]').focus()`)
+    await keys('2', Key.ENTER)
+    await waitGone('[data-test=product-dialog]', 'the product dialog, saved by Enter')
+    const products = await invokeOk(driver, 'get_products')
+    assert.equal(products.length, before + 1)
+    const cheese = products.find((p) => p.name === 'Сыр')
+    assert.ok(cheese, 'the product saved')
+    // Only the rows in view are drawn: the search brings the new one.
+    await js(`const f = document.querySelector('[data-test=product-search]'); f.value = 'Сыр'; f.dispatchEvent(new Event('input'))`)
+    await poll(() => present(`[data-product="${cheese.id}"] [data-test=delete-product]`), 5000, 'the new row')
+    await round('delete', {
+      open: byEnter(`[data-product="${cheese.id}"] [data-test=delete-product]`),
+      dialog: '[data-test=delete-dialog]',
+      first: '[data-test=delete-dialog] [data-test=dialog-cancel]',
+    })
+
+    await round('receipt-form', { open: byEnter('[data-test=new-receipt]'), dialog: '[data-test=receipt-form]', first: '[data-test=receipt-supplier]' })
+    await round('writeoff-form', { open: byEnter('[data-test=new-writeoff]'), dialog: '[data-test=writeoff-form]', first: '[data-test=writeoff-reason]' })
+    await js(`document.querySelector('[data-tab=receipts]').click()`)
+    await waitFor('[data-receipt]', 'the receipts journal')
+    await round('receipt-detail', { open: byClick('[data-tab=receipts]', '[data-receipt]'), dialog: '[data-test=receipt-detail]' })
+    await js(`document.querySelector('[data-tab=writeoffs]').click()`)
+    await waitFor('[data-writeoff]', 'the write-offs journal')
+    await round('writeoff-detail', { open: byClick('[data-tab=writeoffs]', '[data-writeoff]'), dialog: '[data-test=writeoff-detail]' })
+    await nothingHiddenReached('inventory')
+  })
+
+  it('the reports screen: a sale of the history, the question before it is cancelled; Enter in an amount filter loads', async () => {
+    await route('/reports', '[data-tab="history"]')
+    await js(`document.querySelector('[data-tab="history"]').click()`)
+    await waitFor('tr[data-sale]', 'the sales history')
+    await round('report-sale', { open: byEnter('tr[data-sale] [data-action="open"]'), dialog: '[data-dialog="sale-detail"]', first: '[data-action="detail-close"]' })
+    await round('cancel-sale', {
+      open: byEnter('tr[data-sale] [data-action="cancel"]'),
+      dialog: '[data-dialog="cancel-sale"]',
+      first: '[data-dialog="cancel-sale"] [data-action="dismiss"]',
+      locales: ['ru', 'kk', 'en'],
+    })
+    // An amount no sale reaches, and Enter: the list loads empty.
+    await js(`document.querySelector('[data-filter="history-min"]').focus()`)
+    await keys('100000', Key.ENTER)
+    await poll(async () => !(await present('tr[data-sale]')), 10000, 'the history loaded by Enter')
+    await js(`document.querySelector('[data-filter="history-min"]').select()`)
+    await keys(Key.BACK_SPACE, Key.ENTER)
+    await waitFor('tr[data-sale]', 'the history loaded again by Enter')
+    await nothingHiddenReached('reports')
+  })
+
+  it('the settings screen: a list entry, its delete confirmation, a new cashier, a PIN, a user delete', async () => {
+    await route('/settings', '[data-tab=units]')
+    await js(`document.querySelector('[data-tab=units]').click()`)
+    await waitFor('[data-test=catalog-add]')
+    await round('catalog-edit', { open: byEnter('[data-test=catalog-add]'), dialog: '[data-test=catalog-dialog]', first: '[data-test=catalog-name]' })
+    await round('catalog-delete', {
+      open: byEnter('[data-row] [data-test=catalog-delete]'),
+      dialog: '[data-test=delete-dialog]',
+      first: '[data-test=delete-dialog] [data-test=dialog-cancel]',
+    })
+    await js(`document.querySelector('[data-tab=users]').click()`)
+    await waitFor('[data-test=user-add]')
+    await round('user-add', { open: byEnter('[data-test=user-add]'), dialog: '[data-test=user-dialog]', first: '[data-test=user-name]' })
+    await round('user-pin', { open: byEnter(`[data-user="${owner.id}"] [data-test=user-pin]`), dialog: '[data-test=pin-dialog]' })
+    const dana = await invokeOk(driver, 'create_user', { callerId: owner.id, name: 'Дана', role: 'cashier', pin: '4321' })
+    await js(`document.querySelector('[data-tab=units]').click()`)
+    await js(`document.querySelector('[data-tab=users]').click()`)
+    await waitFor(`[data-user="${dana.id}"] [data-test=user-delete]`, 'the new cashier')
+    await round('user-delete', {
+      open: byEnter(`[data-user="${dana.id}"] [data-test=user-delete]`),
+      dialog: '[data-test=delete-dialog]',
+      first: '[data-test=delete-dialog] [data-test=dialog-cancel]',
+    })
+    await nothingHiddenReached('settings')
+  })
+})
