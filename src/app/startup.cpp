@@ -128,7 +128,11 @@ std::string restore_failure_reason(const AppError& error) {
     if (dot == std::string_view::npos) break;
     rest.remove_prefix(dot + 1);
   }
-  return node->is_string() ? node->get<std::string>() : error.display();
+  if (!node->is_string()) return error.display();
+  // As the page shows it: the back end's sentence naming the file or the table under the catalog's text.
+  std::string text = node->get<std::string>();
+  if (!error.detail().empty()) text += "\n" + error.detail();
+  return text;
 }
 
 std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandle& app) {

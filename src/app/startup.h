@@ -26,8 +26,8 @@ inline constexpr std::string_view kRestoreHeldBackText =
     "установит его при следующем запуске, который откроет базу.";
 
 // The reason a failed restore's warning box gives: for an error whose message is a key of the page's
-// catalogs ("backup.database_busy"), the page's Russian text of it, the language of the box's own words;
-// for any other error its display form.
+// catalogs ("backup.database_busy"), the page's Russian text of it, the language of the box's own words,
+// and under it the error's detail when it has one; for any other error its display form.
 std::string restore_failure_reason(const AppError& error);
 
 // Refuses a write-ahead log that is not the file's own, makes the data folder's own files private and

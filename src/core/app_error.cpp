@@ -36,9 +36,17 @@ std::string_view AppError::type_name() const noexcept {
   return "Internal";
 }
 
+AppError AppError::with_detail(std::string detail) const {
+  AppError e = *this;
+  e.detail_ = std::move(detail);
+  return e;
+}
+
 nlohmann::json AppError::to_json() const {
   // nlohmann::json keeps object members sorted, so "message" precedes "type".
-  return nlohmann::json{{"type", std::string(type_name())}, {"message", message_}};
+  nlohmann::json j{{"type", std::string(type_name())}, {"message", message_}};
+  if (!detail_.empty()) j["detail"] = detail_;
+  return j;
 }
 
 std::string os_error_text(const std::error_code& ec) {
@@ -50,7 +58,7 @@ std::string os_error_text(const std::error_code& ec) {
 AppError io_error_at(std::string_view context, const std::filesystem::path& path, const std::error_code& ec) {
   std::string text = fmt::format("{}: {} ({})", context, path.string(), os_error_text(ec));
   if (is_no_space(ec)) return disk_full_error(AppError::Kind::Internal, folder_of(path), text);
-  return AppError::internal(std::move(text));
+  return AppError::internal(std::move(text)).naming();
 }
 
 bool is_no_space(const std::error_code& ec) {
@@ -60,7 +68,8 @@ bool is_no_space(const std::error_code& ec) {
 
 AppError disk_full_error(AppError::Kind kind, const std::filesystem::path& folder, std::string_view detail) {
   return AppError::of_kind(
-      kind, fmt::format("{}: в папке {} не осталось свободного места ({})", kDiskFullText, folder.string(), detail));
+             kind, fmt::format("{}: в папке {} не осталось свободного места ({})", kDiskFullText, folder.string(), detail))
+      .naming();
 }
 
 }  // namespace varno

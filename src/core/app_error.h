@@ -30,7 +30,13 @@ class AppError : public std::exception {
   // "Validation error: …" and so on: what logs and the start-up dialog show.
   const std::string& display() const noexcept { return display_; }
   const char* what() const noexcept override { return display_.c_str(); }
-  // {"message":…,"type":…}: members sorted by key.
+  // The back end's own sentence naming what was refused (a file, a folder, a disk, a table), which the page
+  // shows under the mapped text of `message`; empty when there is none.
+  const std::string& detail() const noexcept { return detail_; }
+  AppError with_detail(std::string detail) const;
+  // The same error with its own message as the detail: for a sentence that names a path.
+  AppError naming() const { return with_detail(message_); }
+  // {"message":…,"type":…}, and "detail" when there is one: members sorted by key.
   nlohmann::json to_json() const;
 
   bool operator==(const AppError& o) const { return kind_ == o.kind_ && message_ == o.message_; }
@@ -40,6 +46,7 @@ class AppError : public std::exception {
   Kind kind_;
   std::string message_;
   std::string display_;
+  std::string detail_;
 };
 
 // A failed file step: "<context>: <path> (<os text> (os error N))"; for lack of space, disk_full_error of

@@ -25,4 +25,17 @@ std::size_t valid_utf8_prefix(std::string_view s) {
   return i;
 }
 
+std::string lossy_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t valid = valid_utf8_prefix(text);
+    out.append(text.substr(0, valid));
+    if (valid == text.size()) break;
+    out.append("\xEF\xBF\xBD");
+    text.remove_prefix(valid + 1);
+  }
+  return out;
+}
+
 }  // namespace varno

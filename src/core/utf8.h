@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace varno {
@@ -12,5 +13,9 @@ namespace varno {
 std::size_t valid_utf8_prefix(std::string_view text);
 
 inline bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
+
+// The text with each byte that is not part of valid UTF-8 replaced by U+FFFD: a path of the file system,
+// which may hold any bytes, as text for an answer.
+std::string lossy_utf8(std::string_view text);
 
 }  // namespace varno

@@ -1,4 +1,4 @@
-// The local day SQL function: local_date.
+// The SQL functions of stored times: local_date, utc_time_valid.
 #include "db/time_functions.h"
 
 #include <sqlite3.h>
@@ -46,6 +46,15 @@ void local_date(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, day.text.data(), static_cast<int>(day.text.size()), SQLITE_TRANSIENT);
 }
 
+// 1 when the text is a time in one of the forms the database writes, as every reader of a stored time
+// reads it; else 0 (NULL for NULL).
+void utc_time_valid(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+  sqlite3_result_int(ctx, timeutil::unix_from_utc_text(text) ? 1 : 0);
+}
+
 }  // namespace
 
 void register_time_functions(sqlite3* db) {
@@ -53,6 +62,9 @@ void register_time_functions(sqlite3* db) {
   constexpr int kFlags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
   if (sqlite3_create_function_v2(db, "local_date", 2, kFlags, nullptr, local_date, nullptr, nullptr, nullptr) !=
       SQLITE_OK)
+    throw last_sqlite_error(db);
+  if (sqlite3_create_function_v2(db, "utc_time_valid", 1, kFlags | SQLITE_DETERMINISTIC, nullptr, utc_time_valid,
+                                 nullptr, nullptr, nullptr) != SQLITE_OK)
     throw last_sqlite_error(db);
 }
 

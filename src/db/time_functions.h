@@ -5,6 +5,7 @@
 //                        lies in, by the zone table bound as `zone` (bind_zone); NULL when t is not one of
 //                        the forms the database writes (timeutil::unix_from_utc_text) or no zone is bound.
 //                        Under a zone without offset it is the date that SQLite's date(t) gives.
+//   utc_time_valid(t)    1 when t is one of those forms, else 0; NULL for NULL. It never fails.
 #pragma once
 
 #include "core/time.h"

@@ -87,10 +87,28 @@ RecordRead decode(int fd, Record& out) {
   return RecordRead::Read;
 }
 
+// Whatever lies under the record's name and is not a regular file of its own (a link, a FIFO, a file with
+// another name too) is taken away, so that the record is made anew there and never written through to
+// something else. False, errno set, when it cannot be.
+bool clear_planted(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1) return true;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (::unlink(path.c_str()) != 0) return false;
+  log::warn(kTarget, "write-ahead log record replaced: not a file of its own", {{"path", path}});
+  return true;
+}
+
+constexpr int kOwnFileFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
 }  // namespace
 
 RecordRead read_record_file(const std::string& path, Record& out) {
-  ReadFile file(path);
+  ReadFile file(path, ReadFile::Only::OwnFile);
   if (file.fd < 0) return errno == ENOENT ? RecordRead::Absent : RecordRead::Unreadable;
   return decode(file.fd, out);
 }
@@ -98,7 +116,8 @@ RecordRead read_record_file(const std::string& path, Record& out) {
 std::error_code RecordWriter::check_writable() {
   std::lock_guard lk(mu_);
   if (fd_ >= 0) return {};
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (!clear_planted(path_)) return last_errno();
+  fd_ = ::open(path_.c_str(), kOwnFileFlags);
   if (fd_ >= 0) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) return {};
@@ -176,12 +195,13 @@ bool RecordWriter::write(Sync sync, Decide decide) {
 }
 
 bool RecordWriter::open_file() {
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (!clear_planted(path_)) return false;
+  fd_ = ::open(path_.c_str(), kOwnFileFlags | O_CREAT | O_EXCL, 0600);
   if (fd_ >= 0) {
     created_ = true;
     return true;
   }
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  fd_ = ::open(path_.c_str(), kOwnFileFlags | O_CREAT, 0600);
   return fd_ >= 0;
 }
 

@@ -19,50 +19,12 @@
 #include "modules/backup/service.h"
 #include "modules/backup/snapshot.h"
 #include "modules/backup/validate.h"
-#include "support/fixture.h"
+#include "backup/backup_fixture.h"
 
 namespace varno {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// 2024-05-31T20:30:00Z, which is already 2024-06-01 five hours east of UTC.
-constexpr std::int64_t kLateEvening = 1717187400;
-
-class BackupTest : public test::DbFixture {
- protected:
-  void SetUp() override {
-    DbFixture::SetUp();
-    setenv("TZ", "KZT-5", 1);
-    tzset();
-    timeutil::set_clock_for_tests([] { return kLateEvening; });
-    owner_ = add_user("Владелец", "owner");
-    cashier_ = add_user("Касса", "cashier");
-    sql("INSERT INTO units (id, name) VALUES ('u1', 'шт')");
-  }
-  void TearDown() override {
-    timeutil::set_clock_for_tests(nullptr);
-    unsetenv("TZ");
-    tzset();
-    DbFixture::TearDown();
-  }
-  std::string folder() const { return dir_->path().string(); }
-  std::string owner_, cashier_;
-};
 
 TEST_F(BackupTest, SnapshotToNewAndExistingTargets) {
   auto target = (dir_->path() / "sub" / "dir" / "copy.db").string();
@@ -84,19 +46,17 @@ TEST_F(BackupTest, SnapshotToNewAndExistingTargets) {
 }
 
 TEST_F(BackupTest, FailedSnapshotLeavesTheOldTargetAndNoTemporaryFile) {
-  // A directory in the target's place: the snapshot is written, the rename over it fails.
+  // A directory in the target's place is refused before anything is written (a copy that fails midway is
+  // the full disk of write_targets_test).
   auto target = dir_->path() / "taken";
   fs::create_directory(target);
   write_file(target / "keep.txt", "old");
-  log::Capture cap;
   try {
     backup::create_backup(*state_->pool, db_path_, target.string());
     FAIL();
   } catch (const AppError& e) {
-    EXPECT_EQ(e.kind(), AppError::Kind::Internal);
-    EXPECT_EQ(e.message().rfind("Install snapshot: " + target.string() + " (", 0), 0u) << e.message();
+    EXPECT_EQ(e, AppError::validation("backup.target_not_file"));
   }
-  EXPECT_TRUE(cap.has("[FIX:backup] snapshot failed"));
   EXPECT_EQ(read_file(target / "keep.txt"), "old");
   EXPECT_EQ(entries(dir_->path()), (std::vector<std::string>{"taken", "varno.db", "varno.db-shm", "varno.db-wal"}));
   // A file where the target's folder should be.
@@ -345,7 +305,7 @@ TEST_F(BackupTest, RestoreIsValidatedScheduledAndInstalledAtTheNextStart) {
   EXPECT_TRUE(app_.notices.empty());
   write_file(folder() + "/text.db", "this is not a database at all, just text that is long enough");
   app_.scripted_dialogs.answers = {fs::path(folder() + "/text.db")};
-  EXPECT_EQ(call("restore_from_backup").error_type(), "Database");
+  EXPECT_EQ(call("restore_from_backup").error_message(), "backup.invalid_database");
   EXPECT_EQ(app_.notices, checking);
   EXPECT_FALSE(fs::exists(db_path_ + ".restore"));
   EXPECT_EQ(app_.restarts, 0);
@@ -402,22 +362,7 @@ TEST_F(BackupTest, TheCopysCheckRefusesADamagedPage) {
   backup::validate_database_file(file, backup::Check::VacuumedCopy);
 
   backup::create_backup(*state_->pool, db_path_, file);
-  std::int64_t page_size = 0, root = 0;
-  {
-    auto conn = db::Connection::open(file, false);
-    auto size = conn->prepare("PRAGMA page_size");
-    size.step();
-    page_size = size.int64(0);
-    auto st = conn->prepare("SELECT rootpage FROM sqlite_master WHERE name = 'units'");
-    st.step();
-    root = st.int64(0);
-  }
-  {
-    // The cell pointers of the units table's root page point past the page's end.
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp((root - 1) * page_size + 12);
-    f.write(std::string(16, '\xff').data(), 16);
-  }
+  damage_root_page(file, "units");
   auto refusal = [&](backup::Check check) -> std::string {
     try {
       auto pool = backup::open_database_file(file);

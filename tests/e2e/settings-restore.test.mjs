@@ -5,6 +5,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
+import { copyFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { By } from 'selenium-webdriver'
 import { answerChooser, childrenOf, endAll, programPid, running } from './chooser.mjs'
@@ -98,6 +99,42 @@ describe('restore from the backup tab', () => {
     await js(`${APP}.$i18n.locale = 'ru'`)
     await driver.manage().window().setRect({ width: 1280, height: 800 })
     assert.deepEqual(unitNames(db), ['до копии', 'после копии'])
+
+    // A refusal that names a table or a file shows the back end's sentence under the catalog's text, in
+    // every language: a backup whose unit was stamped at no time, and a backup onto a FIFO.
+    const stamped = join(folder.root, 'home', 'stamped.db')
+    copyFileSync(backup, stamped)
+    execFileSync('sqlite3', [stamped, "UPDATE units SET created_at = 'вчера'"])
+    const fifo = join(folder.root, 'home', 'pipe.db')
+    execFileSync('mkfifo', [fifo])
+    const detailOf = async () => ({
+      text: await find('[data-test=backup-error] .bo-banner__text').getText(),
+      detail: await find('[data-test=backup-error] [data-test=error-detail]').getText(),
+    })
+    for (const [locale, width, height] of [['ru', 1280, 800], ['kk', 1280, 800], ['en', 1100, 700]]) {
+      await js(`${APP}.$i18n.locale = arguments[0]`, locale)
+      await driver.manage().window().setRect({ width, height })
+      await find('[data-test=backup-restore]').click()
+      await answerChooser(pid, () => find('[data-test=restore-confirm]').click(), { keys: ['ctrl+l'], path: stamped, last: 'Return' })
+      await poll(() => shown('[data-test=backup-error] [data-test=error-detail]'), 30000, 'the refusal naming the table')
+      const refused = await detailOf()
+      assert.equal(refused.detail, 'В таблице units есть значение, которое программа не может прочитать')
+      assert.equal(refused.text.split('\n')[0], catalogText(locale, 'backup.invalid_database'))
+      await screenshot(driver, 'settings', `backup-restore-refused-detail-${locale}-${width}`)
+      await find('[data-test=backup-error] .bo-banner__close').click()
+
+      // The save dialog asks before replacing what is there; the program then refuses to, naming it.
+      await answerChooser(pid, () => find('[data-test=backup-create]').click(), { keys: ['ctrl+a'], path: fifo, last: 'Return' })
+      await poll(() => shown('[data-test=backup-error] [data-test=error-detail]'), 30000, 'the refusal naming the FIFO')
+      const target = await detailOf()
+      assert.equal(target.detail, `Резервная копия не сохранена: ${fifo} — именованный канал`)
+      assert.equal(target.text.split('\n')[0], catalogText(locale, 'backup.target_not_file'))
+      await screenshot(driver, 'settings', `backup-target-refused-detail-${locale}-${width}`)
+      await find('[data-test=backup-error] .bo-banner__close').click()
+    }
+    assert.equal(statSync(fifo).isFIFO(), true)
+    await js(`${APP}.$i18n.locale = 'ru'`)
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
 
     await find('[data-test=backup-restore]').click()
     await screenshot(driver, 'settings', 'backup-restore-confirm-ru')

@@ -20,6 +20,7 @@
 #include "modules/users/pin.h"
 #include "startup/startup_support.h"
 #include "support/fixture.h"
+#include "support/small_disk.h"
 
 namespace varno {
 namespace {
@@ -27,58 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
-
-// A tmpfs of `size` bytes mounted on a folder of its own, unmounted at the end.
-class SmallDisk {
- public:
-  SmallDisk(const fs::path& at, std::uint64_t size) : at_(at) {
-    fs::create_directories(at_);
-    std::string options = "size=" + std::to_string(size) + ",mode=0700";
-    if (::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0)
-      mounted_ = true;
-    else
-      why_ = std::strerror(errno);
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-  const fs::path& path() const { return at_; }
-  std::uint64_t available() const { return fs::space(at_).available; }
-
-  // Leaves `free_bytes` free, give or take a page, with a file of the owner's that takes the rest.
-  void leave_free(std::uint64_t free_bytes) {
-    fs::remove(filler());
-    const std::uint64_t now = available();
-    ASSERT_GT(now, free_bytes) << "the disk is smaller than the case needs";
-    int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>(now - free_bytes)), 0);
-    ::close(fd);
-  }
-  // Takes every byte that is left.
-  void fill_up() {
-    leave_free(64 * 1024);
-    int fd = ::open(filler().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const std::string block(4096, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    const std::string byte(1, 'x');
-    while (::write(fd, byte.data(), 1) > 0) {
-    }
-    ::close(fd);
-  }
-  void make_room() { fs::remove(filler()); }
-  fs::path filler() const { return at_ / "owners-video.mkv"; }
-
- private:
-  fs::path at_;
-  bool mounted_ = false;
-  std::string why_;
-};
+using test::kMiB;
+using test::SmallDisk;
 
 constexpr const char* kOwner = "01J0000000000000000000USER";
 

@@ -41,7 +41,8 @@ class PendingRestore : public ::testing::Test {
       if (e.target == "varno_lib::modules::backup::service") out.push_back(e.message);
     return out;
   }
-  void expect_set_aside(const std::string& display) {
+  // `detail`: the sentence the box shows under a key's text, naming what the candidate holds.
+  void expect_set_aside(const std::string& display, const std::string& detail = "") {
     EXPECT_FALSE(fs::exists(pending()));
     for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(pending() + suffix)) << suffix;
     // The set-aside file, and beside it under its new name whatever SQLite kept beside the candidate.
@@ -66,7 +67,8 @@ class PendingRestore : public ::testing::Test {
     };
     auto text = page_texts.find(display);
     EXPECT_EQ(app_.scripted_dialogs.shown[0].text, "Восстановление не выполнено. Существующая база сохранена.\n\n" +
-                                                       (text == page_texts.end() ? display : text->second));
+                                                       (text == page_texts.end() ? display : text->second) +
+                                                       (detail.empty() ? "" : "\n" + detail));
     EXPECT_EQ(app_.scripted_dialogs.shown[0].kind, platform::MessageKind::Warning);
     EXPECT_FALSE(app_.exit_code);
   }
@@ -143,6 +145,7 @@ struct DamageCase {
   const char* name;
   std::function<void(const std::string&)> make;
   std::string display;
+  std::string detail = "";
 };
 
 TEST_F(PendingRestore, ADamagedCandidateIsSetAsideAndTheOldFileKept) {
@@ -150,7 +153,16 @@ TEST_F(PendingRestore, ADamagedCandidateIsSetAsideAndTheOldFileKept) {
       {"zero_bytes", [](const std::string& p) { test::write_file(p, ""); },
        "Validation error: backup.invalid_database"},
       {"text", [](const std::string& p) { test::write_file(p, std::string(4096, 't')); },
-       "Database error: error returned from database: (code: 26) file is not a database"},
+       "Validation error: backup.invalid_database"},
+      {"a price no reader takes",
+       [](const std::string& p) {
+         test::make_database(p, "restored");
+         test::tamper(p,
+                      "INSERT INTO units (id, name) VALUES ('u1', 'шт');"
+                      "INSERT INTO products (id, name, unit_id, price) VALUES ('p1', 'Хлеб', 'u1', 'abc');");
+       },
+       "Validation error: backup.invalid_database",
+       "В таблице products есть значение, которое программа не может прочитать"},
       {"foreign_key_violation",
        [](const std::string& p) {
          test::make_database(p, "restored");
@@ -175,7 +187,7 @@ TEST_F(PendingRestore, ADamagedCandidateIsSetAsideAndTheOldFileKept) {
     c.make(pending());
     const std::string old_bytes = file_bytes(db());
     start();
-    expect_set_aside(c.display);
+    expect_set_aside(c.display, c.detail);
     EXPECT_EQ(file_bytes(db()), old_bytes);
     EXPECT_TRUE(names_with_prefix(dir_, "varno.db.pre_restore.").empty());
   }
@@ -313,6 +325,9 @@ TEST(RestoreFailureReason, AKeyOfThePagesCatalogIsItsRussianTextAnythingElseItsD
   };
   const Case cases[] = {
       {"a backup key", AppError::validation("backup.database_busy"), "База данных занята. Повторите попытку."},
+      {"a backup key with the sentence naming its table",
+       AppError::validation("backup.invalid_database").with_detail("В таблице products есть значение"),
+       "Файл не является совместимой базой Varno.\nВ таблице products есть значение"},
       {"a key of another group", AppError::unauthorized("errors.access_denied"),
        "Недостаточно прав. Войдите под нужным пользователем."},
       {"a group, not a text", AppError::validation("backup"), "Validation error: backup"},

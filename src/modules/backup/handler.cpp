@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/page_notices.h"
 #include "core/time.h"
+#include "core/utf8.h"
 #include "modules/backup/last_backup.h"
 #include "modules/backup/service.h"
 #include "modules/backup/snapshot.h"
@@ -54,7 +55,9 @@ cmd::Result create_backup(const cmd::Context& ctx) {
   std::string today = timeutil::local_date_text();
   save_last_backup_info(ctx.state().db_path, today, target);
   log::info(kHandlerTarget, "[backup] handler::create_backup complete", {{"bytes", bytes}, {"dest", target}});
-  return LastBackupInfo{today, target}.to_json();
+  // A folder's name may be any bytes; the answer carries it as text, each byte that is not UTF-8 shown as
+  // U+FFFD (the record keeps the bytes, and reads as empty then).
+  return LastBackupInfo{today, lossy_utf8(target)}.to_json();
 }
 
 cmd::Result auto_backup(const cmd::Context& ctx) {

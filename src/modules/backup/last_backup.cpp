@@ -1,9 +1,10 @@
 // Last-backup record.
 #include "modules/backup/last_backup.h"
 
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "core/app_error.h"
 #include "core/durable_file.h"
@@ -11,11 +12,29 @@
 #include "core/text.h"
 #include "core/utf8.h"
 #include "db/data_folder.h"
+#include "db/read_file.h"
 #include "modules/backup/snapshot.h"
 
 namespace varno::backup {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The record's bytes, or nothing when it cannot be read. A link or a FIFO planted under its name is not
+// read (a FIFO would hang the backup commands and the hourly check); the next save replaces it.
+std::optional<std::string> read_record(const std::string& path) {
+  const db::ReadFile file(path, db::ReadFile::Only::OwnFile);
+  if (file.fd < 0) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(file.fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  if (n < 0) return std::nullopt;
+  return out;
+}
+
+}  // namespace
 
 nlohmann::ordered_json LastBackupInfo::to_json() const {
   auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::ordered_json(*v) : nullptr; };
@@ -29,11 +48,9 @@ std::string last_backup_file(const std::string& db_path) { return db::data_folde
 LastBackupInfo get_last_backup_info(const std::string& db_path) {
   std::string meta = last_backup_file(db_path);
   log::debug(kServiceTarget, "[backup] get_last_backup_info start", {{"meta_path", meta}});
-  std::ifstream in(meta, std::ios::binary);
-  std::stringstream buf;
-  if (in) buf << in.rdbuf();
-  std::string text = buf.str();
-  if (!in || !is_valid_utf8(text)) {
+  std::optional<std::string> read = read_record(meta);
+  std::string text = read.value_or("");
+  if (!read || !is_valid_utf8(text)) {
     log::debug(kServiceTarget, "[backup] get_last_backup_info no metadata", {{"meta_path", meta}});
     return {};
   }

@@ -69,8 +69,9 @@ void restore_backup(const std::string& db_path, const std::string& source) {
   std::error_code ec;
   if (!fs::exists(source, ec)) {
     log::warn(kServiceTarget, "[backup] restore source missing", {{"source", source}});
-    throw AppError::not_found("backup file " + source);
+    throw AppError::not_found("backup file " + source).naming();
   }
+  check_readable_file(source);
   create_parent_folder(pending, "Failed to create restore directory");
   try {
     TemporarySnapshot tmp(pending);

@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/app_error.h"
@@ -51,6 +54,33 @@ bool targets_protected_file(const std::string& source, const std::string& target
   return false;
 }
 
+// What lies at `path`, in words, when it is something a backup must not replace: a folder, a FIFO, a
+// socket, a device, or a link to one. Renaming the snapshot over it would put a file where the owner (or
+// the system) keeps something else. Nothing for a regular file, a link to one, or no entry at all.
+std::optional<std::string> not_a_file(const fs::path& path) {
+  auto kind = [](mode_t mode) -> std::optional<std::string> {
+    if (S_ISREG(mode)) return std::nullopt;
+    if (S_ISDIR(mode)) return "папка";
+    if (S_ISFIFO(mode)) return "именованный канал";
+    if (S_ISSOCK(mode)) return "сокет";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "устройство";
+    return "не обычный файл";
+  };
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  if (!S_ISLNK(st.st_mode)) return kind(st.st_mode);
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return std::nullopt;  // a dangling link: the rename replaces it
+  if (auto what = kind(target.st_mode)) return "ссылка: " + *what;
+  return std::nullopt;
+}
+
+void refuse_unless_a_file(const fs::path& target) {
+  if (auto what = not_a_file(target))
+    throw AppError::validation("backup.target_not_file")
+        .with_detail(fmt::format("Резервная копия не сохранена: {} — {}", target.string(), *what));
+}
+
 }  // namespace
 
 void create_parent_folder(const std::string& path, const char* context) {
@@ -74,6 +104,8 @@ void vacuum_into(db::Pool& pool, const std::string& target) {
     st.bind(1, db::literal_path(target));
     st.exec();
   } catch (const db::DbError& e) {
+    // The engine names the file it copies from; the space ran out where the copy goes.
+    if (e.is_disk_full()) throw disk_full_error(AppError::Kind::Database, folder_of(target), e.what());
     throw db::from_db_error(e);
   }
 }
@@ -83,10 +115,11 @@ std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std
   std::error_code ec;
   if (!fs::exists(source, ec)) {
     log::warn(kServiceTarget, "[backup] create_backup source missing", {{"source", source}});
-    throw AppError::not_found("database file " + source);
+    throw AppError::not_found("database file " + source).naming();
   }
   create_parent_folder(target, "Failed to create backup directory");
   if (targets_protected_file(source, target)) throw AppError::validation("backup.same_database");
+  refuse_unless_a_file(target);
 
   try {
     TemporarySnapshot tmp(target);
@@ -97,6 +130,8 @@ std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std
     auto size = fs::file_size(tmp.path(), ec);
     if (ec) throw io_error_at("Read snapshot", tmp.path(), ec);
     if (auto e = sync_file(tmp.path())) throw io_error_at("Flush snapshot", tmp.path(), e);
+    // Once more just before the rename: the copy may have taken minutes.
+    refuse_unless_a_file(target);
     // The new name is synced too: after a power cut the day's backup is there, or the record of it is not
     // (the record is written after this), so no day's backup is made twice or missed.
     if (auto e = rename_durably(tmp.path(), target)) throw io_error_at("Install snapshot", target, e);

@@ -24,6 +24,9 @@ void vacuum_into(db::Pool& pool, const std::string& target);
 // Snapshot of the pool's database (the file `source`) into `target`; answers the size in bytes.
 // Refuses with Validation "backup.same_database" a target that is the live database, its pending restore,
 // its journal, WAL or shared-memory file, or the last-backup record (by path, and by device and inode).
+// Refuses with Validation "backup.target_not_file" (a detail naming it) a target that exists and is not a
+// regular file: a folder, a FIFO, a socket, a device, or a link to one. A full disk while the copy is
+// written names the target's folder.
 std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std::string& target);
 
 }  // namespace varno::backup

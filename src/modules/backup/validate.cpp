@@ -1,10 +1,20 @@
-// Backup file validation: integrity and foreign-key checks, the required tables, migrating a candidate and
+// Backup file validation: integrity and foreign-key checks, the required tables, migrating a candidate,
+// taking it to the form the program writes (no statistics, every stored decimal and time readable) and
 // returning it to the rollback journal.
 #include "modules/backup/validate.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <string>
+#include <vector>
 
 #include "core/app_error.h"
+#include "core/durable_file.h"
 #include "db/error.h"
 #include "db/file_checks.h"
 #include "db/init.h"
@@ -18,6 +28,94 @@ namespace {
 constexpr const char* kIntegrityFailed = "backup.integrity_failed";
 constexpr const char* kInvalidDatabase = "backup.invalid_database";
 constexpr const char* kDatabaseBusy = "backup.database_busy";
+constexpr const char* kUnreadableFile = "backup.unreadable_file";
+
+// SQLite's primary codes for a file that is no database at all and for one whose pages are damaged.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+// A file that is not a database, or is damaged, says so in the words of the page's catalog, whatever
+// statement found it; anything else is the engine's own answer.
+AppError candidate_error(const db::DbError& e) {
+  const int primary = e.code() & db::sqlite_code::kPrimaryMask;
+  if (e.kind() == db::DbError::Kind::Sqlite && primary == kSqliteNotADatabase)
+    return AppError::validation(kInvalidDatabase);
+  if (e.kind() == db::DbError::Kind::Sqlite && primary == kSqliteCorrupt) return AppError::validation(kIntegrityFailed);
+  return db::from_db_error(e);
+}
+
+// The stored decimals and times of every table, by column, as the program's readers read them: a decimal
+// with Decimal::parse (dec_valid), a time in one of the forms the database writes (utc_time_valid). A
+// payment's tendered amount may be empty: every payment made before it was kept has it so, and a sale may
+// still leave it out.
+struct StoredColumns {
+  const char* table;
+  std::vector<const char*> decimals;
+  std::vector<const char*> times;           // never NULL
+  std::vector<const char*> optional_times;  // NULL or a time
+};
+
+const std::vector<StoredColumns>& stored_columns() {
+  static const std::vector<StoredColumns> columns = {
+      {"users", {}, {"created_at"}, {}},
+      {"units", {}, {"created_at"}, {}},
+      {"categories", {}, {"created_at"}, {}},
+      {"suppliers", {}, {"created_at"}, {}},
+      {"payment_methods", {}, {"created_at"}, {}},
+      {"products", {"avg_cost", "price", "min_stock"}, {"created_at"}, {}},
+      {"stock_movements", {"quantity", "cost_per_unit"}, {"created_at"}, {}},
+      {"shifts", {}, {"opened_at"}, {"closed_at"}},
+      {"sales", {"total"}, {"created_at"}, {"cancelled_at"}},
+      {"sale_lines", {"quantity", "price_per_unit", "line_total"}, {}, {}},
+      {"sale_payments", {"amount"}, {}, {}},
+      {"sale_cancellations", {}, {"created_at"}, {}},
+      {"receipts", {}, {"created_at"}, {}},
+      {"receipt_lines", {"quantity", "cost_per_unit"}, {}, {}},
+      {"writeoffs", {}, {"created_at"}, {}},
+      {"writeoff_lines", {"quantity"}, {}, {}},
+      {"returns", {"total"}, {"created_at"}, {}},
+      {"return_lines", {"quantity", "price_per_unit", "line_total"}, {}, {}},
+      {"return_payments", {"amount"}, {}, {}},
+      {"parked_sales", {}, {"created_at"}, {}},
+      {"parked_sale_lines", {"quantity", "price_per_unit", "line_total"}, {}, {}},
+  };
+  return columns;
+}
+
+// "SELECT 1 FROM t WHERE NOT (<every column readable>) LIMIT 1": one pass over the table, stopping at the
+// first row that a reader would refuse.
+std::string unreadable_row_query(const StoredColumns& c) {
+  std::vector<std::string> readable;
+  for (const char* d : c.decimals) readable.push_back(fmt::format("dec_valid({}) IS 1", d));
+  for (const char* t : c.times) readable.push_back(fmt::format("utc_time_valid({}) IS 1", t));
+  for (const char* t : c.optional_times) readable.push_back(fmt::format("({0} IS NULL OR utc_time_valid({0}) IS 1)", t));
+  if (std::string_view(c.table) == "sale_payments")
+    readable.push_back("(amount_tendered = '' OR dec_valid(amount_tendered) IS 1)");
+  if (std::string_view(c.table) == "users") readable.push_back("typeof(pin_locked_until) IN ('integer', 'null')");
+  return fmt::format("SELECT 1 FROM {} WHERE NOT ({}) LIMIT 1", c.table, fmt::join(readable, " AND "));
+}
+
+// A candidate whose every value the program's readers take: a price "abc" would fail the stock list, a
+// report, every sale of that product. Refused naming the table.
+void check_stored_values(db::Connection& conn) {
+  for (const auto& c : stored_columns()) {
+    auto st = conn.prepare(unreadable_row_query(c));
+    if (st.step())
+      throw AppError::validation(kInvalidDatabase)
+          .with_detail(fmt::format("В таблице {} есть значение, которое программа не может прочитать", c.table));
+  }
+}
+
+// Statistics of the query planner: the program never makes them, and planted ones (52 rows are enough)
+// send every report down a slow plan.
+void drop_statistics(db::Connection& conn) {
+  std::vector<std::string> names;
+  {
+    auto st = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'sqlite\\_stat%' ESCAPE '\\'");
+    while (st.step()) names.push_back(st.text(0));
+  }
+  for (const auto& name : names) conn.exec_script(fmt::format("DROP TABLE \"{}\"", name));
+}
 
 using db::own_schema_objects;
 using db::schema_objects;
@@ -71,7 +169,7 @@ std::shared_ptr<db::Pool> open_database_file(const std::string& path) {
   try {
     return db::open_database_file(path);
   } catch (const db::DbError& e) {
-    throw db::from_db_error(e);
+    throw candidate_error(e);
   }
 }
 
@@ -80,8 +178,28 @@ void check_database_file(db::Pool& pool, Check check) {
     auto conn = pool.acquire();
     run_checks(*conn, check);
   } catch (const db::DbError& e) {
-    throw db::from_db_error(e);
+    throw candidate_error(e);
   }
+}
+
+void check_readable_file(const std::string& path) {
+  auto refused = [&](const std::string& why) {
+    return AppError::validation(kUnreadableFile).with_detail(fmt::format("Не удалось прочитать файл {} ({})", path, why));
+  };
+  // Without blocking: a FIFO opened for reading would wait for a writer that never comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw refused(os_error_text(last_errno()));
+  struct stat st {};
+  const bool stat_ok = ::fstat(fd, &st) == 0;
+  const std::error_code stat_ec = stat_ok ? std::error_code() : last_errno();
+  char header[100];
+  const ssize_t n = stat_ok && S_ISREG(st.st_mode) ? ::pread(fd, header, sizeof header, 0) : 0;
+  const std::error_code read_ec = n < 0 ? last_errno() : std::error_code();
+  ::close(fd);
+  if (!stat_ok) throw refused(os_error_text(stat_ec));
+  if (S_ISDIR(st.st_mode)) throw refused("это папка, а не файл");
+  if (!S_ISREG(st.st_mode)) throw refused("это не обычный файл");
+  if (n < 0) throw refused(os_error_text(read_ec));
 }
 
 void validate_database_file(const std::string& path, Check check) {
@@ -95,9 +213,11 @@ void validate_database_file(const std::string& path, Check check) {
     db::PoolCloser closer{*pool};
     try {
       auto conn = pool->acquire();
+      drop_statistics(*conn);
       check_own_schema(*conn);
+      check_stored_values(*conn);
     } catch (const db::DbError& e) {
-      throw db::from_db_error(e);
+      throw candidate_error(e);
     }
   }
   flush_database(path);

@@ -5,11 +5,13 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { catalogs, i18n, setLocale, type KnownLocale } from '../i18n'
 import {
   BridgeMissingError,
+  errorDetail,
   errorText,
   invoke,
   invokeCommand,
   invokeRaw,
   LocalizedError,
+  shownError,
   toLocalizedError,
 } from './invoke'
 
@@ -245,6 +247,49 @@ describe('toLocalizedError', () => {
     setLocale('en', null)
     expect(toLocalizedError(once).message).toBe(text('errors.inactive', 'en'))
     expect(toLocalizedError(toLocalizedError('cancelled')).message).toBe('cancelled')
+  })
+})
+
+// A refusal that names a file, a folder, a disk or a table keeps the mapped text of the error table and
+// carries the back end's own sentence as its detail, the same in every language.
+describe('the detail line', () => {
+  const diskFull =
+    'Диск заполнен: в папке /media/usb/копии не осталось свободного места (error returned from database: (code: 13) database or disk is full)'
+  it.each<[string, unknown, string, string]>([
+    [
+      'a key with the table it names',
+      { type: 'Validation', message: 'backup.invalid_database', detail: 'В таблице products есть значение, которое программа не может прочитать' },
+      'backup.invalid_database',
+      'В таблице products есть значение, которое программа не может прочитать',
+    ],
+    [
+      'a key with the file it could not read',
+      { type: 'Validation', message: 'backup.unreadable_file', detail: 'Не удалось прочитать файл /home/shop/pipe.db (это не обычный файл)' },
+      'backup.unreadable_file',
+      'Не удалось прочитать файл /home/shop/pipe.db (это не обычный файл)',
+    ],
+    ['a full disk, mapped by its words, naming its folder', { type: 'Database', message: diskFull, detail: diskFull }, 'errors.disk_full', diskFull],
+    [
+      'a file step, mapped by its type',
+      { type: 'Internal', message: 'Install snapshot: /media/usb/b.db (Permission denied (os error 13))', detail: 'Install snapshot: /media/usb/b.db (Permission denied (os error 13))' },
+      'errors.internal',
+      'Install snapshot: /media/usb/b.db (Permission denied (os error 13))',
+    ],
+    ['a refusal that names nothing', validation('Сумма возврата не совпадает с суммой продажи'), 'errors.validation', ''],
+    ['a blank detail', { type: 'Validation', message: 'backup.integrity_failed', detail: '  ' }, 'backup.integrity_failed', ''],
+    ['a detail that is no text', { type: 'Validation', message: 'backup.integrity_failed', detail: 7 }, 'backup.integrity_failed', ''],
+    ['a plain text refusal', 'state not managed', 'errors.internal', ''],
+    ['a pass-through code', { type: 'Validation', message: 'cancelled', detail: 'x' }, '', ''],
+  ])('%s', (_case, input, key, detail) => {
+    for (const locale of ['ru', 'kk', 'en'] as const) {
+      setLocale(locale, null)
+      const mapped = toLocalizedError(input)
+      expect(mapped.message).toBe(key ? text(key, locale) : 'cancelled')
+      expect(mapped.detail).toBe(detail)
+      expect(shownError(mapped)).toEqual({ text: mapped.message, detail })
+      // Mapped again (a screen funnelling its errors through the wrapper), it keeps its detail.
+      expect(errorDetail(toLocalizedError(mapped))).toBe(detail)
+    }
   })
 })
 

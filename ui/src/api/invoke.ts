@@ -15,15 +15,25 @@ export class BridgeMissingError extends Error {
 
 // A failure as the user sees it. `key` is the message key it was made from, null for a pass-through code;
 // it lets a mapped error be mapped again (a screen that funnels all its errors through the wrapper) without
-// its text being read as a back-end sentence.
+// its text being read as a back-end sentence. `detail` is the back end's own sentence when the refusal
+// names a file, a folder, a disk or a table ('' otherwise): shown under the message, untranslated, so that
+// the name reaches the screen.
 export class LocalizedError extends Error {
   readonly key: string | null
+  readonly detail: string
 
-  constructor(message: string, key: string | null) {
+  constructor(message: string, key: string | null, detail = '') {
     super(message)
     this.name = 'LocalizedError'
     this.key = key
+    this.detail = detail
   }
+}
+
+// What an error line shows: the mapped text and, under it, the detail ('' for none).
+export interface ShownError {
+  text: string
+  detail: string
 }
 
 function bridge(): VarnoBridge | undefined {
@@ -78,17 +88,28 @@ export function errorText(failure: unknown): string {
   return String(failure)
 }
 
+// The back end's own sentence that names what it refused, or ''.
+export function errorDetail(failure: unknown): string {
+  if (failure instanceof LocalizedError) return failure.detail
+  if (failure instanceof Error || typeof failure !== 'object' || failure === null) return ''
+  return nonBlankText((failure as { detail?: unknown }).detail) ?? ''
+}
+
+export function shownError(failure: unknown): ShownError {
+  return { text: errorText(failure), detail: errorDetail(failure) }
+}
+
 // A new error whose message is the text to show. The language is the one current at this moment, so a
 // call that was running while the language changed fails in the new one.
 export function toLocalizedError(failure: unknown): LocalizedError {
   if (failure instanceof LocalizedError) {
     return failure.key === null
       ? new LocalizedError(failure.message, null)
-      : new LocalizedError(translate(failure.key), failure.key)
+      : new LocalizedError(translate(failure.key), failure.key, failure.detail)
   }
   const text = errorText(failure)
   if (isPassThroughCode(text)) return new LocalizedError(text, null)
   const type = typeof failure === 'object' && failure !== null ? (failure as { type?: unknown }).type : undefined
   const key = hasKey(text) ? text : errorKeyFor(text, type)
-  return new LocalizedError(translate(key), key)
+  return new LocalizedError(translate(key), key, errorDetail(failure))
 }

@@ -16,7 +16,7 @@ function harness() {
       checking = handler
       return () => (checking = null)
     },
-    errorText: (e) => (e as { message: string }).message,
+    shown: (e) => ({ text: (e as { message: string }).message, detail: (e as { detail?: string }).detail ?? '' }),
     phaseChanged: (p) => phases.push(p),
   })
   return {
@@ -25,23 +25,25 @@ function harness() {
     calls: () => calls,
     notice: () => checking?.(),
     listening: () => checking !== null,
-    answer: (ok: boolean, message = '') => (ok ? settle!.resolve(null) : settle!.reject({ message })),
+    answer: (ok: boolean, message = '', detail?: string) =>
+      ok ? settle!.resolve(null) : settle!.reject({ message, detail }),
   }
 }
 
 describe('a restore run', () => {
   it.each([
-    ['a closed dialog shows nothing', false, false, 'cancelled', ['choosing', 'idle'], ''],
-    ['a refused file shows its text', true, false, 'Файл не является совместимой базой Varno.', ['choosing', 'checking', 'idle'], 'Файл не является совместимой базой Varno.'],
-    ['a refusal before any file was chosen', false, false, 'Доступ запрещён', ['choosing', 'idle'], 'Доступ запрещён'],
-    ['a scheduled restore (the program restarts)', true, true, '', ['choosing', 'checking', 'idle'], ''],
-  ])('%s', async (_name, chosen, ok, message, phases, shown) => {
+    ['a closed dialog shows nothing', false, false, 'cancelled', undefined, ['choosing', 'idle'], null],
+    ['a refused file shows its text', true, false, 'Файл не является совместимой базой Varno.', undefined, ['choosing', 'checking', 'idle'], { text: 'Файл не является совместимой базой Varno.', detail: '' }],
+    ['a refusal that names a table shows the name under it', true, false, 'Файл не является совместимой базой Varno.', 'В таблице products есть значение, которое программа не может прочитать', ['choosing', 'checking', 'idle'], { text: 'Файл не является совместимой базой Varno.', detail: 'В таблице products есть значение, которое программа не может прочитать' }],
+    ['a refusal before any file was chosen', false, false, 'Доступ запрещён', undefined, ['choosing', 'idle'], { text: 'Доступ запрещён', detail: '' }],
+    ['a scheduled restore (the program restarts)', true, true, '', undefined, ['choosing', 'checking', 'idle'], null],
+  ])('%s', async (_name, chosen, ok, message, detail, phases, shown) => {
     const h = harness()
     const done = h.run.start()
     expect(h.run.phase()).toBe('choosing')
     if (chosen) h.notice()
-    h.answer(ok, message)
-    expect(await done).toBe(shown)
+    h.answer(ok, message, detail)
+    expect(await done).toEqual(shown)
     expect(h.phases).toEqual(phases)
     expect(h.run.phase()).toBe('idle')
     expect(h.listening()).toBe(false)
@@ -65,7 +67,7 @@ describe('a restore run', () => {
   it('runs one restore at a time', async () => {
     const h = harness()
     const first = h.run.start()
-    expect(await h.run.start()).toBe('')
+    expect(await h.run.start()).toBeNull()
     expect(h.calls()).toBe(1)
     h.answer(false, 'cancelled')
     await first

@@ -1,7 +1,9 @@
 // A restore as the backup tab shows it. The owner confirms and the back end's open dialog is up
 // ('choosing'); once a file is chosen the shell says so and the file's checks run ('checking', which takes
 // minutes on a big shop's file); then the program restarts, or the call fails and the run is idle again.
-// No Vue here: the call, the notice and the error text are handed in.
+// No Vue here: the call, the notice and the error's shown form are handed in.
+import type { ShownError } from '../api/invoke'
+
 export type RestorePhase = 'idle' | 'choosing' | 'checking'
 
 // A closed dialog's answer: nothing to show.
@@ -11,15 +13,15 @@ export interface RestoreDeps {
   restore: () => Promise<unknown>
   // Registers the handler of the shell's notice that the checks have begun; answers its removal.
   onChecking: (handler: () => void) => () => void
-  errorText: (error: unknown) => string
+  shown: (error: unknown) => ShownError
   phaseChanged: (phase: RestorePhase) => void
 }
 
 export interface RestoreRun {
   phase(): RestorePhase
-  // Runs one restore; answers the failure's text to show ('' for none, a closed dialog, or a restore
-  // already running).
-  start(): Promise<string>
+  // Runs one restore; answers the failure to show (null for none, a closed dialog, or a restore already
+  // running).
+  start(): Promise<ShownError | null>
 }
 
 export function makeRestoreRun(deps: RestoreDeps): RestoreRun {
@@ -31,17 +33,17 @@ export function makeRestoreRun(deps: RestoreDeps): RestoreRun {
   return {
     phase: () => phase,
     async start() {
-      if (phase !== 'idle') return ''
+      if (phase !== 'idle') return null
       set('choosing')
       const stop = deps.onChecking(() => {
         if (phase === 'choosing') set('checking')
       })
       try {
         await deps.restore()
-        return ''
+        return null
       } catch (e) {
-        const text = deps.errorText(e)
-        return text === CANCELLED ? '' : text
+        const shown = deps.shown(e)
+        return shown.text === CANCELLED ? null : shown
       } finally {
         stop()
         set('idle')

@@ -4,31 +4,30 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { backupApi } from '../api/backup'
-import { errorText } from '../api/invoke'
+import { shownError, type ShownError } from '../api/invoke'
 import { NOTICES, onShellNotice } from '../desktop/notices'
 import { makeRestoreRun, type RestorePhase } from '../lib/restoreRun'
 
 export const useRestoreStore = defineStore('restore', () => {
   const phase = ref<RestorePhase>('idle')
   // The last restore's failure, until a tab takes it to show.
-  const failure = ref('')
+  const failure = ref<ShownError | null>(null)
   const run = makeRestoreRun({
     restore: () => backupApi.restoreFromBackup(),
     onChecking: (handler) => onShellNotice(NOTICES.restoreChecking, handler),
-    errorText,
+    shown: shownError,
     phaseChanged: (next) => (phase.value = next),
   })
 
-  function takeFailure(): string {
-    const text = failure.value
-    failure.value = ''
-    return text
+  function takeFailure(): ShownError | null {
+    const shown = failure.value
+    failure.value = null
+    return shown
   }
 
   async function start(): Promise<void> {
-    failure.value = ''
-    const text = await run.start()
-    if (text) failure.value = text
+    failure.value = null
+    failure.value = await run.start()
   }
 
   return { phase, failure, takeFailure, start }
