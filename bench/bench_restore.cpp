@@ -3,7 +3,8 @@
 // structural quick check, the foreign-key check), then restore_backup as the program runs it, and the
 // start-up's apply_pending_restore that installs the result. Prints each step's wall time and the processor
 // time it took (user and system, which a busy machine stretches less than the wall time).
-// Usage: bench_restore <db file> [--runs N]   (default 1 run of each step)
+// Usage: bench_restore <db file> [--runs N] [--whole]   (default 1 run of each step; --whole: only the
+// command's scheduling and the next start's install, as the program runs them)
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 struct Options {
   std::string db_file;
   int runs = 1;
+  bool whole_only = false;
 };
 
 // Every row of one statement on a connection of its own to `path`, as the restore's checks read them, after
@@ -60,6 +62,9 @@ void step(const char* label, int runs, const std::function<std::string()>& body)
   std::printf("  %-52s %10.0f %10.0f %10.0f   %s\n", label, s.median, s.max, (cpu_ms() - cpu0) / runs, answer.c_str());
 }
 
+void steps_one_by_one(const Options& o, const TempCopy& copy);
+void whole_restores(const Options& o, const TempCopy& copy);
+
 int run(const Options& o) {
   TempCopy copy(o.db_file);
   const std::string source = copy.path();
@@ -68,6 +73,14 @@ int run(const Options& o) {
   std::printf("  %-52s %10s %10s %10s   %s\n", "step", "median ms", "max ms", "cpu ms", "answer");
 
   // The steps one by one, on the chosen file and on its copy.
+  if (!o.whole_only) steps_one_by_one(o, copy);
+  whole_restores(o, copy);
+  std::printf("load at the end %s\n", load_average().c_str());
+  return 0;
+}
+
+void steps_one_by_one(const Options& o, const TempCopy& copy) {
+  const std::string source = copy.path();
   step("chosen file: PRAGMA integrity_check (2 MB cache)", o.runs,
        [&] { return read_all(source, "PRAGMA integrity_check"); });
   step("chosen file: PRAGMA integrity_check (64 MB cache)", o.runs,
@@ -89,8 +102,11 @@ int run(const Options& o) {
   step("copy: PRAGMA foreign_key_check", o.runs,
        [&] { return read_all(vacuumed, "PRAGMA foreign_key_check", kCheckCache); });
   varno::backup::remove_database_file(vacuumed);
+}
 
-  // The whole of it as the program runs it: scheduling (the command's work), then the next start's install.
+// The whole of it as the program runs it: scheduling (the command's work), then the next start's install.
+void whole_restores(const Options& o, const TempCopy& copy) {
+  const std::string source = copy.path();
   const std::string live = source + ".live";
   for (int i = 0; i < o.runs; ++i) {
     fs::copy_file(source, live, fs::copy_options::overwrite_existing);
@@ -105,8 +121,6 @@ int run(const Options& o) {
     for (const auto& entry : fs::directory_iterator(copy.dir()))
       if (entry.path().filename().string().starts_with(fs::path(live).filename().string())) fs::remove(entry.path());
   }
-  std::printf("load at the end %s\n", load_average().c_str());
-  return 0;
 }
 
 }  // namespace
@@ -114,8 +128,9 @@ int run(const Options& o) {
 int main(int argc, char** argv) {
   Options o;
   return bench_main(
-      argc, argv, "bench_restore", "<db file> [--runs N]", o.db_file,
+      argc, argv, "bench_restore", "<db file> [--runs N] [--whole]", o.db_file,
       [&](BenchArgs& a) {
+        if (a.is("--whole")) return o.whole_only = true;
         if (!a.with_value("--runs")) return false;
         o.runs = std::max(1, std::atoi(a.value()));
         return true;

@@ -39,10 +39,9 @@ std::string state_not_managed(std::string_view field, std::string_view command) 
   return fmt::format("state not managed for field `{}` on command `{}`", field, command);
 }
 
-// A byte of a path that is not UTF-8 becomes U+FFFD: the refusal still says what it refuses.
 Reply reject_error(const AppError& e) {
   try {
-    return {false, e.to_json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    return {false, e.to_json().dump()};
   } catch (const nlohmann::json::exception& w) {
     return {false, json_string(json_failure_text(w))};
   }

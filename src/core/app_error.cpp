@@ -67,8 +67,8 @@ bool is_no_space(const std::error_code& ec) {
 }
 
 AppError disk_full_error(AppError::Kind kind, const std::filesystem::path& folder, std::string_view detail) {
-  return AppError::of_kind(
-             kind, fmt::format("{}: в папке {} не осталось свободного места ({})", kDiskFullText, folder.string(), detail))
+  return AppError::of_kind(kind, fmt::format("{}: в папке {} не осталось свободного места ({})", kDiskFullText,
+                                             folder.string(), detail))
       .naming();
 }
 

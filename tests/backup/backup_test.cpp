@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "backup/backup_fixture.h"
 #include "core/log.h"
 #include "core/time.h"
 #include "db/init.h"
@@ -19,7 +20,6 @@
 #include "modules/backup/service.h"
 #include "modules/backup/snapshot.h"
 #include "modules/backup/validate.h"
-#include "backup/backup_fixture.h"
 
 namespace varno {
 namespace {

@@ -68,7 +68,8 @@ TEST_F(WriteTargets, AHandMadeBackupGoesOnlyIntoAFile) {
        "устройство"},
       {"a link to a FIFO",
        [&](const fs::path& p) {
-         return ::mkfifo((dir / "elsewhere.fifo").c_str(), 0600) == 0 && (fs::create_symlink("elsewhere.fifo", p), true);
+         return ::mkfifo((dir / "elsewhere.fifo").c_str(), 0600) == 0 &&
+                (fs::create_symlink("elsewhere.fifo", p), true);
        },
        "ссылка: именованный канал"},
       {"a link to a folder",
@@ -188,8 +189,8 @@ TEST_F(WriteTargets, AFullDiskAtABackupNamesTheTargetsDisk) {
   const auto a = backup_to(target);
   ASSERT_FALSE(a.ok);
   EXPECT_EQ(a.error_type(), "Database");
-  const std::string named =
-      std::string(kDiskFullText) + ": в папке " + (stick.path() / "backups").string() + " не осталось свободного места (";
+  const std::string named = std::string(kDiskFullText) + ": в папке " + (stick.path() / "backups").string() +
+                            " не осталось свободного места (";
   EXPECT_EQ(a.error_message().rfind(named, 0), 0u) << a.error_message();
   EXPECT_EQ(a.value.value("detail", ""), a.error_message());
   EXPECT_EQ(entries(stick.path() / "backups"), std::vector<std::string>{});

@@ -88,7 +88,8 @@ std::string unreadable_row_query(const StoredColumns& c) {
   std::vector<std::string> readable;
   for (const char* d : c.decimals) readable.push_back(fmt::format("dec_valid({}) IS 1", d));
   for (const char* t : c.times) readable.push_back(fmt::format("utc_time_valid({}) IS 1", t));
-  for (const char* t : c.optional_times) readable.push_back(fmt::format("({0} IS NULL OR utc_time_valid({0}) IS 1)", t));
+  for (const char* t : c.optional_times)
+    readable.push_back(fmt::format("({0} IS NULL OR utc_time_valid({0}) IS 1)", t));
   if (std::string_view(c.table) == "sale_payments")
     readable.push_back("(amount_tendered = '' OR dec_valid(amount_tendered) IS 1)");
   if (std::string_view(c.table) == "users") readable.push_back("typeof(pin_locked_until) IN ('integer', 'null')");
@@ -111,7 +112,8 @@ void check_stored_values(db::Connection& conn) {
 void drop_statistics(db::Connection& conn) {
   std::vector<std::string> names;
   {
-    auto st = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'sqlite\\_stat%' ESCAPE '\\'");
+    auto st =
+        conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'sqlite\\_stat%' ESCAPE '\\'");
     while (st.step()) names.push_back(st.text(0));
   }
   for (const auto& name : names) conn.exec_script(fmt::format("DROP TABLE \"{}\"", name));
@@ -184,7 +186,8 @@ void check_database_file(db::Pool& pool, Check check) {
 
 void check_readable_file(const std::string& path) {
   auto refused = [&](const std::string& why) {
-    return AppError::validation(kUnreadableFile).with_detail(fmt::format("Не удалось прочитать файл {} ({})", path, why));
+    return AppError::validation(kUnreadableFile)
+        .with_detail(fmt::format("Не удалось прочитать файл {} ({})", path, why));
   };
   // Without blocking: a FIFO opened for reading would wait for a writer that never comes.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
