@@ -107,8 +107,9 @@ describe('restore from the backup tab', () => {
     execFileSync('sqlite3', [stamped, "UPDATE units SET created_at = 'вчера'"])
     const fifo = join(folder.root, 'home', 'pipe.db')
     execFileSync('mkfifo', [fifo])
+    // The mapped text is the line's own text node; the detail its own element under it.
     const detailOf = async () => ({
-      text: await find('[data-test=backup-error] .bo-banner__text').getText(),
+      text: await js(`return document.querySelector('[data-test=backup-error] .bo-banner__text').firstChild.textContent.trim()`),
       detail: await find('[data-test=backup-error] [data-test=error-detail]').getText(),
     })
     for (const [locale, width, height] of [['ru', 1280, 800], ['kk', 1280, 800], ['en', 1100, 700]]) {
@@ -119,7 +120,7 @@ describe('restore from the backup tab', () => {
       await poll(() => shown('[data-test=backup-error] [data-test=error-detail]'), 30000, 'the refusal naming the table')
       const refused = await detailOf()
       assert.equal(refused.detail, 'В таблице units есть значение, которое программа не может прочитать')
-      assert.equal(refused.text.split('\n')[0], catalogText(locale, 'backup.invalid_database'))
+      assert.equal(refused.text, catalogText(locale, 'backup.invalid_database'))
       await screenshot(driver, 'settings', `backup-restore-refused-detail-${locale}-${width}`)
       await find('[data-test=backup-error] .bo-banner__close').click()
 
@@ -128,7 +129,7 @@ describe('restore from the backup tab', () => {
       await poll(() => shown('[data-test=backup-error] [data-test=error-detail]'), 30000, 'the refusal naming the FIFO')
       const target = await detailOf()
       assert.equal(target.detail, `Резервная копия не сохранена: ${fifo} — именованный канал`)
-      assert.equal(target.text.split('\n')[0], catalogText(locale, 'backup.target_not_file'))
+      assert.equal(target.text, catalogText(locale, 'backup.target_not_file'))
       await screenshot(driver, 'settings', `backup-target-refused-detail-${locale}-${width}`)
       await find('[data-test=backup-error] .bo-banner__close').click()
     }
