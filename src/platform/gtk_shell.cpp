@@ -38,13 +38,16 @@ constexpr int kWidth = 1280, kHeight = 800, kMinWidth = 1100, kMinHeight = 700;
 
 std::string json_text(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
 
-// The program's mark from the bytes compiled in: the window manager and the task bar show it whatever icon
-// theme is installed. The image keeps pointing at the constant, which lives as long as the program.
+// The program's mark from the bytes compiled in, at every size of the icon set: the window manager and the
+// task bar show it whatever icon theme is installed, each at the size it draws. The images keep pointing
+// at the constants, which live as long as the program.
 void set_window_icon(GtkWindow* window) {
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(kWindowIcon, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize, kWindowIconSize,
-                                             kWindowIconSize * 4, nullptr, nullptr);
-  gtk_window_set_icon(window, icon);
-  g_object_unref(icon);
+  GList* icons = nullptr;
+  for (const auto& image : kWindowIcons)
+    icons = g_list_append(icons, gdk_pixbuf_new_from_data(image.rgba, GDK_COLORSPACE_RGB, TRUE, 8, image.size,
+                                                          image.size, image.size * 4, nullptr, nullptr));
+  gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
 }
 
 class Shell;

@@ -63,18 +63,29 @@ describe('one running program', () => {
     await driver.manage().window().setRect({ width: 1280, height: 800 })
   })
 
-  it('gives the window the program’s own 32 × 32 icon', async () => {
+  it('gives the window the program’s own icon at every size of the icon set', async () => {
     const found = execFileSync('xdotool', ['search', '--name', '^Varno POS$']).toString().trim()
-    // Width, height, then one ARGB value per pixel, row by row.
-    const [width, height, ...pixels] = execFileSync('xprop', ['-id', found, '-notype', '32c', '_NET_WM_ICON'])
+    // Per image: width, height, then one ARGB value per pixel, row by row; the images one after another.
+    const values = execFileSync('xprop', ['-len', '4000000', '-id', found, '-notype', '32c', '_NET_WM_ICON'])
       .toString()
       .replace(/^_NET_WM_ICON = /, '')
       .split(', ')
       .map(Number)
-    assert.deepEqual([width, height, pixels.length], [32, 32, 32 * 32])
-    assert.equal(pixels[0], 0, 'the rounded corner is transparent')
-    const blue = pixels.filter((p) => p === 0xff4361ee).length
-    assert.ok(blue > 32 * 32 / 2, `most of the icon is the mark's opaque blue (${blue} pixels)`)
+    const images = new Map()
+    for (let at = 0; at < values.length; ) {
+      const [width, height] = values.slice(at, at + 2)
+      assert.equal(width, height, `a square image at ${at}`)
+      images.set(width, values.slice(at + 2, at + 2 + width * height))
+      at += 2 + width * height
+    }
+    assert.deepEqual([...images.keys()].sort((x, y) => x - y), [16, 24, 32, 48, 64, 128, 256])
+    for (const [size, pixels] of images) {
+      assert.equal(pixels.length, size * size, `${size} px: every pixel there`)
+      assert.equal(pixels[0], 0, `${size} px: the rounded corner is transparent`)
+      const blue = pixels.filter((p) => p === 0xff4361ee).length
+      // Half of the 32 px mark; at 16 px the letter and the smoothed edges take more of it.
+      assert.ok(blue > (size * size) / 3, `${size} px: much of the icon is the mark's opaque blue (${blue} pixels)`)
+    }
   })
 
   it('answers a command: logout resolves with null', async () => {
