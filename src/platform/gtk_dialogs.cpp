@@ -1,10 +1,14 @@
 // GTK dialogs. Every GTK call happens on the main thread; file choosers block only the worker that asked.
 #include "platform/gtk_dialogs.h"
 
+#include <clocale>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/log.h"
+#include "platform/dialog_labels.h"
 #include "platform/main_thread.h"
 
 namespace varno::platform {
@@ -29,10 +33,19 @@ GtkMessageType message_type(MessageKind kind) {
   return GTK_MESSAGE_INFO;
 }
 
-void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+// The language of the toolkit's own labels in the dialog: the locale GTK set at its start (LC_MESSAGES)
+// and the languages gettext reads with it.
+DialogLanguage toolkit_language() {
+  const char* locale = std::setlocale(LC_MESSAGES, nullptr);
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+  return dialog_language(locale ? locale : "", names);
+}
+
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters, DialogLanguage language) {
   for (const FileFilter& f : filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, f.name.c_str());
+    gtk_file_filter_set_name(filter, dialog_label(f.name, language).c_str());
     for (const std::string& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
   }
@@ -76,8 +89,10 @@ void GtkDialogs::release() {
 
 void GtkDialogs::open_chooser(const std::shared_ptr<Choice>& choice) {
   const bool saving = choice->action == GTK_FILE_CHOOSER_ACTION_SAVE;
+  const DialogLanguage language = toolkit_language();
   GtkFileChooserNative* native = gtk_file_chooser_native_new(choice->title.c_str(), parent_(), choice->action,
-                                                             saving ? "_Save" : "_Open", "_Cancel");
+                                                             dialog_label(saving ? "_Save" : "_Open", language).c_str(),
+                                                             dialog_label("_Cancel", language).c_str());
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   if (saving) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -86,7 +101,7 @@ void GtkDialogs::open_chooser(const std::shared_ptr<Choice>& choice) {
     gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
     gtk_file_chooser_set_current_name(chooser, choice->default_name.c_str());
   }
-  add_filters(chooser, choice->filters);
+  add_filters(chooser, choice->filters, language);
   struct Pending {
     GtkDialogs* self;
     std::shared_ptr<Choice> choice;
