@@ -3,31 +3,33 @@
 #include "app/run.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "app/command_line.h"
 #include "app/command_table.h"
 #include "app/startup.h"
 #include "core/app_info.h"
 #include "core/log.h"
-#include "core/version.h"
 
 namespace varno {
 
-namespace {
-bool has_flag(int argc, char** argv, std::string_view flag) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i] && flag == argv[i]) return true;
-  return false;
-}
-}  // namespace
-
-int run(int argc, char** argv, const ShellRunner& shell) {
-  if (has_flag(argc, argv, "--version")) {
-    fmt::print("Varno {}\n", kProgramVersion);
-    return 0;
+int run(int argc, char** argv, const ShellRunner& shell, const ToolkitOptions& toolkit) {
+  // A restart runs the program again with what it was given, the toolkit's options included.
+  std::vector<std::string> arguments(argv, argv + argc);
+  if (toolkit) toolkit(argc, argv);
+  const CommandLine line = read_command_line(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::Help: fmt::print("{}", usage_text()); return 0;
+    case CommandLine::Action::Version: fmt::print("{}", version_text()); return 0;
+    case CommandLine::Action::Unknown:
+      fmt::print(stderr, "Unknown option: {}\n\n{}", line.unknown, usage_text());
+      return 2;
+    case CommandLine::Action::Run: break;
   }
   log::init_from_env();
   log::info("varno_lib", "Starting Varno v0.1.0");
@@ -42,7 +44,8 @@ int run(int argc, char** argv, const ShellRunner& shell) {
       std::make_shared<const DataDirChoice>(DataDirChoice::make(DataDirSources::from_environment(), kAppIdentifier));
   auto failed = std::make_shared<std::atomic<bool>>(false);
   ShellOptions options;
-  options.automation = has_flag(argc, argv, "--automation");
+  options.automation = line.automation;
+  options.arguments = std::move(arguments);
   options.data_dir = data_dir->dir;
   if (data_dir->error) options.data_dir_error = data_dir->error->display();
   options.setup = [dispatcher, failed, data_dir](cmd::AppHandle& app) {

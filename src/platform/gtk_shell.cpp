@@ -239,8 +239,9 @@ void Shell::end_loop() {
 
 int Shell::run(int argc, char** argv) {
   mark_main_thread();
-  // GTK takes its own options out of argv; a restart passes the program what it was given.
-  const std::vector<std::string> arguments(argv, argv + argc);
+  // A restart passes the program what it was given, GTK's own options included.
+  const std::vector<std::string> arguments =
+      options_.arguments.empty() ? std::vector<std::string>(argv, argv + argc) : options_.arguments;
   // Without automation nothing may reach the page from outside: no remote inspector either.
   if (!options_.automation) {
     unsetenv("WEBKIT_INSPECTOR_SERVER");
@@ -389,6 +390,12 @@ void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* se
 }
 
 }  // namespace
+
+void take_toolkit_options(int& argc, char**& argv) {
+  // GDK reads its variables while it reads its options.
+  disable_unused_gl();
+  gtk_parse_args(&argc, &argv);
+}
 
 int run_shell(int argc, char** argv, ShellOptions options) {
   // Outlives the event loop on purpose: a worker still finishing a command may touch its dialogs.

@@ -15,4 +15,8 @@ inline constexpr std::string_view kShellLogTarget = "varno_platform::shell";
 // the program asked to end; answers the exit code. Re-executes the program when a restart was asked.
 int run_shell(int argc, char** argv, ShellOptions options);
 
+// GTK's own options (--display, --class, --name, --gtk-module …) out of argv, as gtk_init would take them,
+// without opening the display: the program reads what is left.
+void take_toolkit_options(int& argc, char**& argv);
+
 }  // namespace varno::platform

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cmd/args.h"
 #include "cmd/dispatcher.h"
@@ -16,6 +17,9 @@ namespace varno {
 
 struct ShellOptions {
   bool automation = false;  // "--automation": let WebKitWebDriver drive the window
+  // The program's arguments as it was started, argv[0] first and the toolkit's options in: a restart
+  // starts it again with them.
+  std::vector<std::string> arguments;
   // The data folder run() chose, where the web view keeps the page's data; nullopt when none could be
   // had, with the reason in data_dir_error (the setup hook reports that failure).
   std::optional<std::filesystem::path> data_dir;
@@ -29,5 +33,8 @@ struct ShellOptions {
 
 // Builds the window, runs the event loop, answers the process exit code.
 using ShellRunner = std::function<int(int argc, char** argv, ShellOptions options)>;
+
+// Takes the desktop toolkit's own options out of argv (and argc) without opening a display.
+using ToolkitOptions = std::function<void(int& argc, char**& argv)>;
 
 }  // namespace varno

@@ -47,7 +47,7 @@ for font in "@fontsource/inter" "@fontsource/dejavu-mono" primeicons; do
 done
 appstreamcli validate --no-net "$root/usr/share/metainfo/kz.varno.pos.metainfo.xml" || fail "appstreamcli validate"
 
-[ "$("$root/usr/bin/varno" --version)" = "Varno $version" ] || fail "varno --version: $("$root/usr/bin/varno" --version)"
+[[ $("$root/usr/bin/varno" --version) == "Varno 1.1.2 (program file $version, revision "* ]] || fail "varno --version: $("$root/usr/bin/varno" --version)"
 
 # The installed program starts in a window of its own, with data under a folder of the test's, as far as its
 # start-up line; then it is ended.

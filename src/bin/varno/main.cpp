@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   varno::ignore_file_size_signal();
   varno::limit_allocator_arenas();
-  return varno::run(argc, argv, varno::platform::run_shell);
+  return varno::run(argc, argv, varno::platform::run_shell, varno::platform::take_toolkit_options);
 }
 #else
 #include "platform/headless_shell.h"
