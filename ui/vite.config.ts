@@ -1,6 +1,9 @@
 // Build of the front end: assets under /assets with hashed names, served from the root of the program's
 // own origin. The output folder is chosen by the caller (the CMake build passes --outDir). `vite` alone
 // serves the page for the development loop (see the README).
+import { writeFileSync } from 'node:fs'
+import { relative, resolve } from 'node:path'
+import process from 'node:process'
 import { fileURLToPath } from 'node:url'
 import { defineConfig, type HtmlTagDescriptor, type Plugin, type Rollup } from 'vite'
 import vue from '@vitejs/plugin-vue'
@@ -107,8 +110,43 @@ function preloadLoginScreen(): Plugin {
   }
 }
 
+// The npm packages the bundle holds: those with code left in a chunk, a stylesheet taken in, or a file
+// (a font, an icon) copied among the assets. The build's own tools leave nothing there. Written, as a
+// JSON list of the packages' folders below ui/ ("node_modules/vue"), to the file VARNO_BUNDLE_PACKAGES
+// names; the package's copyright file carries the notices of exactly these.
+const uiDir = fileURLToPath(new URL('./', import.meta.url))
+
+function packageFolderOf(path: string): string | undefined {
+  const file = relative(uiDir, resolve(uiDir, path.split('?')[0])).replaceAll('\\', '/')
+  return /^(?:.*\/)?node_modules\/(?:@[^/]+\/)?[^/]+(?=\/)/.exec(file)?.[0]
+}
+
+function listBundlePackages(): Plugin {
+  return {
+    name: 'varno-bundle-packages',
+    apply: 'build',
+    generateBundle(_options, bundle) {
+      const out = process.env.VARNO_BUNDLE_PACKAGES
+      if (!out) return
+      const folders = new Set<string>()
+      const add = (path: string) => {
+        const folder = packageFolderOf(path)
+        if (folder) folders.add(folder)
+      }
+      for (const file of Object.values(bundle)) {
+        if (file.type === 'chunk') {
+          for (const [id, m] of Object.entries(file.modules)) if (m.renderedLength > 0 || /\.css($|\?)/.test(id)) add(id)
+        } else {
+          for (const original of file.originalFileNames) add(original)
+        }
+      }
+      writeFileSync(out, JSON.stringify([...folders].sort(), null, 2) + '\n')
+    },
+  }
+}
+
 export default defineConfig({
-  plugins: [vue(), preloadLoginScreen()],
+  plugins: [vue(), preloadLoginScreen(), listBundlePackages()],
   base: '/',
   build: {
     assetsDir: 'assets',
