@@ -389,6 +389,11 @@ describe('inventory screen', () => {
       await find('[data-tab=receipts]').click()
       await poll(() => shown('[data-receipt]'), 5000, 'the receipts')
       assert.equal(await js(`return document.querySelectorAll('[data-receipt]').length`), 2)
+      // The lines column counts each receipt's lines as the file holds them.
+      const counted = await js(`return [...document.querySelectorAll('[data-receipt]')].map((r) => r.dataset.receipt + '|' + r.cells[3].textContent.trim())`)
+      const stored = sql(db, `SELECT r.id || '|' || (SELECT COUNT(*) FROM receipt_lines rl WHERE rl.receipt_id = r.id) FROM receipts r`)
+      assert.deepEqual([...counted].sort(), stored.split('\n').sort())
+      assert.ok(counted.every((row) => !row.endsWith('|0') && !row.endsWith('|—')), counted.join(' '))
       await screenshot(driver, SUITE, `receipts-${locale}`)
       await find('[data-receipt] td').click()
       await poll(() => shown('[data-test=receipt-total]'), 5000, 'the receipt detail')

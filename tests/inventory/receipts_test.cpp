@@ -145,7 +145,10 @@ TEST_F(Receipts, StoresAndAnswersTheReceipt) {
   EXPECT_EQ(detail.value, a.value);
   auto list = call("list_receipts");
   ASSERT_EQ(list.value.size(), 1u);
-  EXPECT_EQ(list.value[0], r);
+  auto listed = list.value[0];
+  EXPECT_EQ(listed["lines_count"], 2);
+  listed.erase("lines_count");
+  EXPECT_EQ(listed, r);
 
   // At the default level a good receipt leaves exactly its four INFO lines, inside its span.
   int infos = 0;

@@ -136,7 +136,7 @@ TEST_F(Stock, ListsAndDetails) {
   auto receipts = call("list_receipts").value;
   ASSERT_EQ(receipts.size(), 2u);
   EXPECT_EQ(receipts[0], json::parse(R"({"id":"r-new","supplier_id":null,"supplier_name":null,"notes":"n",
-                                         "created_at":"2024-01-02T10:00:00Z"})"));
+                                         "created_at":"2024-01-02T10:00:00Z","lines_count":0})"));
   EXPECT_EQ(receipts[1]["supplier_name"], "ТОО Поставщик");
   auto writeoffs = call("list_writeoffs").value;
   ASSERT_EQ(writeoffs.size(), 2u);
@@ -162,6 +162,29 @@ TEST_F(Stock, ListsAndDetails) {
   login_as(std::nullopt);
   EXPECT_EQ(call("get_receipt_detail", {{"id", 7}}).error_text(),
             "invalid args `id` for command `get_receipt_detail`: invalid type: integer `7`, expected a string");
+}
+
+// Each listed receipt counts its own lines, after the header's fields; a receipt without lines counts none.
+TEST_F(Stock, ListedReceiptsCountTheirLines) {
+  product("p1");
+  product("p2");
+  sql("INSERT INTO receipts (id, supplier_id, notes, created_at) VALUES "
+      "('r1', 's1', NULL, '2024-01-01T10:00:00Z'), ('r2', NULL, NULL, '2024-01-02T10:00:00Z'),"
+      "('r3', NULL, NULL, '2024-01-03T10:00:00Z');"
+      "INSERT INTO receipt_lines (id, receipt_id, product_id, quantity, cost_per_unit) VALUES "
+      "('l1', 'r1', 'p1', '1', '10'), ('l2', 'r1', 'p2', '2', '10'), ('l3', 'r1', 'p1', '3', '10'),"
+      "('l4', 'r3', 'p2', '0.5', '8');");
+  Reply raw = dispatcher_->call("list_receipts", json::object());
+  ASSERT_TRUE(raw.ok) << raw.json;
+  EXPECT_NE(raw.json.find(R"({"id":"r1","supplier_id":"s1","supplier_name":"ТОО Поставщик","notes":null,)"
+                          R"("created_at":"2024-01-01T10:00:00Z","lines_count":3})"),
+            std::string::npos)
+      << raw.json;
+  std::vector<std::pair<std::string, std::int64_t>> counts;
+  for (const auto& row : json::parse(raw.json)) counts.emplace_back(row["id"], row["lines_count"]);
+  EXPECT_EQ(counts, (std::vector<std::pair<std::string, std::int64_t>>{{"r3", 1}, {"r2", 0}, {"r1", 3}}));
+  // The detail's header stays as it was.
+  EXPECT_FALSE(call("get_receipt_detail", {{"id", "r1"}}).value["receipt"].contains("lines_count"));
 }
 
 }  // namespace

@@ -113,10 +113,12 @@ Decimal get_product_avg_cost(db::Connection& conn, const std::string& product_id
 
 namespace {
 
-// The receipt header as the list and the detail read it; the detail appends its WHERE.
-constexpr std::string_view kReceiptHeaderSelect =
-    "SELECT r.id, r.supplier_id, s.name AS supplier_name, r.notes, r.created_at "
-    "FROM receipts r LEFT JOIN suppliers s ON s.id = r.supplier_id";
+// The receipt header as the list and the detail read it: its columns, then its tables; the detail appends
+// its WHERE, the list a column of its own between the two.
+constexpr std::string_view kReceiptHeaderColumns =
+    "SELECT r.id, r.supplier_id, s.name AS supplier_name, r.notes, r.created_at";
+constexpr std::string_view kReceiptHeaderTables = "FROM receipts r LEFT JOIN suppliers s ON s.id = r.supplier_id";
+const std::string kReceiptHeaderSelect = fmt::format("{} {}", kReceiptHeaderColumns, kReceiptHeaderTables);
 constexpr std::string_view kReceiptLineSelect =
     "SELECT rl.id, rl.receipt_id, rl.product_id, p.name AS product_name, rl.quantity, rl.cost_per_unit "
     "FROM receipt_lines rl JOIN products p ON p.id = rl.product_id";
@@ -183,10 +185,14 @@ GoodsReceiptDetail get_receipt_with_lines(db::Connection& conn, const std::strin
   return detail;
 }
 
-std::vector<GoodsReceipt> list_receipts(db::Connection& conn) {
+std::vector<ListedReceipt> list_receipts(db::Connection& conn) {
   log::debug(kTarget, "[inventory::queries] list_receipts");
-  auto rows =
-      all_rows(conn, sql(kReceiptHeaderSelect, "ORDER BY r.created_at DESC"), std::nullopt, &GoodsReceipt::from_row);
+  // Each count is read from the lines' receipt index alone, one search per receipt.
+  auto rows = all_rows(conn,
+                       fmt::format("{}, (SELECT COUNT(*) FROM receipt_lines rl WHERE rl.receipt_id = r.id) AS "
+                                   "lines_count {} ORDER BY r.created_at DESC",
+                                   kReceiptHeaderColumns, kReceiptHeaderTables),
+                       std::nullopt, &ListedReceipt::from_row);
   log::debug(kTarget, fmt::format("[inventory::queries] list_receipts -> {} rows", rows.size()));
   return rows;
 }

@@ -57,8 +57,8 @@ GoodsReceiptLine insert_receipt_line(db::Connection& conn, const std::string& id
 void update_product_avg_cost(db::Connection& conn, const std::string& product_id, const Decimal& avg_cost);
 // The receipt and its lines ordered by line id; NotFound "receipt <id>" when there is none.
 GoodsReceiptDetail get_receipt_with_lines(db::Connection& conn, const std::string& receipt_id);
-// Every receipt, newest first.
-std::vector<GoodsReceipt> list_receipts(db::Connection& conn);
+// Every receipt, newest first, with its number of lines.
+std::vector<ListedReceipt> list_receipts(db::Connection& conn);
 
 // ---- write-offs ----
 

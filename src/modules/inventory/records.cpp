@@ -57,6 +57,14 @@ GoodsReceipt GoodsReceipt::from_row(const db::Statement& st) {
   return cmd::read_row<GoodsReceipt>(st, 0, kGoodsReceipt);
 }
 
+nlohmann::ordered_json ListedReceipt::to_json() const {
+  auto out = GoodsReceipt::to_json();
+  out["lines_count"] = lines_count;
+  return out;
+}
+
+ListedReceipt ListedReceipt::from_row(const db::Statement& st) { return {GoodsReceipt::from_row(st), st.int64(5)}; }
+
 nlohmann::ordered_json GoodsReceiptLine::to_json() const { return cmd::write_record(*this, kGoodsReceiptLine); }
 
 GoodsReceiptLine GoodsReceiptLine::from_row(const db::Statement& st) {

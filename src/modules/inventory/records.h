@@ -2,6 +2,7 @@
 // database, with the JSON forms of those that cross the command boundary. No behaviour beyond that.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,14 @@ struct GoodsReceipt {
   nlohmann::ordered_json to_json() const;
   // Columns in field order, as for every record below.
   static GoodsReceipt from_row(const db::Statement& st);
+};
+
+// A receipt as the list of receipts gives it: the header's fields, then how many lines it holds.
+struct ListedReceipt : GoodsReceipt {
+  std::int64_t lines_count = 0;
+  nlohmann::ordered_json to_json() const;
+  // The header's columns, then the count.
+  static ListedReceipt from_row(const db::Statement& st);
 };
 
 struct GoodsReceiptLine {

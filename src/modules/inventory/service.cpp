@@ -218,7 +218,7 @@ std::vector<StockLevel> get_stock_levels(db::Pool& pool, bool include_inactive) 
   return queries::get_stock_levels(*conn, *StockBalance::of(pool), include_inactive);
 }
 
-std::vector<GoodsReceipt> list_receipts(db::Pool& pool) {
+std::vector<ListedReceipt> list_receipts(db::Pool& pool) {
   log::debug(kTarget, "[inventory::service] list_receipts");
   auto conn = pool.acquire();
   return queries::list_receipts(*conn);

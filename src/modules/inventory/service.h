@@ -18,7 +18,7 @@ WriteOffDetail write_off(db::Pool& pool, const std::optional<std::string>& reaso
 
 std::vector<StockLevel> get_stock_levels(db::Pool& pool, bool include_inactive = false);
 
-std::vector<GoodsReceipt> list_receipts(db::Pool& pool);
+std::vector<ListedReceipt> list_receipts(db::Pool& pool);
 GoodsReceiptDetail get_receipt_detail(db::Pool& pool, const std::string& id);
 std::vector<WriteOff> list_writeoffs(db::Pool& pool);
 WriteOffDetail get_writeoff_detail(db::Pool& pool, const std::string& id);

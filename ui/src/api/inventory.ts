@@ -2,8 +2,8 @@
 // else the form keeps on them.
 import { invokeCommand } from './invoke'
 import type {
-  GoodsReceipt,
   GoodsReceiptDetail,
+  ListedReceipt,
   ReceiveGoodsDoc,
   StockLevel,
   WriteOff,
@@ -26,7 +26,7 @@ export const inventoryApi = {
       reason: doc.reason ?? null,
       lines: doc.lines.map(({ productId, quantity }) => ({ productId, quantity })),
     }),
-  listReceipts: () => invokeCommand<GoodsReceipt[]>('list_receipts'),
+  listReceipts: () => invokeCommand<ListedReceipt[]>('list_receipts'),
   getReceiptDetail: (id: string) => invokeCommand<GoodsReceiptDetail>('get_receipt_detail', { id }),
   listWriteoffs: () => invokeCommand<WriteOff[]>('list_writeoffs'),
   getWriteoffDetail: (id: string) => invokeCommand<WriteOffDetail>('get_writeoff_detail', { id }),

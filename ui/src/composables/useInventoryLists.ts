@@ -6,7 +6,7 @@ import { computed, ref, shallowRef } from 'vue'
 import { catalogApi } from '../api/catalog'
 import { inventoryApi } from '../api/inventory'
 import { errorText } from '../api/invoke'
-import type { Category, GoodsReceipt, StockLevel, Unit, WriteOff } from '../api/types'
+import type { Category, ListedReceipt, StockLevel, Unit, WriteOff } from '../api/types'
 import { latestLoad } from '../lib/backofficeCalls'
 import { withStock, type ProductRow } from '../lib/inventory'
 
@@ -15,7 +15,7 @@ export function useInventoryLists() {
   const products = shallowRef<ProductRow[]>([])
   const units = ref<Unit[]>([])
   const categories = ref<Category[]>([])
-  const receipts = ref<GoodsReceipt[]>([])
+  const receipts = ref<ListedReceipt[]>([])
   const writeoffs = ref<WriteOff[]>([])
   const loadingProducts = ref(false)
   const loadingReceipts = ref(false)

@@ -19,6 +19,11 @@ export interface GoodsReceipt {
   created_at: UtcText
 }
 
+// A receipt as the list of receipts gives it, with its number of lines.
+export interface ListedReceipt extends GoodsReceipt {
+  lines_count: number
+}
+
 export interface GoodsReceiptLine {
   id: string
   receipt_id: string
