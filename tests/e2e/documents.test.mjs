@@ -206,6 +206,96 @@ describe('stock document forms', () => {
     await discardForm('receipt-form')
   })
 
+  it('saves a receipt typed by keyboard that ends with the empty line Enter added, and shows a refused line in view, marked', async () => {
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+    const picker = () => poll(async () => (await active()) === 'picker', 5000, 'a new line\'s picker focused')
+    // One line typed from the keyboard alone; Enter in its sum adds the empty line the form ends with.
+    await open('new-receipt', 'receipt-form')
+    await find('[data-test=add-line]').click()
+    await picker()
+    await typeHere(codes[0], Key.ENTER)
+    await poll(async () => (await active()) === 'line-qty', 5000, 'the quantity focused')
+    await typeHere('2', Key.TAB, '300', Key.TAB, Key.ENTER)
+    await picker()
+    assert.equal(await js(`return document.querySelectorAll('[data-test=receipt-line]').length`), 2)
+    for (let i = 0; i < 8 && (await active()) !== 'receipt-save'; i++) await typeHere(Key.TAB)
+    assert.equal(await active(), 'receipt-save')
+    await typeHere(Key.ENTER)
+    await poll(async () => !(await shown('[data-test=receipt-form]')), 5000, 'the receipt saved')
+    const lastLines = () => sql(db, `SELECT quantity || ' x ' || cost_per_unit FROM receipt_lines
+                                    WHERE receipt_id = (SELECT id FROM receipts ORDER BY rowid DESC LIMIT 1) ORDER BY rowid`)
+    assert.equal(lastLines(), '2 x 300')
+
+    // A write-off likewise.
+    await open('new-writeoff', 'writeoff-form')
+    await find('[data-test=add-line]').click()
+    await picker()
+    await typeHere(codes[0], Key.ENTER)
+    await poll(async () => (await active()) === 'line-qty', 5000, 'the write-off quantity focused')
+    await typeHere('1', Key.ENTER)
+    await picker()
+    await find('[data-test=writeoff-save]').click()
+    await poll(async () => !(await shown('[data-test=writeoff-form]')), 5000, 'the write-off saved')
+    assert.equal(sql(db, `SELECT COUNT(*) || ':' || group_concat(quantity) FROM writeoff_lines`), '1:1')
+
+    // A form whose only line is empty still has no lines to save.
+    await open('new-writeoff', 'writeoff-form')
+    await find('[data-test=add-line]').click()
+    await picker()
+    await find('[data-test=writeoff-save]').click()
+    await poll(async () => (await js(`return document.querySelector('[data-test=writeoff-form] [data-test=form-error]')?.textContent.trim()`)) === catalogText('ru', 'inventory.errors.emptyLines'), 5000, 'the refusal of no lines')
+    await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
+    await poll(async () => !(await shown('[data-test=writeoff-form]')), 5000, 'the empty write-off closed')
+
+    // Fourteen lines; the first lacks its cost and the last its product. Each refusal stands under its
+    // line, inside the dialog's body, with its field marked, however the body was scrolled.
+    const box = (css) => `(() => { const r = document.querySelector('${css}').getBoundingClientRect(); return { top: r.top, bottom: r.bottom } })()`
+    const inBody = () =>
+      js(`const body = ${box('[data-test=receipt-form] .dialog-frame__body')};
+          const line = ${box('[data-test=line-refusal]')};
+          const marked = document.querySelector('[data-test=receipt-form] [aria-invalid=true]');
+          const field = marked.getBoundingClientRect();
+          return { text: document.querySelector('[data-test=line-refusal]').textContent.trim(), marked: marked.dataset.test ?? 'picker',
+                   inside: line.top >= body.top - 0.5 && line.bottom <= body.bottom + 0.5 && field.top >= body.top - 0.5 && field.bottom <= body.bottom + 0.5 }`)
+    for (const [width, height] of SIZES) {
+      await driver.manage().window().setRect({ width, height })
+      await open('new-receipt', 'receipt-form')
+      await find('[data-test=add-line]').click()
+      for (let n = 1; n <= 14; n++) {
+        await picker()
+        if (n < 14) {
+          await typeHere(codes[n % 3], Key.ENTER)
+          await poll(async () => (await active()) === 'line-qty', 5000, `line ${n}'s quantity focused`)
+          await typeHere('1', Key.TAB, n === 1 ? '' : '50', Key.TAB, Key.ENTER)
+        } else await typeHere(Key.TAB, '3')
+      }
+      await typeHere(Key.TAB, Key.TAB, Key.ENTER)
+      await picker()
+      assert.equal(await js(`return document.querySelectorAll('[data-test=receipt-line]').length`), 15)
+      // Line 1 is far above the view when save is pressed.
+      await find('[data-test=receipt-save]').click()
+      let seen = await poll(async () => (await shown('[data-test=line-refusal]')) && inBody(), 5000, 'the refusal of line 1')
+      assert.deepEqual(seen, { text: catalogText('ru', 'inventory.errors.negativeCost'), marked: 'line-cost', inside: true }, `${width}x${height}`)
+      await screenshot(driver, SUITE, `receipt-refused-cost-${width}-ru`)
+      await lineField('receipt', 1, 'line-cost').sendKeys('50')
+      // Line 14 is under the footer when the body is scrolled to the top.
+      await js(`document.querySelector('[data-test=receipt-form] .dialog-frame__body').scrollTop = 0`)
+      await find('[data-test=receipt-save]').click()
+      seen = await poll(async () => {
+        const now = await inBody()
+        return now.text === catalogText('ru', 'inventory.errors.selectProduct') && now
+      }, 5000, 'the refusal of line 14')
+      assert.deepEqual(seen, { text: catalogText('ru', 'inventory.errors.selectProduct'), marked: 'picker', inside: true }, `${width}x${height}`)
+      for (const locale of LOCALES) {
+        await setLocale(locale)
+        assert.equal(await js(`return document.querySelector('[data-test=line-refusal]').textContent.trim()`), catalogText(locale, 'inventory.errors.selectProduct'))
+        await screenshot(driver, SUITE, `receipt-refused-product-${width}-${locale}`)
+      }
+      await setLocale('ru')
+      await discardForm('receipt-form')
+    }
+  })
+
   it('draws the reorder badge whole beside the edit button, the table keeping its columns', async () => {
     const measure = () =>
       js(`const row = document.querySelector('[data-product="' + arguments[0] + '"]');

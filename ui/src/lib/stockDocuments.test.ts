@@ -3,14 +3,20 @@ import {
   emptyReceiptLine,
   recalcLine,
   receiptDoc,
+  receiptLineEmpty,
   receiptProblem,
   receiptTotals,
   receiptTyped,
+  withoutTrailingEmpty,
+  writeOffLineEmpty,
   writeOffTyped,
   writeOffDoc,
   writeOffProblem,
+  type DocumentProblem,
+  type LineField,
   type ReceiptField,
   type ReceiptLine,
+  type WriteOffFormLine,
 } from './stockDocuments'
 
 describe('a receipt line follows what is typed', () => {
@@ -134,22 +140,23 @@ describe('a document form holds something typed', () => {
 
 describe('a receipt is checked line by line before it is sent', () => {
   const good: ReceiptLine = { productId: 'P', quantity: '2', costPerUnit: '10', total: '' }
-  // [case, lines, message key or null]
-  const cases: [string, ReceiptLine[], string | null][] = [
-    ['no lines', [], 'inventory.errors.emptyLines'],
-    ['no product', [{ ...good, productId: '' }], 'inventory.errors.selectProduct'],
-    ['quantity 0', [{ ...good, quantity: '0' }], 'inventory.errors.invalidQty'],
-    ['quantity not a number', [{ ...good, quantity: 'x' }], 'inventory.errors.invalidQty'],
-    ['empty cost', [{ ...good, costPerUnit: '' }], 'inventory.errors.negativeCost'],
-    ['negative cost', [{ ...good, costPerUnit: '-1' }], 'inventory.errors.negativeCost'],
+  const at = (key: string, line: number, field: LineField): DocumentProblem => ({ key, line, field })
+  // [case, lines, the problem or null]
+  const cases: [string, ReceiptLine[], DocumentProblem | null][] = [
+    ['no lines', [], { key: 'inventory.errors.emptyLines' }],
+    ['no product', [{ ...good, productId: '' }], at('inventory.errors.selectProduct', 0, 'product')],
+    ['quantity 0', [{ ...good, quantity: '0' }], at('inventory.errors.invalidQty', 0, 'quantity')],
+    ['quantity not a number', [{ ...good, quantity: 'x' }], at('inventory.errors.invalidQty', 0, 'quantity')],
+    ['empty cost', [{ ...good, costPerUnit: '' }], at('inventory.errors.negativeCost', 0, 'costPerUnit')],
+    ['negative cost', [{ ...good, costPerUnit: '-1' }], at('inventory.errors.negativeCost', 0, 'costPerUnit')],
     ['zero cost passes', [{ ...good, costPerUnit: '0' }], null],
-    ['product is checked before quantity', [{ ...good, productId: '', quantity: '0' }], 'inventory.errors.selectProduct'],
-    ['quantity before cost', [{ ...good, quantity: '0', costPerUnit: '' }], 'inventory.errors.invalidQty'],
-    ['the first failing line wins', [good, { ...good, costPerUnit: '' }, { ...good, productId: '' }], 'inventory.errors.negativeCost'],
+    ['product is checked before quantity', [{ ...good, productId: '', quantity: '0' }], at('inventory.errors.selectProduct', 0, 'product')],
+    ['quantity before cost', [{ ...good, quantity: '0', costPerUnit: '' }], at('inventory.errors.invalidQty', 0, 'quantity')],
+    ['the first failing line wins', [good, { ...good, costPerUnit: '' }, { ...good, productId: '' }], at('inventory.errors.negativeCost', 1, 'costPerUnit')],
     ['good lines pass', [good, good], null],
   ]
-  it.each(cases)('%s', (_name, lines, key) => {
-    expect(receiptProblem(lines)).toBe(key)
+  it.each(cases)('%s', (_name, lines, problem) => {
+    expect(receiptProblem(lines)).toEqual(problem)
   })
 
   it('sends normalized decimals, trimmed notes, no totals, repeated products as they are', () => {
@@ -179,7 +186,15 @@ describe('a write-off', () => {
     ['an exponent is not a quantity anyone types', [{ productId: 'P', quantity: '1e3' }], 'inventory.errors.invalidQty'],
   ]
   it.each(cases)('check: %s', (_name, lines, key) => {
-    expect(writeOffProblem(lines)).toBe(key)
+    expect(writeOffProblem(lines)?.key ?? null).toBe(key)
+  })
+
+  it('names the line and field a check refuses', () => {
+    expect(writeOffProblem([{ productId: 'P', quantity: '1' }, { productId: 'Q', quantity: '0' }])).toEqual({
+      key: 'inventory.errors.invalidQty',
+      line: 1,
+      field: 'quantity',
+    })
   })
 
   it('goes with decimal texts and a trimmed reason or null', () => {
@@ -208,5 +223,44 @@ describe('a stored receipt total', () => {
   ]
   it.each(cases)('%s', (_name, lines, each, total) => {
     expect(receiptTotals(lines)).toEqual({ lines: each, total })
+  })
+})
+
+describe('empty lines at the end of a form are not sent', () => {
+  const receiptLine = (extra: Partial<ReceiptLine> = {}): ReceiptLine => ({ ...emptyReceiptLine(), ...extra })
+  const good = receiptLine({ productId: 'P', quantity: '2', costPerUnit: '10', total: '20,00' })
+  const kept = (lines: ReceiptLine[], pickers: string[] = []) =>
+    withoutTrailingEmpty(lines, (line, i) => receiptLineEmpty(line, pickers[i] ?? '')).length
+  // [case, lines, what their pickers hold, how many lines are kept]
+  const cases: [string, ReceiptLine[], string[], number][] = [
+    ['one empty line after the typed ones, as Enter leaves it', [good, good, receiptLine()], [], 2],
+    ['several empty lines at the end', [good, receiptLine(), receiptLine()], [], 1],
+    ['an empty line between typed ones stays, for its check to name it', [good, receiptLine(), good], [], 3],
+    ['blanks are nothing typed', [good, receiptLine({ quantity: ' ', total: '  ' })], [], 1],
+    ['a name typed into the picker without a product chosen', [good, receiptLine()], ['', 'Мол'], 2],
+    ['only a quantity', [good, receiptLine({ quantity: '3' })], [], 2],
+    ['only a cost', [good, receiptLine({ costPerUnit: '0' })], [], 2],
+    ['only a sum', [good, receiptLine({ total: '5' })], [], 2],
+    ['only a product', [good, receiptLine({ productId: 'Q' })], [], 2],
+    ['nothing but empty lines', [receiptLine(), receiptLine()], [], 0],
+    ['no lines', [], [], 0],
+  ]
+  it.each(cases)('receipt: %s', (_name, lines, pickers, count) => {
+    expect(kept(lines, pickers)).toBe(count)
+  })
+
+  it('none left is the refusal for no lines', () => {
+    const lines = withoutTrailingEmpty([receiptLine()], (line) => receiptLineEmpty(line, ''))
+    expect(receiptProblem(lines)).toEqual({ key: 'inventory.errors.emptyLines' })
+  })
+
+  const writeOffs: [string, WriteOffFormLine[], string[], number][] = [
+    ['one empty line at the end', [{ productId: 'P', quantity: '1' }, { productId: '', quantity: '' }], [], 1],
+    ['a quantity given as a number', [{ productId: 'P', quantity: '1' }, { productId: '', quantity: 0 }], [], 2],
+    ['a name typed into the picker', [{ productId: 'P', quantity: '1' }, { productId: '', quantity: '' }], ['', 'Хлеб'], 2],
+    ['nothing but an empty line', [{ productId: '', quantity: '' }], [], 0],
+  ]
+  it.each(writeOffs)('write-off: %s', (_name, lines, pickers, count) => {
+    expect(withoutTrailingEmpty(lines, (line, i) => writeOffLineEmpty(line, pickers[i] ?? '')).length).toBe(count)
   })
 })

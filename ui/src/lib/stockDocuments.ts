@@ -1,6 +1,7 @@
-// Goods receipt and write-off lines: the receipt line's three linked fields, the checks run before a
-// document is sent (first failing line wins) and the documents as the commands take them. Exact decimal
-// arithmetic on texts throughout; no Vue here.
+// Goods receipt and write-off lines: the receipt line's three linked fields, the empty lines left at the
+// end of a form that are not sent, the checks run before a document is sent (first failing line wins,
+// named with its place and field) and the documents as the commands take them. Exact decimal arithmetic
+// on texts throughout; no Vue here.
 import type { ReceiveGoodsDoc, WriteOffDoc } from '../api/types'
 import { compareDecimal, divideDecimal, multiplyMoney, sumMoney } from './money'
 import { typedNumber } from './quantity'
@@ -93,26 +94,62 @@ export function writeOffTyped(reason: string, lines: readonly WriteOffFormLine[]
   return !blank(reason) || lines.some((l) => !blank(l.productId) || !blank(l.quantity))
 }
 
+// Whether a line holds nothing at all: no product chosen, nothing typed into its picker (`pickerText`,
+// the picker's own text while no product is chosen) and no number in any field.
+export function receiptLineEmpty(line: ReceiptLine, pickerText: string): boolean {
+  return blank(line.productId) && blank(pickerText) && blank(line.quantity) && blank(line.costPerUnit) && blank(line.total)
+}
+
+export function writeOffLineEmpty(line: WriteOffFormLine, pickerText: string): boolean {
+  return blank(line.productId) && blank(pickerText) && blank(line.quantity)
+}
+
+// The lines to check and send: Enter in the last line adds the next, so a form typed by keyboard ends
+// with empty lines, which are left out. An empty line between others stays, for its check to name it.
+export function withoutTrailingEmpty<Line>(lines: readonly Line[], empty: (line: Line, index: number) => boolean): Line[] {
+  let end = lines.length
+  while (end > 0 && empty(lines[end - 1], end - 1)) end -= 1
+  return lines.slice(0, end)
+}
+
+export type LineField = 'product' | 'quantity' | 'costPerUnit'
+
+// A check that failed: its message key and, when one line fails it, that line's place and field.
+export interface DocumentProblem {
+  key: string
+  line?: number
+  field?: LineField
+}
+
+const NO_LINES: DocumentProblem = { key: 'inventory.errors.emptyLines' }
+
 function quantityFails(quantity: string | number): boolean {
   return !signIs(quantity, (s) => s > 0)
 }
 
-// The message key of the first failing check, or null when the lines may be sent.
-export function receiptProblem(lines: readonly ReceiptLine[]): string | null {
-  if (lines.length === 0) return 'inventory.errors.emptyLines'
-  for (const line of lines) {
-    if (line.productId === '') return 'inventory.errors.selectProduct'
-    if (quantityFails(line.quantity)) return 'inventory.errors.invalidQty'
-    if (!signIs(line.costPerUnit, (s) => s >= 0)) return 'inventory.errors.negativeCost'
+// The first failing check shared by both documents' lines: a product, then a quantity above zero.
+function lineProblem(line: ReceiptLine | WriteOffFormLine, index: number): DocumentProblem | null {
+  if (line.productId === '') return { key: 'inventory.errors.selectProduct', line: index, field: 'product' }
+  if (quantityFails(line.quantity)) return { key: 'inventory.errors.invalidQty', line: index, field: 'quantity' }
+  return null
+}
+
+// The first failing check, or null when the lines may be sent.
+export function receiptProblem(lines: readonly ReceiptLine[]): DocumentProblem | null {
+  if (lines.length === 0) return NO_LINES
+  for (const [index, line] of lines.entries()) {
+    const problem = lineProblem(line, index)
+    if (problem) return problem
+    if (!signIs(line.costPerUnit, (s) => s >= 0)) return { key: 'inventory.errors.negativeCost', line: index, field: 'costPerUnit' }
   }
   return null
 }
 
-export function writeOffProblem(lines: readonly WriteOffFormLine[]): string | null {
-  if (lines.length === 0) return 'inventory.errors.emptyLines'
-  for (const line of lines) {
-    if (line.productId === '') return 'inventory.errors.selectProduct'
-    if (quantityFails(line.quantity)) return 'inventory.errors.invalidQty'
+export function writeOffProblem(lines: readonly WriteOffFormLine[]): DocumentProblem | null {
+  if (lines.length === 0) return NO_LINES
+  for (const [index, line] of lines.entries()) {
+    const problem = lineProblem(line, index)
+    if (problem) return problem
   }
   return null
 }

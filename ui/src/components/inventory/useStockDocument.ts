@@ -1,31 +1,52 @@
 // What the two stock document forms share: their lines with a product picker each (a new line's picker
 // takes the focus, a product picked hands it on to that line's quantity, and Enter in the last line's last
-// field adds the next line, so a whole document is typed without the mouse), and the save: the form's
-// own check first, then the command, the dialog closed on success and the back end's refusal shown in it
-// otherwise. Closing (Escape, the close icon, the backdrop) is the dialog's: it asks first while the form
-// holds something typed.
+// field adds the next line, so a whole document is typed without the mouse), and the save: the empty
+// lines at the end left out, the form's own check of the rest, then the command, the dialog closed on
+// success and the back end's refusal shown in it otherwise. A line's refusal is shown under that line,
+// with its field marked. Closing (Escape, the close icon, the backdrop) is the dialog's: it asks first
+// while the form holds something typed.
 import { nextTick, ref, type Ref } from 'vue'
 import { errorText } from '../../api/invoke'
 import { translate } from '../../i18n'
+import { withoutTrailingEmpty, type DocumentProblem, type LineField } from '../../lib/stockDocuments'
 
-export interface Focusable {
+export interface LinePicker {
   focus(): void
+  // What its field holds, typed or chosen.
+  text(): string
+}
+
+// The refusal of one line: which line and field, its message key, and which attempt refused it (a new
+// refusal of the same line is shown, and brought into view, again).
+export interface LineRefusal {
+  line: number
+  field: LineField
+  key: string
+  attempt: number
 }
 
 export function useStockDocument<Line>(options: {
   emptyLine: () => Line
-  // The translation key of the first problem of the lines, or null when they may be sent.
-  problem: (lines: Line[]) => string | null
+  // Whether a line holds nothing at all, given what its picker's field holds.
+  isEmpty: (line: Line, pickerText: string) => boolean
+  // The first problem of the lines, or null when they may be sent.
+  problem: (lines: Line[]) => DocumentProblem | null
   send: (lines: Line[]) => Promise<unknown>
   saved: () => void
   // The form's name in the log.
   name: string
 }) {
   const lines = ref([]) as Ref<Line[]>
-  const pickers = ref<(Focusable | null)[]>([])
+  const pickers = ref<(LinePicker | null)[]>([])
   const quantities = ref<(HTMLInputElement | null)[]>([])
   const saving = ref(false)
+  // A refusal of the whole form (no lines, the back end's), shown under the lines.
   const error = ref('')
+  const refused = ref<LineRefusal | null>(null)
+  let attempts = 0
+
+  // Whether `field` of line `index` is the one refused.
+  const marked = (index: number, field: LineField) => refused.value?.line === index && refused.value.field === field
 
   async function addLine(): Promise<void> {
     lines.value.push(options.emptyLine())
@@ -34,6 +55,8 @@ export function useStockDocument<Line>(options: {
   }
 
   function removeLine(index: number): void {
+    // The lines below move up: a refusal shown for one of them no longer points at it.
+    refused.value = null
     lines.value.splice(index, 1)
     pickers.value.splice(index, 1)
     quantities.value.splice(index, 1)
@@ -57,14 +80,19 @@ export function useStockDocument<Line>(options: {
   async function save(): Promise<void> {
     if (saving.value) return
     error.value = ''
-    const problem = options.problem(lines.value)
+    refused.value = null
+    attempts += 1
+    const kept = withoutTrailingEmpty(lines.value, (line, index) => options.isEmpty(line, pickers.value[index]?.text() ?? ''))
+    const problem = options.problem(kept)
     if (problem) {
-      error.value = translate(problem)
+      if (problem.line !== undefined && problem.field !== undefined)
+        refused.value = { line: problem.line, field: problem.field, key: problem.key, attempt: attempts }
+      else error.value = translate(problem.key)
       return
     }
     saving.value = true
     try {
-      await options.send(lines.value)
+      await options.send(kept)
       options.saved()
     } catch (e) {
       console.error(`[${options.name}] error`, e)
@@ -84,5 +112,5 @@ export function useStockDocument<Line>(options: {
     }
   }
 
-  return { lines, pickers, quantities, saving, error, addLine, removeLine, lastFieldEnter, picked, save, loadWith }
+  return { lines, pickers, quantities, saving, error, refused, marked, addLine, removeLine, lastFieldEnter, picked, save, loadWith }
 }
