@@ -1,6 +1,7 @@
 // Quantities shown with their own decimals in each language, typed with either separator, and typed into a
 // cart line while the line may change under the field.
 import { describe, expect, it } from 'vitest'
+import { displayMoney } from './money'
 import {
   displayQuantity,
   draftIsEdit,
@@ -57,7 +58,16 @@ describe('readTypedDecimal', () => {
     ['blanks only', '   ', { kind: 'empty' }],
     ['null', null, { kind: 'empty' }],
     ['letters', 'abc', { kind: 'unreadable' }],
-    ['two separators', '1,234.5', { kind: 'unreadable' }],
+    ['thousands by a comma, the fraction after a point', '20,241.33', number('20241.33')],
+    ['thousands by a point, the fraction after a comma', '20.241,33', number('20241.33')],
+    ['millions by points', '-1.234.567,5', number('-1234567.5')],
+    ['grouped by a comma, a bare point at the end', '1,000.', number('1000')],
+    ['a mix whose first part is no group of three', '1.2,3', { kind: 'unreadable' }],
+    ['a group of two before the point', '1,23.4', { kind: 'unreadable' }],
+    ['a first group of four digits before the point', '1234,567.8', { kind: 'unreadable' }],
+    ['the grouping separator after the decimal one', '1,234.567,8', { kind: 'unreadable' }],
+    ['nothing before the grouping separator', ',234.5', { kind: 'unreadable' }],
+    ['spaces and both separators', '1 234,567.8', { kind: 'unreadable' }],
     ['two commas', '1,2,3', { kind: 'unreadable' }],
     ['a lone separator', ',', { kind: 'unreadable' }],
     ['an exponent', '1e3', { kind: 'unreadable' }],
@@ -75,6 +85,31 @@ describe('readTypedDecimal', () => {
     ['beyond the decimal limits', `0.${'1'.repeat(150)}`, { kind: 'unreadable' }],
   ])('%s', (_name, text, read) => {
     expect(readTypedDecimal(text)).toEqual(read)
+  })
+
+  // A person types an amount as the language writes it, or as the other convention does.
+  it.each<[string, string, string, string | null]>([
+    ['ru', 'grouped by a space', '20 241,33', '20241.33'],
+    ['ru', 'not grouped', '20241,33', '20241.33'],
+    ['ru', 'thousands only', '1 000', '1000'],
+    ['ru', 'the English way', '20,241.33', '20241.33'],
+    ['ru', 'two commas', '1,2,3', null],
+    ['kk', 'grouped by a space', '20 241,33', '20241.33'],
+    ['kk', 'grouped by points', '20.241,33', '20241.33'],
+    ['kk', 'not grouped', '20241,33', '20241.33'],
+    ['kk', 'a mix that groups nothing', '20.24,1', null],
+    ['en', 'grouped by a comma', '20,241.33', '20241.33'],
+    ['en', 'not grouped', '20241.33', '20241.33'],
+    ['en', 'a single comma is the decimal separator', '20,5', '20.5'],
+    ['en', 'thousands only, by a space', '1 000', '1000'],
+    ['en', 'two commas', '1,2,3', null],
+  ])('%s: %s', (_language, _name, text, value) => {
+    expect(typedNumber(text)).toBe(value)
+  })
+
+  it.each(['ru', 'kk', 'en'])('reads back an amount as %s shows it', (locale) => {
+    const shown = displayMoney('1234567.89', locale, 2)
+    expect(typedNumber(shown)).toBe('1234567.89')
   })
 
   it('typedNumber gives the value or null', () => {

@@ -1,6 +1,7 @@
 // Quantities and stock as a person reads and types them. Shown with their own decimals (0.125 kg stays
 // 0,125, never money's 0,13) and the language's decimal separator, by string work on the exact decimal
-// text; typed with either "," or "." as the separator. No binary floating point anywhere.
+// text; typed with either "," or "." as the separator, or with one grouping thousands and the other
+// before the fraction. No binary floating point anywhere.
 import { decimalSeparator, normalizeDecimal, type DecimalInput } from './money'
 
 // A plain decimal as the back end stores it: sign, digits, optionally a point and digits.
@@ -37,11 +38,24 @@ const TYPED = /^[+-]?(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)$/
 // then the fraction. Any other space ("12 34", "1 000 ,5") is no grouping anyone means: unreadable.
 const GROUPED = /^[+-]?[0-9]{1,3}(?:[ \u00a0\u2009\u202f][0-9]{3})+(?:[.,][0-9]*)?$/
 const SPACES = /[ \u00a0\u2009\u202f]/g
+// Both separators: thousands set apart by one of them, the fraction after the other, which stands last
+// ("20,241.33" as English writes it, "20.241,33" as much of Europe does). Any other mix ("1.2,3",
+// "1,234,5.6", "1.234.5") is no number anyone means: unreadable.
+const GROUPED_BY_COMMA = /^[+-]?[0-9]{1,3}(?:,[0-9]{3})+\.[0-9]*$/
+const GROUPED_BY_POINT = /^[+-]?[0-9]{1,3}(?:\.[0-9]{3})+,[0-9]*$/
+const GROUP_SEPARATOR = /[.,](?=.*[.,])/g
+
+// The text without its grouping: spaces between thousands, or the first of two separators between them.
+function ungrouped(text: string): string {
+  if (GROUPED.test(text)) return text.replace(SPACES, '')
+  if (GROUPED_BY_COMMA.test(text) || GROUPED_BY_POINT.test(text)) return text.replace(GROUP_SEPARATOR, '')
+  return text
+}
 
 export function readTypedDecimal(text: string | number | null | undefined): TypedDecimal {
   const trimmed = text === null || text === undefined ? '' : String(text).trim()
   if (trimmed === '') return { kind: 'empty' }
-  const plain = GROUPED.test(trimmed) ? trimmed.replace(SPACES, '') : trimmed
+  const plain = ungrouped(trimmed)
   if (!TYPED.test(plain)) return { kind: 'unreadable' }
   try {
     return { kind: 'number', value: normalizeDecimal(plain.replace(',', '.')) }

@@ -41,14 +41,18 @@ describe('report display formats', () => {
   })
 
   it.each([
-    ['one decimal at most, ru-KZ', '33.333333333333', '33,3%'],
-    ['whole', '100', '100%'],
-    ['grouped', '12345.67', '12 345,7%'],
-    ['negative', '-200', '-200%'],
-    ['not a number', 'x', '0%'],
-    ['empty', '', '0%'],
-  ])('percent: %s', (_, value, shown) => {
-    expect(plain(formatPercent(value))).toBe(shown)
+    ['one decimal at most', '33.333333333333', 'ru', '33,3%'],
+    ['a fall below one percent in ru', '-0.3', 'ru', '-0,3%'],
+    ['the same in kk', '-0.3', 'kk', '-0,3%'],
+    ['the same in en', '-0.3', 'en', '-0.3%'],
+    ['whole', '100', 'en', '100%'],
+    ['grouped in ru', '12345.67', 'ru', '12 345,7%'],
+    ['grouped in en', '12345.67', 'en', '12,345.7%'],
+    ['negative', '-200', 'kk', '-200%'],
+    ['not a number', 'x', 'en', '0%'],
+    ['empty', '', 'ru', '0%'],
+  ])('percent: %s', (_, value, locale, shown) => {
+    expect(plain(formatPercent(value, locale))).toBe(shown)
   })
 
   // Almaty is five hours east of UTC.

@@ -1,6 +1,6 @@
 // How the reports screen writes its figures: money in the interface language with two decimals and the
-// tenge sign, quantities with their own decimals, percentages and times in the formats the
-// screen fixes ("ru-KZ" numbers, "ru" dates). Texts that are not what they should be are shown as they
+// tenge sign, quantities with their own decimals and percentages in the language's writing, times in the
+// format the screen fixes ("ru" dates). Texts that are not what they should be are shown as they
 // came (percentages as "0%"), never as a made-up figure. The formatters are built once per page.
 import { formatBackendTime, localFormat } from './localTime'
 import { compareDecimal } from './money'
@@ -14,12 +14,18 @@ export function formatQuantity(value: string, locale: string): string {
   return displayQuantity(value, locale)
 }
 
-let percentFormat: Intl.NumberFormat | null = null
+const percentFormats = new Map<string, Intl.NumberFormat>()
 
-export function formatPercent(value: string): string {
-  percentFormat ??= new Intl.NumberFormat('ru-KZ', { maximumFractionDigits: 1 })
+// A percentage with one decimal at most, grouped and separated as the language writes numbers
+// ("-0,3%" in ru and kk, "-0.3%" in en).
+export function formatPercent(value: string, locale: string): string {
+  let format = percentFormats.get(locale)
+  if (format === undefined) {
+    format = new Intl.NumberFormat(locale, { maximumFractionDigits: 1 })
+    percentFormats.set(locale, format)
+  }
   const number = value.trim() === '' ? Number.NaN : Number(value)
-  return Number.isFinite(number) ? `${percentFormat.format(number)}%` : '0%'
+  return Number.isFinite(number) ? `${format.format(number)}%` : '0%'
 }
 
 const dateTimeFormat = localFormat('ru', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' })

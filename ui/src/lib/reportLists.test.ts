@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { ProductSalesRow, StockReportRow, StockStatus } from '../api/types'
-import { amountBound, historyCount, shownStockRows, stockSummary, topProducts } from './reportLists'
+import { amountBound, historyCount, productsCapped, shownStockRows, stockSummary, topProducts } from './reportLists'
 
 function stockRow(n: number, quantity: string, stockValue: string, status: StockStatus): StockReportRow {
   return {
@@ -96,5 +96,15 @@ describe('sales history filters', () => {
     [500, '500+'],
   ])('counts %d rows as %s', (rows, text) => {
     expect(historyCount(rows)).toBe(text)
+  })
+})
+
+describe('the products list at its cap', () => {
+  it.each([
+    [0, false],
+    [499, false],
+    [500, true],
+  ])('%d rows: capped %s', (rows, capped) => {
+    expect(productsCapped(rows)).toBe(capped)
   })
 })

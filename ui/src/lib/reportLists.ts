@@ -8,6 +8,8 @@ import { readTypedDecimal } from './quantity'
 export const SHOWN_ROWS = 500
 // The sales history answers at most this many sales.
 export const HISTORY_CAP = 500
+// The products report answers at most this many products, the best sellers.
+export const PRODUCTS_CAP = 500
 
 function compareOrEqual(a: DecimalInput, b: DecimalInput): number {
   try {
@@ -68,6 +70,11 @@ function normalizeNumber(value: number): string {
   } catch {
     return String(value)
   }
+}
+
+// Whether the products list stands at its cap, so that it may leave out products that sold less.
+export function productsCapped(rows: number): boolean {
+  return rows >= PRODUCTS_CAP
 }
 
 // The count card: at the cap the history may hold more sales than it shows.
