@@ -5,7 +5,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
+import { catalogText, makeDataFolder, pageCall, poll, screenshot, startProgram } from './harness.mjs'
 
 const SUITE = 'backup-space'
 const APP = `document.getElementById('app').__vue_app__.config.globalProperties`
@@ -65,6 +65,31 @@ describe('the owner is told that the disk is too full for the daily backup', () 
       assert.match(text, /^Мало места на диске: свободно [\d\s,]+ [ГМ]Б\./, text)
       assert.ok(text.endsWith(`Прежние копии лежат в папке ${dataDir}`), text)
     }
+  })
+
+  it('says on the backup tab, beside the daily backup being on, that it is held back and why', async () => {
+    const dataDir = join(folder.root, 'data', 'kz.varno.pos')
+    const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')
+    for (const locale of ['ru', 'kk', 'en']) {
+      await js(`${APP}.$i18n.locale = arguments[0]`, locale)
+      await open(owner, '/settings', 'SettingsView')
+      // The sales screen visited before asks to open a shift; that question is not this test's.
+      await poll(() => js(`document.querySelector('.dialog-frame [data-test=dialog-close]')?.click(); return !document.querySelector('.dialog-frame')`), 5000, 'no dialog open')
+      await driver.findElement({ css: '[data-tab=backup]' }).click()
+      const held = await poll(() => js(`return document.querySelector('[data-test=backup-auto-held]')?.textContent.trim() ?? null`), 5000, `the held-back line in ${locale}`)
+      // The line gives the sizes the notice gives.
+      const pattern = new RegExp(`^${escaped(catalogText(locale, 'backup.auto_held')).replace('\\{free\\}', '(.+)').replace('\\{needed\\}', '(.+)')}$`)
+      const [, free, needed] = pattern.exec(held) ?? []
+      assert.ok(free && needed, held)
+      assert.equal(await noticeText(), catalogText(locale, 'backup.space_low', { free, needed, folder: dataDir }))
+      assert.equal(await js(`return document.querySelector('.backup-tab__panel dd').textContent.includes(arguments[0])`, catalogText(locale, 'common.yes')), true)
+      for (const [width, height] of [[1280, 800], [1100, 700]]) {
+        await driver.manage().window().setRect({ width, height })
+        await screenshot(driver, SUITE, `backup-tab-${locale}-${width}x${height}`)
+      }
+      await driver.manage().window().setRect({ width: 1280, height: 800 })
+    }
+    await js(`${APP}.$i18n.locale = 'ru'`)
   })
 
   it('tells a cashier nothing of it', async () => {

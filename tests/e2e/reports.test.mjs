@@ -317,7 +317,23 @@ describe('reports screen', () => {
     const diffCents = expected.current.net - expected.previous.net
     assert.equal(shownCents(diff), diffCents)
     const ratio = (Number(diffCents) / Number(expected.previous.net)) * 100
-    assert.equal(plain(percent), plain(`${new Intl.NumberFormat('ru-KZ', { maximumFractionDigits: 1 }).format(ratio)}%`))
+    const percentIn = (locale) => plain(`${new Intl.NumberFormat(locale, { maximumFractionDigits: 1 }).format(ratio)}%`)
+    assert.equal(plain(percent), percentIn('ru'))
+    // The comparison says which period it compares with, in the language's date order, and writes its
+    // percentage with the language's separator.
+    const previousTo = addDays(monthFrom, -1)
+    const previousFrom = addDays(previousTo, -daysBetween(monthFrom, monthTo))
+    const inOrder = (iso, locale) => {
+      const [y, m, d] = iso.split('-')
+      return locale === 'en' ? `${m}/${d}/${y}` : `${d}.${m}.${y}`
+    }
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(driver, locale)
+      const period = `${inOrder(previousFrom, locale)} – ${inOrder(previousTo, locale)}`
+      assert.equal(await text(driver, '[data-card="compared-with"]'), catalogText(locale, 'reports.compared_with', { period }))
+      assert.equal(plain((await text(driver, '[data-card="comparison"]')).split(' · ')[1]), percentIn(locale), locale)
+    }
+    await setLocale(driver, 'ru')
     // Green only for a rise.
     const trend = diffCents > 0n ? 'rise' : diffCents < 0n ? 'fall' : 'flat'
     const comparisonClass = await driver.executeScript(`return document.querySelector('[data-card="comparison"]').className`)
@@ -335,6 +351,16 @@ describe('reports screen', () => {
     assert.deepEqual(days.map(([day, value]) => [day, cents(value)]), expected.days, 'the bars by day')
     await screenshots(driver, 'revenue-day')
 
+    // The month sold more products than the list holds: the list says it shows the best sellers.
+    const sold = rows(db, `SELECT COUNT(DISTINCT sl.product_id) AS n FROM sale_lines sl JOIN sales s ON s.id = sl.sale_id
+      WHERE date(s.created_at, 'localtime') BETWEEN '${monthFrom}' AND '${monthTo}'`)[0].n
+    assert.ok(sold > 500, `${sold} products sold in the month`)
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(driver, locale)
+      assert.equal(plain(await text(driver, '[data-products-capped]')), plain(catalogText(locale, 'reports.products.capped', { count: 500 })))
+    }
+    await setLocale(driver, 'ru')
+
     await click(driver, '[data-grouping="month"]')
     await settled(driver, 'the chart by month')
     const months = await chartRows(driver, 'revenue', 'period')
@@ -344,6 +370,11 @@ describe('reports screen', () => {
     await screenshots(driver, 'revenue-month')
     await driver.executeScript(`document.querySelector('[data-panel="products"]').scrollIntoView()`)
     await screenshots(driver, 'revenue-tables')
+    await driver.manage().window().setRect({ width: 1100, height: 700 })
+    await screenshots(driver, 'revenue-tables-1100')
+    await driver.executeScript(`document.querySelector('.reports-view__body').scrollTop = 0`)
+    await screenshots(driver, 'revenue-cards-1100')
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
     await driver.executeScript(`document.querySelector('.reports-view__body').scrollTop = 0`)
     await click(driver, '[data-grouping="day"]')
     await settled(driver, 'the chart by day again')
@@ -534,6 +565,18 @@ describe('reports screen', () => {
     assert.deepEqual(shown.map((id) => times.get(id)), expected.map((s) => s.at))
     assert.equal(await text(driver, '[data-card="history-count"] .report-card__value'), String(expected.length))
     await screenshot(driver, SUITE, 'history-filtered-ru')
+
+    // In English the same bound is written with a comma between the thousands and a decimal point.
+    await setLocale(driver, 'en')
+    const minField = await driver.findElement({ css: '[data-filter="history-min"]' })
+    await driver.executeScript('arguments[0].select()', minField)
+    await minField.sendKeys('2,999.99')
+    await click(driver, '[data-action="history-search"]')
+    await settled(driver, 'the history filtered in English')
+    assert.equal(await text(driver, '[data-banner]'), null, 'the English amount is read')
+    assert.deepEqual(await rowIds(driver, 'sale'), expected.map((s) => s.id))
+    await screenshot(driver, SUITE, 'history-filtered-en')
+    await setLocale(driver, 'ru')
   })
 
   it("cancels the owner's sale from the history and the net revenue drops by its total at once", async () => {
@@ -594,10 +637,29 @@ describe('reports screen', () => {
     await screenshot(driver, SUITE, 'history-closed-shift-ru')
     await click(driver, `tr[data-sale="${saleId}"] [data-action="cancel"]`)
     await poll(() => text(driver, '[data-dialog="cancel-sale"]'), 5000, 'the confirmation')
+    // The question names the sale: its number, its local time as the row shows it, its total; its two
+    // buttons read differently in every language.
+    const shownTime = await driver.executeScript(`return document.querySelector('tr[data-sale="' + arguments[0] + '"]').cells[0].textContent.trim()`, saleId)
+    const number = `#${saleId.slice(-6).toUpperCase()}`
     for (const locale of ['ru', 'kk', 'en']) {
       await setLocale(driver, locale)
-      await screenshot(driver, SUITE, `cancel-dialog-${locale}`)
+      const shownTotal = await driver.executeScript(`return document.querySelector('tr[data-sale="' + arguments[0] + '"]').cells[2].textContent.trim()`, saleId)
+      assert.equal(
+        plain(await text(driver, '[data-cancel="sale"]')),
+        plain(catalogText(locale, 'reports.cancel_sale.sale', { number, time: shownTime, total: shownTotal })),
+      )
+      const [dismiss, confirm] = await driver.executeScript(
+        `return ['dismiss', 'confirm'].map((a) => document.querySelector('[data-dialog="cancel-sale"] [data-action="' + a + '"]').textContent.trim())`,
+      )
+      assert.notEqual(dismiss, confirm, locale)
+      assert.equal(confirm, catalogText(locale, 'reports.cancel_sale.confirm'))
+      for (const size of [[1280, 800], [1100, 700]]) {
+        await driver.manage().window().setRect({ width: size[0], height: size[1] })
+        await screenshot(driver, SUITE, `cancel-dialog-${locale}-${size[0]}`)
+      }
     }
+    assert.equal(catalogText('kk', 'reports.cancel_sale.confirm'), 'Сатуды болдырмау')
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
     await setLocale(driver, 'ru')
     // Escape dismisses the question and cancels nothing; asked again, it is confirmed.
     await driver.actions().sendKeys(Key.ESCAPE).perform()
@@ -617,23 +679,34 @@ describe('reports screen', () => {
     await settled(driver, 'the revenue after the cancellation')
     assert.equal(shownCents(await text(driver, '[data-card="net"] .report-card__value')), before - cents(amount))
 
-    // A sale whose shift was closed after the list was read is refused by the back end, in the words of
-    // the closed-shift message, and stays.
+    // A sale whose shift was closed while its question stood open is refused by the back end, in the words
+    // of the closed-shift message inside the question, and stays; the row then says the shift is closed.
     const lateSale = await sell(shift.id)
     await click(driver, '[data-tab="history"]')
     await click(driver, '[data-action="history-search"]')
     await settled(driver, 'the history with the late sale')
     await poll(async () => (await cancelButton(lateSale))?.[0] === false, 5000, 'the late sale offered')
-    await call(driver, 'close_shift', { shiftId: shift.id })
     await click(driver, `tr[data-sale="${lateSale}"] [data-action="cancel"]`)
     await poll(() => text(driver, '[data-dialog="cancel-sale"]'), 5000, 'the confirmation of the late sale')
+    await call(driver, 'close_shift', { shiftId: shift.id })
     await click(driver, '[data-dialog="cancel-sale"] [data-action="confirm"]')
-    await poll(async () => (await text(driver, '[data-banner] .reports-view__banner-text')) === catalogText('ru', 'errors.closed_shift'), 10000, 'the closed-shift refusal')
-    assert.ok(await text(driver, '[data-dialog="cancel-sale"]'), 'the question stays open')
-    await screenshot(driver, SUITE, 'cancel-refused-closed-shift-ru')
+    await poll(async () => (await text(driver, '[data-dialog="cancel-sale"] [data-cancel="error"]')) === catalogText('ru', 'errors.closed_shift'), 10000, 'the closed-shift refusal in the question')
+    assert.equal(await text(driver, '[data-banner]'), null, 'nothing behind the question')
+    // The question can no longer be confirmed once the history says the shift is closed.
+    await poll(() => driver.executeScript(`return document.querySelector('[data-dialog="cancel-sale"] [data-action="confirm"]').disabled`), 10000, 'the confirm button held')
+    for (const locale of ['ru', 'kk', 'en']) {
+      await setLocale(driver, locale)
+      for (const size of [[1280, 800], [1100, 700]]) {
+        await driver.manage().window().setRect({ width: size[0], height: size[1] })
+        await screenshot(driver, SUITE, `cancel-refused-closed-shift-${locale}-${size[0]}`)
+      }
+    }
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+    await setLocale(driver, 'ru')
     await driver.actions().sendKeys(Key.ESCAPE).perform()
     await poll(async () => !(await text(driver, '[data-dialog="cancel-sale"]')), 5000, 'the refused question dismissed')
     assert.equal(rows(db, `SELECT status FROM sales WHERE id = '${lateSale}'`)[0].status, 'completed')
+    assert.deepEqual(await cancelButton(lateSale), [true, catalogText('ru', 'reports.cancel_sale.shift_closed')])
     await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(null)`)
   })
 

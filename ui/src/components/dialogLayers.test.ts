@@ -5,7 +5,7 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { h, type Component } from 'vue'
 import type { VueWrapper } from '@vue/test-utils'
-import type { SaleDetail } from '../api/types'
+import type { SaleDetail, SalesHistoryRow } from '../api/types'
 import { openLayers } from '../composables/useEscapeClose'
 import { createCatalogI18n } from '../i18n'
 import { LAYERS, type LayerName } from '../lib/layers'
@@ -33,6 +33,10 @@ afterEach(() => {
 })
 
 const sale = { sale: { id: 'S-0001', total: '100.00' }, lines: [], payments: [] } as unknown as SaleDetail
+const historyRow = {
+  id: 'S-0001', createdAt: '2026-03-14T10:00:00Z', total: '100.00', cashierId: 'u', cashierName: 'U',
+  hasReturn: false, status: 'completed', shiftStatus: 'open',
+} as SalesHistoryRow
 const shiftDialog = (layer: LayerName) => ({
   title: 'T', name: 'n', layer, width: 400, label: 'OK', action: 'ok', busy: false, error: '',
 })
@@ -40,7 +44,7 @@ const shiftDialog = (layer: LayerName) => ({
 // [dialog, component, props, the layer it is drawn at]
 const dialogs: [string, Component, Record<string, unknown>, LayerName][] = [
   ['a guarded back-office form', FormDialog, { title: 'T', label: 'OK', actionTest: 'ok', busy: false, error: '', guarded: true }, 'dialog'],
-  ['the question before a sale is cancelled', CancelSaleDialog, { cancelling: false }, 'dialog'],
+  ['the question before a sale is cancelled', CancelSaleDialog, { sale: historyRow, cancelling: false }, 'dialog'],
   ['a stored sale\'s detail', HistorySaleModal, { saleId: null, visible: true }, 'dialog'],
   ['a return over the sale', ReturnModal, { visible: true, saleDetail: sale, shiftId: 'SH' }, 'overDialog'],
   ['a shift dialog', ShiftFormDialog, shiftDialog('dialog'), 'dialog'],

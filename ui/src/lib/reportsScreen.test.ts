@@ -200,18 +200,41 @@ describe('reports screen: cancelling a sale', () => {
     await done
   })
 
-  it('keeps the dialog open with the refusal in the banner', async () => {
+  it('keeps the dialog open with the refusal in it, and reads the history again', async () => {
+    const { screen, pending } = makeScreen()
+    screen.historyRows = [sale('s1'), sale('s2')]
+    screen.askCancel(screen.historyRows[1])
+    const done = screen.confirmCancel()
+    pending('cancelSale')[0].reject(new Error('Смена закрыта или не найдена'))
+    await settle()
+    expect(screen.confirmRow?.id).toBe('s2')
+    expect(screen.cancellingId).toBeNull()
+    expect(screen.cancelError).toBe('shown: Смена закрыта или не найдена')
+    expect(screen.errorText).toBe('')
+    expect(pending('listSalesHistory')).toHaveLength(1)
+    pending('listSalesHistory')[0].resolve([sale('s1'), { ...sale('s2'), shiftStatus: 'closed' }])
+    await done
+    // The row and the open question both follow the shift as it now stands.
+    expect(screen.historyRows.map(cancelRefusal)).toEqual([null, 'reports.cancel_sale.shift_closed'])
+    expect(screen.confirmRow && cancelRefusal(screen.confirmRow)).toBe('reports.cancel_sale.shift_closed')
+    expect(screen.cancelError).toBe('shown: Смена закрыта или не найдена')
+    screen.dismissCancel()
+    expect(screen.confirmRow).toBeNull()
+    expect(screen.cancelError).toBe('')
+  })
+
+  it('forgets a refusal when another sale is asked about', async () => {
     const { screen, pending } = makeScreen()
     screen.askCancel(sale('s2'))
     const done = screen.confirmCancel()
-    pending('cancelSale')[0].reject(new Error('Смена закрыта или не найдена'))
+    pending('cancelSale')[0].reject(new Error('busy'))
+    await settle()
+    pending('listSalesHistory')[0].resolve([])
     await done
+    // The sale left the list meanwhile: the question keeps the row it was asked about.
     expect(screen.confirmRow?.id).toBe('s2')
-    expect(screen.cancellingId).toBeNull()
-    expect(screen.errorText).toBe('shown: Смена закрыта или не найдена')
-    expect(pending('listSalesHistory')).toHaveLength(0)
-    screen.dismissCancel()
-    expect(screen.confirmRow).toBeNull()
+    screen.askCancel(sale('s3'))
+    expect(screen.cancelError).toBe('')
   })
 
   // [case, the row's shift, the refusal]

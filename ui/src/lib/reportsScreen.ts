@@ -72,7 +72,7 @@ const orNull = (id: string) => (id === '' ? null : id)
 
 // The back end cancels a sale only while the shift it was sold in is open, and each history row says how
 // that shift stood when the list was read. Answers why the sale cannot be cancelled as a message key, or
-// null. A shift closed after the list was read is refused by the back end, which says so in the banner.
+// null. A shift closed after the list was read is refused by the back end, which says so in the dialog.
 export function cancelRefusal(row: SalesHistoryRow): string | null {
   return row.shiftStatus === 'open' ? null : 'reports.cancel_sale.shift_closed'
 }
@@ -116,6 +116,9 @@ export class ReportsScreen {
   openSaleId: string | null = null
   confirmRow: SalesHistoryRow | null = null
   cancellingId: string | null = null
+  // Why the sale of the open question was not cancelled, shown inside that question; '' while nothing
+  // was refused.
+  cancelError = ''
 
   private readonly deps: ReportsScreenDeps
   private readonly latest = {
@@ -340,10 +343,13 @@ export class ReportsScreen {
 
   askCancel(row: SalesHistoryRow): void {
     this.confirmRow = row
+    this.cancelError = ''
   }
 
   dismissCancel(): void {
-    if (this.cancellingId === null) this.confirmRow = null
+    if (this.cancellingId !== null) return
+    this.confirmRow = null
+    this.cancelError = ''
   }
 
   // Answers once the cancellation and the reloads after it have ended.
@@ -352,6 +358,7 @@ export class ReportsScreen {
     if (row === null || this.cancellingId !== null) return
     this.cancellingId = row.id
     this.errorText = ''
+    this.cancelError = ''
     let reloads: Promise<unknown> = Promise.resolve()
     try {
       await this.deps.commands.cancelSale(row.id, CANCEL_REASON)
@@ -359,10 +366,18 @@ export class ReportsScreen {
       // The cancelled sale leaves the history; the net revenue and the stock change with it.
       reloads = Promise.all([this.loadHistory(), this.loadRevenue(), this.loadStock()])
     } catch (failure) {
-      this.errorText = this.deps.describe(failure)
+      this.cancelError = this.deps.describe(failure)
+      // The refusal may say the sale's shift has closed meanwhile: the history is read again, so its
+      // row, and the question while it stands open, show the sale as the back end now knows it.
+      reloads = this.loadHistory().then(() => this.followConfirmRow(row.id))
     } finally {
       this.cancellingId = null
     }
     await reloads
+  }
+
+  private followConfirmRow(saleId: string): void {
+    if (this.confirmRow?.id !== saleId) return
+    this.confirmRow = this.historyRows.find((row) => row.id === saleId) ?? this.confirmRow
   }
 }
