@@ -1,20 +1,28 @@
 // The window while the start-up runs, in the real program: a normal start shows the login screen with no
 // notice on the way; a start whose log is checked in a copy (slowed by a layer of the test's own under the
-// program, so that a small file takes as long as a large shop's) draws its window at once, says in
-// Russian, Kazakh and English what it waits for and how long a file of that size takes, and the login
-// screen follows once the check is done, with the log's rows in the file.
+// program, so that a small file takes as long as a large shop's, until the suite has seen what it waits
+// for) draws its window at once, says in Russian, Kazakh and English what it waits for and how long a file
+// of that size takes, and the login screen follows once the check is done, with the log's rows in the file.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { copyFileSync, existsSync, readdirSync, rmSync } from 'node:fs'
+import { copyFileSync, existsSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { By } from 'selenium-webdriver'
 import { catalogText, makeDataFolder, poll, screenshot, startProgram, startupDone } from './harness.mjs'
 
 const SUITE = 'startup'
 const APP_ID = 'kz.varno.pos'
-const SLOW_MS = 25000
+// The layer holds the check until the suite leaves the file it is told of (once the notices are seen),
+// and never longer than this.
+const SLOW_MS = 60000
 const shim = process.env.VARNO_SLOW_LOG_CHECK
+// The program's environment for a start whose check is held until `release` exists.
+const slowedCheck = (release) => ({
+  LD_PRELOAD: preloadWith(shim),
+  VARNO_SLOW_LOG_CHECK_MS: String(SLOW_MS),
+  VARNO_SLOW_LOG_CHECK_RELEASE: release,
+})
 // The layer comes first; what the suite itself runs under (a clock moved by libfaketime) stays loaded.
 const preloadWith = (library) => [library, process.env.LD_PRELOAD].filter(Boolean).join(' ')
 
@@ -90,10 +98,8 @@ describe('the window during the start-up', () => {
     leaveForeignWriterLog(db, 'e2e')
     assert.ok(existsSync(`${db}-wal`))
     const started = Date.now()
-    const program = await startProgram(folder, {
-      env: { LD_PRELOAD: preloadWith(shim), VARNO_SLOW_LOG_CHECK_MS: String(SLOW_MS) },
-      waitForStart: false,
-    })
+    const release = join(folder.root, 'release-log-check')
+    const program = await startProgram(folder, { env: slowedCheck(release), waitForStart: false })
     const driver = program.driver
     try {
       // The driver reaches the page while the check runs: the window was drawn and answers.
@@ -117,6 +123,7 @@ describe('the window during the start-up', () => {
           await screenshot(driver, SUITE, `log-check-${locale}-${width}x${height}`)
         }
       }
+      writeFileSync(release, '')
       await poll(() => cardsShown(driver), SLOW_MS + 30000, 'the login cards after the check')
       assert.equal(await notice(driver), null)
       assert.equal(await driver.findElements(By.css('[data-test=startup-notice]')).then((e) => e.length), 0)
@@ -135,10 +142,8 @@ describe('the window during the start-up', () => {
     sql(pending, `DELETE FROM units WHERE name LIKE 'e2e %'`)
     sql(pending, 'PRAGMA journal_mode = DELETE')
     leaveForeignWriterLog(db, 'crash')
-    const program = await startProgram(folder, {
-      env: { LD_PRELOAD: preloadWith(shim), VARNO_SLOW_LOG_CHECK_MS: String(SLOW_MS) },
-      waitForStart: false,
-    })
+    const release = join(folder.root, 'release-restore')
+    const program = await startProgram(folder, { env: slowedCheck(release), waitForStart: false })
     const driver = program.driver
     try {
       for (const locale of ['en', 'ru', 'kk']) {
@@ -153,6 +158,7 @@ describe('the window during the start-up', () => {
         await driver.manage().window().setRect({ width: 1280, height: 800 })
         await screenshot(driver, SUITE, `restore-${locale}-1280x800`)
       }
+      writeFileSync(release, '')
       await poll(() => cardsShown(driver), SLOW_MS + 30000, 'the login cards after the restore')
       assert.equal(await notice(driver), null)
     } finally {
