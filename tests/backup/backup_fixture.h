@@ -3,13 +3,21 @@
 // helpers.
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/time.h"
 #include "db/sqlite.h"
@@ -51,6 +59,16 @@ inline void damage_root_page(const std::string& file, const std::string& table) 
   std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
   f.seekp((root - 1) * page_size + 12);
   f.write(std::string(16, '\xff').data(), 16);
+}
+
+// A socket bound at `path` (and left there, closed): something a file step must not take for a file.
+void make_socket(const fs::path& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.string().copy(addr.sun_path, sizeof addr.sun_path - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+  ::close(fd);
 }
 
 // 2024-05-31T20:30:00Z, which is already 2024-06-01 five hours east of UTC.

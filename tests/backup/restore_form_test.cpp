@@ -3,9 +3,7 @@
 // and a chosen file that is no database, is damaged or cannot be read says so in words of its own.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "backup/backup_fixture.h"
@@ -184,14 +182,8 @@ TEST_F(RestoreForm, AChosenFileThatIsNoBackupIsRefusedInWordsOfItsOwn) {
       // A socket cannot be opened at all, by root neither (ENXIO).
       {"a socket",
        [&] {
-         const std::string path = (dir / "sock.db").string();
-         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un addr{};
-         addr.sun_family = AF_UNIX;
-         path.copy(addr.sun_path, sizeof addr.sun_path - 1);
-         EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-         ::close(fd);
-         return path;
+         make_socket(dir / "sock.db");
+         return (dir / "sock.db").string();
        },
        "backup.unreadable_file", true},
   };
