@@ -15,6 +15,7 @@
 #include "core/app_error.h"
 #include "core/durable_file.h"
 #include "core/log.h"
+#include "core/text.h"
 
 namespace varno {
 
@@ -90,7 +91,9 @@ void create_data_dir(const fs::path& dir) {
   if (!ec && ::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) ec = last_errno();
   // create_directories answers success for an existing path of any kind; only a folder will do.
   if (!ec && !fs::is_directory(dir, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
-  if (ec) throw AppError::internal(fmt::format("Cannot create data directory {}: {}", dir.string(), os_error_text(ec)));
+  if (ec)
+    throw AppError::internal(
+        fmt::format("Cannot create data directory {}: {}", quoted_path(dir.string()), os_error_text(ec)));
 }
 
 }  // namespace varno

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text.h"
 #include "core/utf8.h"
 
 #include <limits>
@@ -26,7 +27,7 @@ thread_local const Payload* t_reading = nullptr;
 
 void check_repeated(const json& obj) {
   const std::string* key = t_reading ? t_reading->repeated_key(obj) : nullptr;
-  if (key) throw ValueError(fmt::format("duplicate field `{}`", *key));
+  if (key) throw ValueError(fmt::format("duplicate field `{}`", quoted_input(*key)));
 }
 }  // namespace
 
@@ -151,7 +152,8 @@ std::string describe_unexpected(const json& v) {
     case json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
     case json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
     case json::value_t::number_float: return fmt::format("floating point `{}`", format_float(v.get<double>()));
-    case json::value_t::string: return fmt::format("string {}", v.dump());
+    case json::value_t::string:
+      return fmt::format("string {}", json(quoted_input(v.get_ref<const std::string&>())).dump());
     case json::value_t::array: return "sequence";
     case json::value_t::object: return "map";
     default: return "unit value";

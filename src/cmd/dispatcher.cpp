@@ -9,11 +9,14 @@
 
 #include "core/app_error.h"
 #include "core/runtime.h"
+#include "core/text.h"
 #include "db/error.h"
 
 namespace varno {
 
-std::string command_not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
+std::string command_not_found_text(std::string_view name) {
+  return fmt::format("Command {} not found", quoted_input(name));
+}
 
 namespace {
 // A command that ran this long gives the heap's free pages back afterwards.

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/durable_file.h"
+#include "core/text.h"
 
 namespace varno {
 
@@ -56,7 +57,7 @@ std::string os_error_text(const std::error_code& ec) {
 }
 
 AppError io_error_at(std::string_view context, const std::filesystem::path& path, const std::error_code& ec) {
-  std::string text = fmt::format("{}: {} ({})", context, path.string(), os_error_text(ec));
+  std::string text = fmt::format("{}: {} ({})", context, quoted_path(path.string()), os_error_text(ec));
   if (is_no_space(ec)) return disk_full_error(AppError::Kind::Internal, folder_of(path), text);
   return AppError::internal(std::move(text)).naming();
 }
@@ -68,7 +69,7 @@ bool is_no_space(const std::error_code& ec) {
 
 AppError disk_full_error(AppError::Kind kind, const std::filesystem::path& folder, std::string_view detail) {
   return AppError::of_kind(kind, fmt::format("{}: в папке {} не осталось свободного места ({})", kDiskFullText,
-                                             folder.string(), detail))
+                                             quoted_path(folder.string()), detail))
       .naming();
 }
 

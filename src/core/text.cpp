@@ -1,4 +1,4 @@
-// The Unicode white-space trim over UTF-8 bytes.
+// The Unicode white-space trim over UTF-8 bytes, and the cut of outside text that an error quotes.
 #include "core/text.h"
 
 #include <algorithm>
@@ -105,6 +105,35 @@ std::optional<std::string> trim_to_optional(const std::optional<std::string>& te
   std::string t = trim_white_space(*text);
   if (t.empty()) return std::nullopt;
   return t;
+}
+
+namespace {
+
+constexpr std::string_view kCutMark = "…";
+
+// A byte that begins a code point: anything but a continuation byte 10xxxxxx.
+bool begins_code_point(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+}  // namespace
+
+std::string quoted_input(std::string_view text) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!begins_code_point(text[i])) continue;
+    if (seen == kQuotedInputCodePoints) return std::string(text.substr(0, i)).append(kCutMark);
+    ++seen;
+  }
+  return std::string(text);
+}
+
+std::string quoted_path(std::string_view path) {
+  std::size_t seen = 0;
+  for (std::size_t i = path.size(); i-- > 0;) {
+    if (!begins_code_point(path[i])) continue;
+    if (++seen == kQuotedInputCodePoints)
+      return i == 0 ? std::string(path) : std::string(kCutMark).append(path.substr(i));
+  }
+  return std::string(path);
 }
 
 }  // namespace varno

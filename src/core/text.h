@@ -1,6 +1,7 @@
 // Text helpers the modules share.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +19,14 @@ std::optional<std::string> trim_to_optional(const std::optional<std::string>& te
 // U+200B ZERO WIDTH SPACE, U+00AD SOFT HYPHEN, U+2060 WORD JOINER and U+FEFF). What every name check asks. A
 // byte that is not part of valid UTF-8 counts as shown: it is not one of those characters.
 bool has_visible_character(std::string_view text);
+
+// How much of a text from outside an error text quotes, so that a field of megabytes never comes back
+// whole in an answer or a log line.
+inline constexpr std::size_t kQuotedInputCodePoints = 200;
+// The text's first kQuotedInputCodePoints code points, then "…" when it had more: cut at a code point,
+// before anything escapes it. A byte that is not part of valid UTF-8 counts as one.
+std::string quoted_input(std::string_view text);
+// A path's last kQuotedInputCodePoints code points, after "…" when it had more: its end names the file.
+std::string quoted_path(std::string_view path);
 
 }  // namespace varno

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "core/runtime.h"
+#include "core/text.h"
 #include "platform/main_thread.h"
 
 namespace varno::platform {
@@ -147,11 +148,6 @@ std::string envelope(const Reply& reply) {
   return (reply.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)") + reply.json + "}";
 }
 
-std::string shortened(std::string_view text) {
-  constexpr std::size_t kMax = 200;
-  return text.size() <= kMax ? std::string(text) : std::string(text.substr(0, kMax)) + "…";
-}
-
 PageOrigins page_origins_from_environment(bool automation) {
   const char* value = automation ? std::getenv(kDevServerVariable) : nullptr;
   auto dev_server = dev_server_origin(automation, value);
@@ -160,7 +156,7 @@ PageOrigins page_origins_from_environment(bool automation) {
               {{"origin", *dev_server}});
   else if (value && *value)
     log::warn(kShellLogTarget, "[FIX:shell] development server ignored: not an http origin on this machine",
-              {{"value", shortened(value)}});
+              {{"value", quoted_input(value)}});
   return PageOrigins(std::move(dev_server));
 }
 

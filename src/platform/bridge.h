@@ -53,9 +53,6 @@ class PageOrigins {
 // server taken and for a value ignored.
 PageOrigins page_origins_from_environment(bool automation);
 
-// A page-supplied text as a log field: at most 200 characters, then "…".
-std::string shortened(std::string_view text);
-
 // One message of the bridge script: {kind: "invoke" | "framework", name, args: JSON text}.
 struct PageMessage {
   std::string kind;

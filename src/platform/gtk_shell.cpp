@@ -18,6 +18,7 @@
 #include "core/app_info.h"
 #include "core/log.h"
 #include "core/page_notices.h"
+#include "core/text.h"
 #include "platform/asset_server.h"
 #include "platform/bridge.h"
 #include "platform/bridge_script.h"
@@ -289,7 +290,8 @@ gboolean Shell::on_script_message(WebKitUserContentManager*, JSCValue* value, We
   ReplyFn answer = page_reply(reply);
   const char* page = shell->view_ ? webkit_web_view_get_uri(shell->view_) : nullptr;
   if (!page || !shell->origins_.accepts(page)) {
-    log::warn(kShellLogTarget, "[FIX:shell] call from a foreign page refused", {{"uri", shortened(page ? page : "")}});
+    log::warn(kShellLogTarget, "[FIX:shell] call from a foreign page refused",
+              {{"uri", quoted_input(page ? page : "")}});
     answer({false, json_text("calls are accepted from the program's own page only")});
     return TRUE;
   }
@@ -353,8 +355,8 @@ Reply Shell::framework(const std::string& operation, const std::string& args_tex
                this);
     return {true, "null"};
   }
-  log::warn(kShellLogTarget, "[FIX:shell] framework operation refused", {{"operation", shortened(operation)}});
-  return {false, json_text(fmt::format("framework operation `{}` is not allowed", operation))};
+  log::warn(kShellLogTarget, "[FIX:shell] framework operation refused", {{"operation", quoted_input(operation)}});
+  return {false, json_text(fmt::format("framework operation `{}` is not allowed", quoted_input(operation)))};
 }
 
 void Shell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

@@ -10,6 +10,7 @@
 
 #include "core/app_info.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "platform/asset_server.h"
 #include "platform/bridge.h"
 
@@ -87,7 +88,7 @@ gboolean decide_page_policy(WebKitPolicyDecision* decision, WebKitPolicyDecision
   log::warn(kShellLogTarget,
             type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? "[FIX:shell] new window refused"
                                                                   : "[FIX:shell] navigation refused",
-            {{"uri", shortened(uri ? uri : "")}});
+            {{"uri", quoted_input(uri ? uri : "")}});
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }

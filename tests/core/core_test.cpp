@@ -1,5 +1,6 @@
 // AppError forms, io_error_at, ULID order, the log filter and line format, what counts as a visible
-// character, and the documents' bounds against the worst sums they allow.
+// character, how much of an outside text an error quotes, and the documents' bounds against the worst sums
+// they allow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +174,40 @@ TEST(TextTest, VisibleCharacter) {
       {"an encoded surrogate", "\xed\xa0\x80", true},
   };
   for (const auto& c : cases) EXPECT_EQ(has_visible_character(c.text), c.visible) << c.name;
+}
+
+TEST(TextTest, AnErrorQuotesAtMost200CodePointsOfItsInput) {
+  auto times = [](std::string_view unit, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string head;  // quoted_input
+    std::string tail;  // quoted_path
+  };
+  const Case cases[] = {
+      {"empty", "", "", ""},
+      {"200 letters stay whole", times("a", 200), times("a", 200), times("a", 200)},
+      {"201 letters lose one", times("a", 200) + "b", times("a", 200) + "…", "…" + times("a", 199) + "b"},
+      {"Cyrillic is cut between letters, never inside one", times("ж", 300), times("ж", 200) + "…",
+       "…" + times("ж", 200)},
+      {"four-byte signs count one each", times("\U0001F600", 201), times("\U0001F600", 200) + "…",
+       "…" + times("\U0001F600", 200)},
+      {"a mix is cut after its 200th code point", times("aж", 150), times("aж", 100) + "…", "…" + times("aж", 100)},
+      {"a path keeps its end", "/" + times("папка/", 40) + "varno.db", "/" + times("папка/", 33) + "п…",
+       "…" + times("папка/", 32) + "varno.db"},
+      {"controls are cut before they are escaped", times("\n", 201), times("\n", 200) + "…", "…" + times("\n", 200)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(quoted_input(c.text), c.head);
+    EXPECT_EQ(quoted_path(c.text), c.tail);
+  }
+  // Ten megabytes come back as 200 characters.
+  EXPECT_EQ(quoted_input(std::string(10 * 1024 * 1024, 'x')), std::string(200, 'x') + "…");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/time.h"
 #include "db/data_folder.h"
 #include "modules/backup/data_files.h"
@@ -69,7 +70,7 @@ void restore_backup(const std::string& db_path, const std::string& source) {
   std::error_code ec;
   if (!fs::exists(source, ec)) {
     log::warn(kServiceTarget, "[backup] restore source missing", {{"source", source}});
-    throw AppError::not_found("backup file " + source).naming();
+    throw AppError::not_found("backup file " + quoted_path(source)).naming();
   }
   check_readable_file(source);
   create_parent_folder(pending, "Failed to create restore directory");

@@ -12,6 +12,7 @@
 #include "core/app_error.h"
 #include "core/durable_file.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "db/data_folder.h"
 #include "db/error.h"
 #include "db/wal_guard.h"
@@ -115,7 +116,7 @@ std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std
   std::error_code ec;
   if (!fs::exists(source, ec)) {
     log::warn(kServiceTarget, "[backup] create_backup source missing", {{"source", source}});
-    throw AppError::not_found("database file " + source).naming();
+    throw AppError::not_found("database file " + quoted_path(source)).naming();
   }
   create_parent_folder(target, "Failed to create backup directory");
   if (targets_protected_file(source, target)) throw AppError::validation("backup.same_database");

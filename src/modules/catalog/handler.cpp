@@ -8,6 +8,7 @@
 
 #include "cmd/json_array.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "modules/catalog/service.h"
 #include "modules/session/checks.h"
 
@@ -32,7 +33,7 @@ template <class Update>
 cmd::Result update_named_entry(const cmd::Context& ctx, const std::string& id, const std::string& name,
                                std::string_view word, Update run) {
   require_session_owner(ctx.sess(), ctx.pool());
-  log::debug(kTarget, fmt::format("handler::update_{}", word), {{fmt::format("{}_id", word), id}});
+  log::debug(kTarget, fmt::format("handler::update_{}", word), {{fmt::format("{}_id", word), quoted_input(id)}});
   return run(ctx.pool(), id, name).to_json();
 }
 
@@ -41,7 +42,7 @@ template <class Delete>
 cmd::Result delete_entry(const cmd::Context& ctx, const std::string& id, std::string_view command,
                          std::string_view id_field, Delete run) {
   require_session_owner(ctx.sess(), ctx.pool());
-  log::debug(kTarget, fmt::format("handler::{}", command), {{id_field, id}});
+  log::debug(kTarget, fmt::format("handler::{}", command), {{id_field, quoted_input(id)}});
   run(ctx.pool(), id);
   return nullptr;
 }
@@ -102,7 +103,7 @@ cmd::Result create_supplier(const cmd::Context& ctx, const std::string& name, co
 cmd::Result update_supplier(const cmd::Context& ctx, const std::string& id, const std::string& name,
                             const OptText& phone) {
   require_session_owner(ctx.sess(), ctx.pool());
-  log::debug(kTarget, "handler::update_supplier", {{"supplier_id", id}});
+  log::debug(kTarget, "handler::update_supplier", {{"supplier_id", quoted_input(id)}});
   return service::update_supplier(ctx.pool(), id, name, phone).to_json();
 }
 
@@ -123,7 +124,7 @@ cmd::Result create_payment_method(const cmd::Context& ctx, const std::string& na
 cmd::Result update_payment_method(const cmd::Context& ctx, const std::string& id, const std::string& name, bool is_cash,
                                   bool is_active) {
   require_session_owner(ctx.sess(), ctx.pool());
-  log::debug(kTarget, "handler::update_payment_method", {{"pm_id", id}});
+  log::debug(kTarget, "handler::update_payment_method", {{"pm_id", quoted_input(id)}});
   return service::update_payment_method(ctx.pool(), id, name, is_cash, is_active).to_json();
 }
 
@@ -135,7 +136,7 @@ cmd::Result get_products(const cmd::Context& ctx) { return list_entry(ctx, "get_
 
 cmd::Result get_product(const cmd::Context& ctx, const std::string& id) {
   require_session_user(ctx.sess(), ctx.pool());
-  log::debug(kTarget, "handler::get_product", {{"product_id", id}});
+  log::debug(kTarget, "handler::get_product", {{"product_id", quoted_input(id)}});
   return service::get_product(ctx.pool(), id).to_json();
 }
 
@@ -152,7 +153,7 @@ cmd::Result create_product(const cmd::Context& ctx, const queries::ProductInput&
 cmd::Result update_product(const cmd::Context& ctx, const std::string& id, const queries::ProductInput& form) {
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::update_product",
-             {{"product_id", id},
+             {{"product_id", quoted_input(id)},
               {"price", form.price},
               {"min_stock", form.min_stock},
               {"age_restricted", form.age_restricted}});

@@ -6,6 +6,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "modules/catalog/sale_line_counts.h"
 
 namespace varno::catalog::queries {
@@ -37,7 +38,7 @@ template <class... A>
 void write_row(db::Pool& pool, std::string_view entity, const std::string& id, std::string_view sql,
                const A&... binds) {
   auto conn = pool.acquire();
-  if (conn->execute(sql, binds...) == 0) throw AppError::not_found(fmt::format("{} {}", entity, id));
+  if (conn->execute(sql, binds...) == 0) throw AppError::not_found(fmt::format("{} {}", entity, quoted_input(id)));
 }
 
 void delete_row(db::Pool& pool, std::string_view entity, std::string_view id_field, const std::string& id,
@@ -95,7 +96,7 @@ std::optional<PaymentMethod> find_payment_method_by_id(db::Pool& pool, const std
 }
 
 std::optional<Product> find_product_by_id(db::Pool& pool, const std::string& id) {
-  log::debug(kTarget, "queries::find_product_by_id", {{"product_id", id}});
+  log::debug(kTarget, "queries::find_product_by_id", {{"product_id", quoted_input(id)}});
   return fetch_one<Product>(pool, kProductById, id);
 }
 
@@ -162,7 +163,7 @@ void create_payment_method(db::Pool& pool, const std::string& id, const std::str
 
 void create_product(db::Pool& pool, const std::string& id, const ProductInput& p) {
   log::debug(kTarget, "queries::create_product",
-             {{"product_id", id},
+             {{"product_id", quoted_input(id)},
               {"name", p.name},
               {"price", p.price},
               {"min_stock", p.min_stock},
@@ -197,9 +198,11 @@ void update_payment_method(db::Pool& pool, const std::string& id, const std::str
 }
 
 void update_product(db::Pool& pool, const std::string& id, const ProductInput& p) {
-  log::debug(
-      kTarget, "queries::update_product",
-      {{"product_id", id}, {"price", p.price}, {"min_stock", p.min_stock}, {"age_restricted", p.age_restricted}});
+  log::debug(kTarget, "queries::update_product",
+             {{"product_id", quoted_input(id)},
+              {"price", p.price},
+              {"min_stock", p.min_stock},
+              {"age_restricted", p.age_restricted}});
   write_row(pool, "product", id,
             "UPDATE products SET name = ?, barcode = ?, unit_id = ?, category_id = ?, price = ?, min_stock = ?, "
             "age_restricted = ?, is_active = ?\n         WHERE id = ?",

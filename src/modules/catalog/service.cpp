@@ -6,6 +6,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/ulid.h"
 #include "modules/catalog/queries.h"
 #include "modules/catalog/validation.h"
@@ -46,7 +47,7 @@ R created(std::optional<R> row, std::string_view word, std::string_view command,
 template <class R>
 R updated(std::optional<R> row, std::string_view word, std::string_view command, std::string_view id_field,
           const std::string& id) {
-  if (!row) throw AppError::not_found(fmt::format("{} {}", word, id));
+  if (!row) throw AppError::not_found(fmt::format("{} {}", word, quoted_input(id)));
   log::info(kTarget, fmt::format("service::{} — updated", command), {{id_field, id}});
   return std::move(*row);
 }
@@ -136,7 +137,7 @@ cmd::ArrayText list_products(db::Pool& pool) {
 
 Product get_product(db::Pool& pool, const std::string& id) {
   auto product = queries::find_product_by_id(pool, id);
-  if (!product) throw AppError::not_found(fmt::format("product {}", id));
+  if (!product) throw AppError::not_found(fmt::format("product {}", quoted_input(id)));
   return std::move(*product);
 }
 
@@ -196,7 +197,7 @@ Product create_product(db::Pool& pool, const queries::ProductInput& form) {
   queries::ProductInput p = normalise(form, "create_product", {});
   std::string id = new_ulid();
   log::debug(kTarget, "service::create_product",
-             {{"product_id", id},
+             {{"product_id", quoted_input(id)},
               {"name", p.name},
               {"price", p.price},
               {"min_stock", p.min_stock},
@@ -210,10 +211,12 @@ Product create_product(db::Pool& pool, const queries::ProductInput& form) {
 }
 
 Product update_product(db::Pool& pool, const std::string& id, const queries::ProductInput& form) {
-  queries::ProductInput p = normalise(form, "update_product", {{"product_id", id}});
-  log::debug(
-      kTarget, "service::update_product",
-      {{"product_id", id}, {"price", p.price}, {"min_stock", p.min_stock}, {"age_restricted", p.age_restricted}});
+  queries::ProductInput p = normalise(form, "update_product", {{"product_id", quoted_input(id)}});
+  log::debug(kTarget, "service::update_product",
+             {{"product_id", quoted_input(id)},
+              {"price", p.price},
+              {"min_stock", p.min_stock},
+              {"age_restricted", p.age_restricted}});
   try {
     queries::update_product(pool, id, p);
   } catch (...) {

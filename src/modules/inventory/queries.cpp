@@ -9,6 +9,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "db/error.h"
 
 namespace varno::inventory::queries {
@@ -177,7 +178,7 @@ void update_product_avg_cost(db::Connection& conn, const std::string& product_id
 GoodsReceiptDetail get_receipt_with_lines(db::Connection& conn, const std::string& receipt_id) {
   log::debug(kTarget, fmt::format("[inventory::queries] get_receipt_with_lines receipt_id={}", receipt_id));
   auto headers = all_rows(conn, sql(kReceiptHeaderSelect, "WHERE r.id = ?"), receipt_id, &GoodsReceipt::from_row);
-  if (headers.empty()) throw AppError::not_found(fmt::format("receipt {}", receipt_id));
+  if (headers.empty()) throw AppError::not_found(fmt::format("receipt {}", quoted_input(receipt_id)));
   GoodsReceiptDetail detail{std::move(headers.front()),
                             all_rows(conn, sql(kReceiptLineSelect, "WHERE rl.receipt_id = ? ORDER BY rl.id"),
                                      receipt_id, &GoodsReceiptLine::from_row)};
@@ -218,7 +219,7 @@ WriteOffDetail get_writeoff_with_lines(db::Connection& conn, const std::string& 
   log::debug(kTarget, fmt::format("[inventory::queries] get_writeoff_with_lines writeoff_id={}", writeoff_id));
   auto headers =
       all_rows(conn, "SELECT id, reason, created_at FROM writeoffs WHERE id = ?", writeoff_id, &WriteOff::from_row);
-  if (headers.empty()) throw AppError::not_found(fmt::format("writeoff {}", writeoff_id));
+  if (headers.empty()) throw AppError::not_found(fmt::format("writeoff {}", quoted_input(writeoff_id)));
   WriteOffDetail detail{std::move(headers.front()),
                         all_rows(conn, sql(kWriteoffLineSelect, "WHERE wl.writeoff_id = ? ORDER BY wl.id"), writeoff_id,
                                  &WriteOffLineRecord::from_row)};

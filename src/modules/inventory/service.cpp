@@ -11,6 +11,7 @@
 #include "core/app_error.h"
 #include "core/document_bounds.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/ulid.h"
 #include "db/error.h"
 #include "modules/catalog/validation.h"
@@ -34,7 +35,7 @@ void commit_document(db::Transaction& tx) {
 
 Decimal parse_or(const std::string& text, std::string_view message) {
   auto value = Decimal::parse(text);
-  if (!value) throw AppError::validation(fmt::format("{}{}", message, text));
+  if (!value) throw AppError::validation(fmt::format("{}{}", message, quoted_input(text)));
   return *value;
 }
 

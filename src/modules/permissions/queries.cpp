@@ -5,6 +5,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 
 namespace varno::permissions::queries {
 
@@ -27,7 +28,7 @@ std::string get_user_role(db::Pool& pool, const std::string& user_id) {
   auto conn = pool.acquire();
   auto st = conn->prepare("SELECT role FROM users WHERE id = ?");
   st.bind(1, user_id);
-  if (!st.step()) throw AppError::not_found(fmt::format("user {}", user_id));
+  if (!st.step()) throw AppError::not_found(fmt::format("user {}", quoted_input(user_id)));
   return st.text(0);
 }
 

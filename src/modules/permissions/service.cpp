@@ -6,6 +6,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "modules/permissions/queries.h"
 
 namespace varno::permissions::service {
@@ -18,8 +19,9 @@ void require_owner(db::Pool& pool, const std::string& caller_id) {
   log::debug(kTarget, "[permissions::service] require_owner entry", {{"caller_id", caller_id}});
   std::string role = queries::get_user_role(pool, caller_id);
   if (role != "owner") {
-    log::info(kTarget, "[permissions::service] require_owner DENIED", {{"caller_id", caller_id}, {"role", role}});
-    throw AppError::unauthorized(fmt::format("caller {} has role {}, expected owner", caller_id, role));
+    log::info(kTarget, "[permissions::service] require_owner DENIED",
+              {{"caller_id", quoted_input(caller_id)}, {"role", role}});
+    throw AppError::unauthorized(fmt::format("caller {} has role {}, expected owner", quoted_input(caller_id), role));
   }
   log::info(kTarget, "[permissions::service] require_owner GRANTED", {{"caller_id", caller_id}});
 }

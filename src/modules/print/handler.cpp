@@ -6,6 +6,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "modules/print/formatter/formatter.h"
 #include "modules/session/checks.h"
 #include "modules/settings/queries.h"
@@ -38,7 +39,7 @@ cmd::Result print_escpos_receipt(const cmd::Context& ctx, const std::string& por
 
   const auto printers = spooler.list_printers();
   auto it = std::find_if(printers.begin(), printers.end(), [&](const SystemPrinter& p) { return p.name == port; });
-  if (it == printers.end()) throw AppError::internal(fmt::format("Printer '{}' not found", port));
+  if (it == printers.end()) throw AppError::internal(fmt::format("Printer '{}' not found", quoted_input(port)));
   try {
     spooler.print_raw_job(*it, bytes);
   } catch (const PrintersError& e) {

@@ -5,6 +5,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "modules/inventory/queries.h"
 
 namespace varno::sales::queries {
@@ -65,7 +66,7 @@ ReturnDetail get_return_detail(db::Connection& conn, const std::string& return_i
   {
     auto st = conn.prepare(std::string(kReturnHeader) + "id = ?");
     st.bind(1, return_id);
-    if (!st.step()) throw AppError::not_found("return " + return_id);
+    if (!st.step()) throw AppError::not_found("return " + quoted_input(return_id));
     d.ret = SaleReturn::from_row(st);
   }
   {

@@ -9,6 +9,7 @@
 #include "core/app_error.h"
 #include "core/document_bounds.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "modules/inventory/queries.h"
 #include "modules/sales/amounts.h"
 #include "modules/sales/sales_queries.h"
@@ -95,7 +96,7 @@ void check_stock(db::Connection& conn, const Requested& requested, bool allow_ne
 
 ValidPayment check_payment(db::Connection& conn, const CreateSalePayment& p) {
   auto amount = Decimal::parse(p.amount);
-  if (!amount) throw AppError::validation(fmt::format("Некорректная сумма оплаты: {}", p.amount));
+  if (!amount) throw AppError::validation(fmt::format("Некорректная сумма оплаты: {}", quoted_input(p.amount)));
   std::optional<Decimal> tendered = amount;
   if (!p.amount_tendered.empty()) {
     tendered = Decimal::parse(p.amount_tendered);
@@ -123,9 +124,9 @@ ValidCart check_lines(const std::vector<CreateSaleLine>& lines) {
   ValidCart cart;
   for (const auto& l : lines) {
     auto qty = Decimal::parse(l.quantity);
-    if (!qty) throw AppError::validation(fmt::format("Некорректное количество: {}", l.quantity));
+    if (!qty) throw AppError::validation(fmt::format("Некорректное количество: {}", quoted_input(l.quantity)));
     auto price = Decimal::parse(l.price_per_unit);
-    if (!price) throw AppError::validation(fmt::format("Некорректная цена: {}", l.price_per_unit));
+    if (!price) throw AppError::validation(fmt::format("Некорректная цена: {}", quoted_input(l.price_per_unit)));
     if (*qty <= Decimal() || price->is_negative()) {
       log::warn(kTarget, "[FIX:sale-validation] invalid quantity or price");
       throw AppError::validation("Количество должно быть положительным, цена — неотрицательной");

@@ -6,6 +6,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "modules/inventory/queries.h"
 
 namespace varno::sales::queries {
@@ -64,7 +65,7 @@ Decimal get_product_avg_cost(db::Connection& conn, const std::string& product_id
   log::debug(kTarget, fmt::format("[sales::queries] get_product_avg_cost product_id={}", product_id));
   auto st = conn.prepare("SELECT avg_cost FROM products WHERE id = ?");
   st.bind(1, product_id);
-  if (!st.step()) throw AppError::not_found(fmt::format("product {}", product_id));
+  if (!st.step()) throw AppError::not_found(fmt::format("product {}", quoted_input(product_id)));
   Decimal cost = inventory::queries::read_stored_decimal(st.text(0));
   log::debug(kTarget,
              fmt::format("[sales::queries] get_product_avg_cost product_id={} -> {}", product_id, cost.to_string()));
@@ -130,7 +131,7 @@ SaleDetail get_sale_detail(db::Connection& conn, const std::string& sale_id) {
   {
     auto st = conn.prepare(std::string(kSaleHeader) + "WHERE id = ?");
     st.bind(1, sale_id);
-    if (!st.step()) throw AppError::not_found(fmt::format("sale {}", sale_id));
+    if (!st.step()) throw AppError::not_found(fmt::format("sale {}", quoted_input(sale_id)));
     detail.sale = SaleRecord::from_row(st);
   }
   {

@@ -5,6 +5,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 
 namespace varno::shifts::queries {
 
@@ -28,7 +29,7 @@ Shift get_shift_by_id(db::Connection& conn, const std::string& shift_id) {
   log::debug(kTarget, fmt::format("[shifts::queries] get_shift_by_id shift_id={}", shift_id));
   auto st = conn.prepare(std::string(kShiftColumns) + "WHERE id = ?");
   st.bind(1, shift_id);
-  if (!st.step()) throw AppError::not_found(fmt::format("shift {}", shift_id));
+  if (!st.step()) throw AppError::not_found(fmt::format("shift {}", quoted_input(shift_id)));
   return Shift::from_row(st);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 
 namespace varno::users::queries {
 
@@ -15,7 +16,7 @@ using ::varno::session::queries::read_user;
 
 constexpr std::string_view kTarget = "varno_lib::modules::users::queries";
 
-AppError user_not_found(const std::string& id) { return AppError::not_found(fmt::format("user {}", id)); }
+AppError user_not_found(const std::string& id) { return AppError::not_found(fmt::format("user {}", quoted_input(id))); }
 
 std::int64_t count_rows(db::Pool& pool, std::string_view sql) {
   auto conn = pool.acquire();
@@ -37,7 +38,7 @@ std::vector<User> get_all_users(db::Pool& pool) {
 }
 
 std::optional<std::string> find_pin_hash(db::Connection& conn, const std::string& id) {
-  log::debug(kTarget, "queries::find_pin_hash", {{"user_id", id}});
+  log::debug(kTarget, "queries::find_pin_hash", {{"user_id", quoted_input(id)}});
   auto st = conn.prepare("SELECT pin_hash FROM users WHERE id = ?");
   st.bind(1, id);
   if (!st.step()) return std::nullopt;
@@ -56,25 +57,25 @@ void create_user(db::Pool& pool, const std::string& id, const std::string& name,
 }
 
 void update_user(db::Pool& pool, const std::string& name, const std::string& role, const std::string& id) {
-  log::debug(kTarget, "queries::update_user", {{"user_id", id}});
+  log::debug(kTarget, "queries::update_user", {{"user_id", quoted_input(id)}});
   auto conn = pool.acquire();
   if (conn->execute("UPDATE users SET name = ?, role = ? WHERE id = ?", name, role, id) == 0) throw user_not_found(id);
 }
 
 void delete_user(db::Pool& pool, const std::string& id) {
-  log::debug(kTarget, "queries::delete_user", {{"user_id", id}});
+  log::debug(kTarget, "queries::delete_user", {{"user_id", quoted_input(id)}});
   auto conn = pool.acquire();
   if (conn->execute("DELETE FROM users WHERE id = ?", id) == 0) throw user_not_found(id);
 }
 
 void change_pin(db::Pool& pool, const std::string& pin_hash, const std::string& id) {
-  log::debug(kTarget, "queries::change_pin", {{"user_id", id}});
+  log::debug(kTarget, "queries::change_pin", {{"user_id", quoted_input(id)}});
   auto conn = pool.acquire();
   if (conn->execute("UPDATE users SET pin_hash = ? WHERE id = ?", pin_hash, id) == 0) throw user_not_found(id);
 }
 
 PinLockout get_pin_lockout(db::Connection& conn, const std::string& id) {
-  log::debug(kTarget, "queries::get_pin_lockout", {{"user_id", id}});
+  log::debug(kTarget, "queries::get_pin_lockout", {{"user_id", quoted_input(id)}});
   auto st = conn.prepare("SELECT pin_failed_count, pin_locked_until FROM users WHERE id = ?");
   st.bind(1, id);
   if (!st.step()) return {};
@@ -85,12 +86,12 @@ PinLockout get_pin_lockout(db::Pool& pool, const std::string& id) { return get_p
 
 void set_pin_lockout(db::Connection& conn, const std::string& id, std::int64_t count,
                      std::optional<std::int64_t> until) {
-  log::debug(kTarget, "queries::set_pin_lockout", {{"user_id", id}, {"count", count}});
+  log::debug(kTarget, "queries::set_pin_lockout", {{"user_id", quoted_input(id)}, {"count", count}});
   conn.execute("UPDATE users SET pin_failed_count = ?, pin_locked_until = ? WHERE id = ?", count, until, id);
 }
 
 void clear_pin_lockout(db::Connection& conn, const std::string& id) {
-  log::debug(kTarget, "queries::clear_pin_lockout", {{"user_id", id}});
+  log::debug(kTarget, "queries::clear_pin_lockout", {{"user_id", quoted_input(id)}});
   conn.execute("UPDATE users SET pin_failed_count = 0, pin_locked_until = NULL WHERE id = ?", id);
 }
 

@@ -20,17 +20,18 @@ namespace {
 
 constexpr std::string_view kTarget = "varno_lib::modules::users::service";
 
-AppError user_not_found(const std::string& id) { return AppError::not_found(fmt::format("user {}", id)); }
+AppError user_not_found(const std::string& id) { return AppError::not_found(fmt::format("user {}", quoted_input(id))); }
 
 void require_valid_role(const std::string& role) {
-  if (role != "owner" && role != "cashier") throw AppError::validation(fmt::format("invalid role: {}", role));
+  if (role != "owner" && role != "cashier")
+    throw AppError::validation(fmt::format("invalid role: {}", quoted_input(role)));
 }
 
 // A name is stored as it is sent, but something of it must show: not empty, not only blanks, tabs, no-break
 // or zero-width spaces.
 void require_visible_name(std::string_view command, const std::string& id, const std::string& name) {
   if (has_visible_character(name)) return;
-  log::warn(kTarget, fmt::format("service::{} — empty name", command), {{"user_id", id}});
+  log::warn(kTarget, fmt::format("service::{} — empty name", command), {{"user_id", quoted_input(id)}});
   throw AppError::validation("Имя пользователя не может быть пустым");
 }
 
@@ -94,7 +95,7 @@ std::int64_t lockout_secs_after(std::int64_t failures) {
 }
 
 User authenticate(db::Pool& pool, const std::string& user_id, const std::string& pin) {
-  log::debug(kTarget, "service::authenticate — verifying PIN", {{"user_id", user_id}});
+  log::debug(kTarget, "service::authenticate — verifying PIN", {{"user_id", quoted_input(user_id)}});
   if (verify_and_count(pool, user_id, pin)) {
     log::info(kTarget, "[FIX:security] upgrading legacy PIN hash to salted format", {{"user_id", user_id}});
     try {
@@ -124,7 +125,7 @@ std::int64_t pin_lockout_remaining(db::Pool& pool, const std::string& user_id) {
 }
 
 User setup_initial_pin(db::Pool& pool, const std::string& user_id, const std::string& new_pin) {
-  log::debug(kTarget, "service::setup_initial_pin", {{"user_id", user_id}});
+  log::debug(kTarget, "service::setup_initial_pin", {{"user_id", quoted_input(user_id)}});
   auto stored = queries::find_pin_hash(pool, user_id);
   if (!stored) throw user_not_found(user_id);
   if (!stored->empty()) {
@@ -163,7 +164,7 @@ User create_user(db::Pool& pool, const std::string& name, const std::string& rol
 }
 
 User update_user(db::Pool& pool, const std::string& id, const std::string& name, const std::string& role) {
-  log::debug(kTarget, "service::update_user", {{"user_id", id}});
+  log::debug(kTarget, "service::update_user", {{"user_id", quoted_input(id)}});
   require_visible_name("update_user", id, name);
   require_valid_role(role);
   if (role != "owner") require_not_last_owner(pool, id, "Нельзя снять роль владельца с последнего владельца");
@@ -175,16 +176,16 @@ User update_user(db::Pool& pool, const std::string& id, const std::string& name,
 }
 
 void delete_user(db::Pool& pool, const std::string& id) {
-  log::debug(kTarget, "service::delete_user", {{"user_id", id}});
+  log::debug(kTarget, "service::delete_user", {{"user_id", quoted_input(id)}});
   require_not_last_owner(pool, id, "Нельзя удалить последнего владельца");
   queries::delete_user(pool, id);
   log::info(kTarget, "service::delete_user — deleted", {{"user_id", id}});
 }
 
 void change_pin(db::Pool& pool, const std::string& id, const std::string& new_pin) {
-  log::debug(kTarget, "service::change_pin", {{"user_id", id}});
+  log::debug(kTarget, "service::change_pin", {{"user_id", quoted_input(id)}});
   if (!queries::find_pin_hash(pool, id)) {
-    log::warn(kTarget, "service::change_pin — user not found", {{"user_id", id}});
+    log::warn(kTarget, "service::change_pin — user not found", {{"user_id", quoted_input(id)}});
     throw user_not_found(id);
   }
   require_valid_new_pin(new_pin);
