@@ -373,11 +373,14 @@ bool claim_write_ahead_log(const std::string& db_path, bool restore_next) {
         log::info(kTarget, "write-ahead log gone before it was checked", {{"wal", wal_path}});
       } else if (j.verdict == Verdict::Sound) {
         const Record named{Record::Live, j.facts.id, j.facts.page_size, j.facts.committed, j.facts.committed};
-        if (!writer->name(named))
+        std::error_code why;
+        if (!writer->name(named, &why)) {
+          if (is_no_space(why)) throw io_error_at("Write the write-ahead log's record", record_path, why);
           throw AppError::internal(
               fmt::format("Файл {} нельзя записать. Проверьте права на этот файл и свободное "
                           "место на диске и запустите Varno снова.",
                           record_path));
+        }
         log::warn(kTarget, "write-ahead log found sound in a copy and replayed", {{"wal", wal_path}});
       } else if (j.verdict != Verdict::Own) {
         refuse(db, wal_path, j);

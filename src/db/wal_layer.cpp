@@ -9,8 +9,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
+#include "core/app_error.h"
 #include "db/sqlite.h"
 #include "db/wal_reader.h"
 #include "db/wal_record.h"
@@ -60,6 +62,10 @@ bool refresh_header(WalFile* w) {
   return w->known;
 }
 
+// What a write that the record's failure stopped answers SQLite: a full disk as SQLite's own file system
+// answers one (so the refusal says the disk is full), any other failure as a failed write.
+int record_failure(const std::error_code& why) { return is_no_space(why) ? SQLITE_FULL : SQLITE_IOERR_WRITE; }
+
 int wal_close(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
 int wal_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
   return real(f)->pMethods->xRead(real(f), buf, amt, off);
@@ -70,7 +76,8 @@ int wal_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
   const auto* p = static_cast<const unsigned char*>(buf);
   if (off == 0 && amt >= static_cast<int>(kHeaderSize)) {
     Record r{Record::Live, identity_of_header(p), get_be32(p + kPageSizeAt), 0};
-    if (!w->claimed->name(r)) return SQLITE_IOERR_WRITE;
+    std::error_code why;
+    if (!w->claimed->name(r, &why)) return record_failure(why);
     w->id = r.id;
     w->page_size = r.page_size;
     w->commit_end = 0;

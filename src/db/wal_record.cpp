@@ -131,8 +131,9 @@ std::error_code RecordWriter::check_writable() {
   return {};
 }
 
-bool RecordWriter::name(const Record& r) {
-  return write(Sync::Always, [&](const Record*) { return std::optional(r); });
+bool RecordWriter::name(const Record& r, std::error_code* why) {
+  return write(
+      Sync::Always, [&](const Record*) { return std::optional(r); }, why);
 }
 
 bool RecordWriter::count(const Record& r) {
@@ -159,9 +160,12 @@ void RecordWriter::end() {
 }
 
 template <class Decide>
-bool RecordWriter::write(Sync sync, Decide decide) {
+bool RecordWriter::write(Sync sync, Decide decide, std::error_code* why) {
   std::lock_guard lk(mu_);
-  if (fd_ < 0 && !open_file()) return false;
+  if (fd_ < 0 && !open_file()) {
+    if (why) *why = last_errno();
+    return false;
+  }
   int locked;
   while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
   }
@@ -173,7 +177,10 @@ bool RecordWriter::write(Sync sync, Decide decide) {
   if (wanted) {
     auto bytes = encode(*wanted);
     assert(locked_);
-    ok = ::pwrite(fd_, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), 0);
+    ok = written == static_cast<ssize_t>(bytes.size());
+    // A short write leaves errno as it was: the disk had room for part of the record only.
+    if (!ok && written >= 0) errno = ENOSPC;
   }
   // The log the record names from now on. Put on storage even when the record already named it: the
   // bytes there may not be on storage yet.
@@ -188,9 +195,11 @@ bool RecordWriter::write(Sync sync, Decide decide) {
     ok = !sync_folder(folder_of(path_));
     created_ = !ok;
   }
+  const std::error_code failure = ok ? std::error_code() : last_errno();
   locked_ = false;
   ::flock(fd_, LOCK_UN);
-  if (!ok) log::warn(kTarget, "write-ahead log record not written", {{"path", path_}, {"error", std::strerror(errno)}});
+  if (why) *why = failure;
+  if (!ok) log::warn(kTarget, "write-ahead log record not written", {{"path", path_}, {"error", failure.message()}});
   return ok;
 }
 

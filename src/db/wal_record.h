@@ -39,8 +39,8 @@ class RecordWriter {
 
   // The record names this log, on storage before the caller goes on: a new log header before it is
   // written, or a log found sound before SQLite replays it. Answers false when the record cannot be
-  // written (the caller then writes or replays nothing).
-  bool name(const Record& r);
+  // written (the caller then writes or replays nothing), and the OS error in `why` when given.
+  bool name(const Record& r, std::error_code* why = nullptr);
 
   // A commit's frames are on storage: the record names the log they went to (a log that this process
   // commits to is the file's own, whoever began it) and counts them; never back to a log that came
@@ -58,7 +58,7 @@ class RecordWriter {
   // When a write goes to storage: always, or only when the record then names a log other than on_storage_.
   enum class Sync { Always, NewLog };
   template <class Decide>
-  bool write(Sync sync, Decide decide);
+  bool write(Sync sync, Decide decide, std::error_code* why = nullptr);
   bool open_file();
 
   const std::string path_;

@@ -63,6 +63,17 @@ class DiskSpace : public ::testing::Test {
                      "2020-01-01\n" + (data_dir() / "varno_backup_2020-01-01.db").string() + "\n");
   }
 
+  // A database write refused for lack of space: it says the disk is full and names the data folder.
+  void expect_disk_full(const test::Answer& a) const {
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.error_type(), "Database");
+    EXPECT_EQ(a.error_message().rfind(std::string(kDiskFullText) + ": в папке " + data_dir().string() +
+                                          " не осталось свободного места (error returned from database: (code: 13)",
+                                      0),
+              0u)
+        << a.error_message();
+  }
+
   test::TempDir tmp_;
   std::unique_ptr<SmallDisk> disk_;
 };
@@ -188,13 +199,7 @@ TEST_F(DiskSpace, AWriteRefusedForLackOfSpaceSaysTheDiskIsFull) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const test::Answer a = program.call(c.command, c.args);
-    ASSERT_FALSE(a.ok);
-    EXPECT_EQ(a.error_type(), "Database");
-    EXPECT_EQ(a.error_message().rfind(std::string(kDiskFullText) + ": в папке " + data_dir().string() +
-                                          " не осталось свободного места (error returned from database: (code: 13)",
-                                      0),
-              0u)
-        << a.error_message();
+    expect_disk_full(a);
   }
   // With room again the same sale goes through, and only it is in the file.
   disk_->make_room();
@@ -206,6 +211,74 @@ TEST_F(DiskSpace, AWriteRefusedForLackOfSpaceSaysTheDiskIsFull) {
   EXPECT_EQ(test::query_text(db(), "SELECT pin_failed_count FROM users"), "1");
   EXPECT_EQ(test::query_text(db(), "SELECT SUM(quantity) FROM stock_movements"), "98");
   EXPECT_EQ(test::query_text(db(), "PRAGMA integrity_check"), "ok");
+}
+
+// Whoever fills the disk must not be able to try PINs without a count: with no room for the attempt, no PIN
+// is judged, wrong or right, and the refusal says that the disk is full, naming the data folder; with room
+// again the count goes on from where it was. Once with the disk filled just after a start, before anything
+// was written, once with the log emptied by a checkpoint after a login.
+TEST_F(DiskSpace, APinIsJudgedOnlyWhenItsAttemptCanBeRecorded) {
+  struct Case {
+    const char* name;
+    bool login_first;
+    int count_before;
+  };
+  const Case cases[] = {
+      {"the disk filled just after a start", false, 0},
+      {"the log emptied by a checkpoint after a login, three wrong PINs before", true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_shop();
+    test::tamper(db(), "UPDATE users SET pin_hash = '" + users::hash_pin(kOwner, "1234") + "'");
+    test::Running program(root());
+    ASSERT_TRUE(program.started());
+    if (c.login_first) {
+      ASSERT_TRUE(program.call("authenticate", {{"userId", kOwner}, {"pin", "1234"}}).ok);
+      for (int i = 0; i < c.count_before; ++i) program.call("authenticate", {{"userId", kOwner}, {"pin", "0000"}});
+      test::query_text(db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    ASSERT_EQ(test::query_text(db(), "SELECT pin_failed_count FROM users"), std::to_string(c.count_before));
+    disk_->fill_up();
+    std::cout << "[ figures  ] " << c.name << ": free when the attempts came " << disk_->available()
+              << " B, the log's record " << (fs::exists(data_dir() / "varno.db-wal-id") ? "there" : "not made yet")
+              << "\n";
+
+    for (const char* pin : {"0000", "1234", "1111", "1234", "2222", "1234"}) {
+      SCOPED_TRACE(pin);
+      const test::Answer a = program.call("authenticate", {{"userId", kOwner}, {"pin", pin}});
+      expect_disk_full(a);
+    }
+    disk_->make_room();
+    EXPECT_EQ(test::query_text(db(), "SELECT pin_failed_count FROM users"), std::to_string(c.count_before));
+    EXPECT_EQ(test::query_text(db(), "SELECT pin_locked_until IS NULL FROM users"), "1");
+    for (int n = c.count_before + 1; n <= 5; ++n) {
+      const test::Answer a = program.call("authenticate", {{"userId", kOwner}, {"pin", "0000"}});
+      EXPECT_EQ(a.error_message(), "Неверный PIN-код");
+      EXPECT_EQ(test::query_text(db(), "SELECT pin_failed_count FROM users"), std::to_string(n));
+    }
+    const test::Answer locked = program.call("authenticate", {{"userId", kOwner}, {"pin", "1234"}});
+    EXPECT_EQ(locked.error_message().rfind("TOO_MANY_ATTEMPTS:", 0), 0u) << locked.error_message();
+  }
+}
+
+// A first launch on an empty folder, the disk then filled before anything else is written: the first write
+// (the owner's first PIN) says that the disk is full and names the data folder, and goes through once
+// there is room.
+TEST_F(DiskSpace, AFullDiskAtTheFirstWriteAfterAFirstLaunchSaysSo) {
+  disk_->make_room();
+  fs::remove_all(root() / "xdg");
+  test::Running program(root());
+  ASSERT_TRUE(program.started());
+  const std::string owner = test::query_text(db(), "SELECT id FROM users");
+  std::cout << "[ figures  ] the log's record there after the start: "
+            << (fs::exists(data_dir() / "varno.db-wal-id") ? "yes" : "no") << "\n";
+  disk_->fill_up();
+  const test::Answer a = program.call("setup_initial_pin", {{"userId", owner}, {"newPin", "1234"}});
+  expect_disk_full(a);
+  disk_->make_room();
+  EXPECT_TRUE(program.call("setup_initial_pin", {{"userId", owner}, {"newPin", "1234"}}).ok);
+  EXPECT_TRUE(program.call("authenticate", {{"userId", owner}, {"pin", "1234"}}).ok);
 }
 
 TEST_F(DiskSpace, AStartOnAFullDiskSaysSoAndNamesTheFolder) {

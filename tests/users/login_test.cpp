@@ -122,6 +122,79 @@ TEST_F(Login, LockoutLadder) {
   }
 }
 
+// A lockout made while the clock ran 400 days ahead: once the clock is set right, it is read as the
+// ladder's longest (the countdown writes nothing), and the next login lowers the deadline to that.
+TEST_F(Login, ALockoutOutlivesNoClockCorrection) {
+  constexpr std::int64_t kAhead = 400 * 24 * 3600;
+  now_ = kT0 + kAhead;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(auth(cashier_, "0000").error_message(), kWrongPin);
+  const std::string far = std::to_string(kT0 + kAhead + 30);
+  ASSERT_EQ(col("pin_locked_until", cashier_), far);
+
+  now_ = kT0;
+  struct Step {
+    const char* name;
+    std::int64_t at;
+    const char* command;  // "remaining" asks the countdown, "right" the right PIN
+    json answer;          // the countdown's seconds, or the login's Validation message ("" = logged in)
+    std::string until;    // pin_locked_until afterwards
+  };
+  const Step steps[] = {
+      {"the countdown reads the ceiling and writes nothing", 0, "remaining", 300, far},
+      {"a login lowers the deadline to now + 300", 0, "right", "TOO_MANY_ATTEMPTS:300", std::to_string(kT0 + 300)},
+      {"the lowered deadline counts down", 299, "remaining", 1, std::to_string(kT0 + 300)},
+      {"its last second", 299, "right", "TOO_MANY_ATTEMPTS:1", std::to_string(kT0 + 300)},
+      {"then the right PIN logs in", 300, "right", "", ""},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    now_ = kT0 + s.at;
+    if (std::string(s.command) == "remaining") {
+      EXPECT_EQ(call("get_pin_lockout_remaining", {{"userId", cashier_}}).value, s.answer);
+    } else {
+      Answer a = auth(cashier_, "1234");
+      if (s.answer == "")
+        EXPECT_TRUE(a.ok) << a.value;
+      else
+        EXPECT_EQ(a.error_message(), s.answer);
+    }
+    EXPECT_EQ(col("pin_locked_until", cashier_), s.until);
+    EXPECT_EQ(col("pin_failed_count", cashier_), s.answer == "" ? "0" : "5");
+  }
+  // A deadline of the ladder's own length is left as it is.
+  for (int i = 0; i < 5; ++i) auth(cashier_, "0000");
+  EXPECT_EQ(col("pin_locked_until", cashier_), std::to_string(kT0 + 300 + 30));
+  EXPECT_EQ(auth(cashier_, "1234").error_message(), "TOO_MANY_ATTEMPTS:30");
+  EXPECT_EQ(col("pin_locked_until", cashier_), std::to_string(kT0 + 300 + 30));
+}
+
+// When the attempt cannot be written, neither a wrong nor a right PIN is judged: the answer is the write's
+// own Database error, nothing is counted and nobody is logged in. The write is refused here by a trigger of
+// the file itself; the full disk is the start-up suite's.
+TEST_F(Login, APinWhoseAttemptCannotBeWrittenIsNotJudged) {
+  sql("UPDATE users SET pin_failed_count = 4 WHERE id = '" + cashier_ +
+      "';"
+      "CREATE TRIGGER no_count BEFORE UPDATE OF pin_failed_count ON users BEGIN SELECT RAISE(ABORT, 'read only'); "
+      "END;");
+  for (const char* pin : {"0000", "1234", "0000", "1234", "0000", "1234"}) {
+    SCOPED_TRACE(pin);
+    login_as(owner_);
+    log::Capture cap;
+    Answer a = auth(cashier_, pin);
+    EXPECT_EQ(a.error_type(), "Database");
+    EXPECT_EQ(a.error_message(), "error returned from database: (code: 1811) read only");
+    EXPECT_EQ(session_->current(), std::nullopt);
+    EXPECT_FALSE(cap.has("[FIX:security] wrong PIN attempt"));
+    EXPECT_FALSE(cap.has("service::authenticate — success"));
+  }
+  EXPECT_EQ(col("pin_failed_count", cashier_), "4");
+  EXPECT_EQ(col("pin_locked_until", cashier_), "");
+  sql("DROP TRIGGER no_count");
+  EXPECT_EQ(auth(cashier_, "0000").error_message(), kWrongPin);
+  EXPECT_EQ(col("pin_failed_count", cashier_), "5");
+  EXPECT_EQ(auth(cashier_, "1234").error_message(), "TOO_MANY_ATTEMPTS:30");
+}
+
 TEST_F(Login, LegacyHashAcceptedOnceAndRewritten) {
   sql("UPDATE users SET pin_hash = '03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4' "
       "WHERE id = '" +

@@ -48,7 +48,13 @@ void require_not_last_owner(db::Pool& pool, const std::string& id, const char* s
 // Everything that decides a login, in one immediate transaction: the write lock is taken before the hash
 // and the counter are read and held until the new count is committed, so a login in another process (or on
 // another connection) waits and then sees this one's count. However many try at once, at most five wrong
-// PINs are compared before a lockout, and no count is lost. Answers whether the hash wants its upgrade.
+// PINs are compared before a lockout, and no count is lost.
+//
+// A PIN is told right or wrong only once its attempt is on storage. The attempt is written as a wrong one
+// before the comparison, and a right PIN then clears it in the same transaction: whatever the PIN, the
+// commit has a row to write, so a disk that cannot take it (full, read-only, busy past the time-out)
+// refuses the attempt with its own error and nothing of the PIN is told or counted. Answers whether the
+// hash wants its upgrade.
 bool verify_and_count(db::Pool& pool, const std::string& user_id, const std::string& pin) {
   auto conn = pool.acquire();
   db::Transaction tx(conn, db::Transaction::Mode::Immediate);
@@ -59,31 +65,33 @@ bool verify_and_count(db::Pool& pool, const std::string& user_id, const std::str
     throw AppError::validation("PIN_SETUP_REQUIRED");
   }
   auto lockout = queries::get_pin_lockout(*conn, user_id);
+  const std::int64_t now = unix_now_secs();
   if (lockout.locked_until) {
-    std::int64_t remaining = *lockout.locked_until - unix_now_secs();
+    std::int64_t remaining = *lockout.locked_until - now;
+    if (remaining > kLongestLockoutSecs) {
+      // Set while the clock ran ahead: no lockout outlasts the ladder's longest from the moment it is read.
+      remaining = kLongestLockoutSecs;
+      queries::set_pin_lockout(*conn, user_id, lockout.failed_count, now + remaining);
+      tx.commit();
+    }
     if (remaining > 0) {
       log::warn(kTarget, "[FIX:security] authenticate blocked — account locked out (persisted)",
                 {{"user_id", user_id}, {"total_failures", lockout.failed_count}, {"remaining_secs", remaining}});
       throw AppError::validation(fmt::format("TOO_MANY_ATTEMPTS:{}", remaining));
     }
   }
-  PinCheck check = verify_pin(user_id, pin, *stored);
-  if (!check.matched) {
-    std::int64_t failures = lockout.failed_count + 1;
-    std::optional<std::int64_t> until = lockout.locked_until;
-    if (std::int64_t secs = lockout_secs_after(failures); secs > 0) {
-      until = unix_now_secs() + secs;
-      log::warn(kTarget, "[FIX:security] PIN threshold reached — lockout started",
-                {{"user_id", user_id}, {"total_failures", failures}, {"lockout_secs", secs}});
-    }
-    queries::set_pin_lockout(*conn, user_id, failures, until);
-    tx.commit();
-    log::warn(kTarget, "[FIX:security] wrong PIN attempt", {{"user_id", user_id}, {"total_failures", failures}});
-    throw AppError::validation("Неверный PIN-код");
-  }
-  queries::clear_pin_lockout(*conn, user_id);
+  const std::int64_t failures = lockout.failed_count + 1;
+  const std::int64_t lockout_secs = lockout_secs_after(failures);
+  queries::set_pin_lockout(*conn, user_id, failures, lockout_secs > 0 ? now + lockout_secs : lockout.locked_until);
+  const PinCheck check = verify_pin(user_id, pin, *stored);
+  if (check.matched) queries::clear_pin_lockout(*conn, user_id);
   tx.commit();
-  return check.needs_upgrade;
+  if (check.matched) return check.needs_upgrade;
+  if (lockout_secs > 0)
+    log::warn(kTarget, "[FIX:security] PIN threshold reached — lockout started",
+              {{"user_id", user_id}, {"total_failures", failures}, {"lockout_secs", lockout_secs}});
+  log::warn(kTarget, "[FIX:security] wrong PIN attempt", {{"user_id", user_id}, {"total_failures", failures}});
+  throw AppError::validation("Неверный PIN-код");
 }
 
 }  // namespace
@@ -91,7 +99,7 @@ bool verify_and_count(db::Pool& pool, const std::string& user_id, const std::str
 std::int64_t lockout_secs_after(std::int64_t failures) {
   if (failures <= 0 || failures % kAttemptsPerLockout != 0) return 0;
   std::int64_t exponent = std::min<std::int64_t>(failures / kAttemptsPerLockout - 1, 4);
-  return std::min<std::int64_t>(30 << exponent, 300);
+  return std::min<std::int64_t>(30 << exponent, kLongestLockoutSecs);
 }
 
 User authenticate(db::Pool& pool, const std::string& user_id, const std::string& pin) {
@@ -121,7 +129,8 @@ User authenticate(db::Pool& pool, const std::string& user_id, const std::string&
 std::int64_t pin_lockout_remaining(db::Pool& pool, const std::string& user_id) {
   auto lockout = queries::get_pin_lockout(pool, user_id);
   if (!lockout.locked_until) return 0;
-  return std::max<std::int64_t>(0, *lockout.locked_until - unix_now_secs());
+  // A deadline set while the clock ran ahead reads as the longest lockout; the next login lowers it.
+  return std::clamp<std::int64_t>(*lockout.locked_until - unix_now_secs(), 0, kLongestLockoutSecs);
 }
 
 User setup_initial_pin(db::Pool& pool, const std::string& user_id, const std::string& new_pin) {

@@ -15,11 +15,15 @@ namespace varno::users::service {
 // Wrong PINs in a row before each lockout, and the lockout that the n-th wrong PIN starts (0 for none):
 // 30 s at 5, doubling every further five, at most 300 s.
 inline constexpr std::int64_t kAttemptsPerLockout = 5;
+inline constexpr std::int64_t kLongestLockoutSecs = 300;
 std::int64_t lockout_secs_after(std::int64_t failures);
 
 // Validation "PIN_SETUP_REQUIRED", "TOO_MANY_ATTEMPTS:<secs>" or "Неверный PIN-код"; NotFound "user {id}".
+// When the attempt cannot be recorded, the write's own Database error (a full disk says so), which tells
+// nothing of the PIN. A deadline further ahead than kLongestLockoutSecs is lowered to that from now.
 User authenticate(db::Pool& pool, const std::string& user_id, const std::string& pin);
-// Seconds left of the user's lockout; 0 when not locked or when no user has the id.
+// Seconds left of the user's lockout, at most kLongestLockoutSecs; 0 when not locked or when no user has
+// the id. Writes nothing.
 std::int64_t pin_lockout_remaining(db::Pool& pool, const std::string& user_id);
 // Only for a user without a PIN; Validation when one is set or the PIN breaks the PIN rule.
 User setup_initial_pin(db::Pool& pool, const std::string& user_id, const std::string& new_pin);
