@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +31,13 @@ struct BackupSpaceShortage {
 
 // The shortage when the database's folder has less free space than a daily backup of the database at
 // `db_path` needs; nothing when there is room, or when the space cannot be read (the backup then fails
-// or succeeds on its own).
+// or succeeds on its own): an error, or a file system that answers 0 blocks in all, as a FUSE file
+// system without a statfs of its own does, which says nothing of its free space either.
 std::optional<BackupSpaceShortage> backup_space_shortage(const std::string& db_path);
+
+// How a folder's space is read: std::filesystem::space, which asks statfs. Tests hand in another answer
+// (nullptr restores the real one) to play a file system that the machine cannot mount.
+using SpaceReader = std::function<std::filesystem::space_info(const std::filesystem::path&, std::error_code&)>;
+void set_space_reader_for_tests(SpaceReader reader);
 
 }  // namespace varno::backup
