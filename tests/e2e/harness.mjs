@@ -82,7 +82,7 @@ export function startupDone(driver) {
 // Starts WebKitWebDriver and through it the program (with `env` added to its environment), and waits for
 // its start-up to end (unless told not to), so that every command a suite sends finds the state
 // registered; answers { driver, driverPid, log(), stop() }.
-export async function startProgram(folder, { env = {}, waitForStart = true } = {}) {
+export async function startProgram(folder, { env = {}, waitForStart = true, program = binary } = {}) {
   const port = await freePort()
   const logPath = join(folder.root, `driver-${port}.log`)
   const log = createWriteStream(logPath)
@@ -91,7 +91,7 @@ export async function startProgram(folder, { env = {}, waitForStart = true } = {
   child.stderr.pipe(log)
   await waitForPort(port, Date.now() + 15000)
   const caps = new Capabilities({
-    'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+    'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
   })
   const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`))
   const driver = await WebDriver.createSession(executor, caps)

@@ -3,8 +3,9 @@
 // live countdown. Screenshots of every stage in Russian, Kazakh and English go to the artifacts folder.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { By, Key } from 'selenium-webdriver'
+import { By } from 'selenium-webdriver'
 import { invokeOk, makeDataFolder, poll, reloadPage, screenshot, seededOwner, startProgram } from './harness.mjs'
+import { typed, xKeys } from './scan_shop.mjs'
 
 const SUITE = 'login'
 const CASHIER = 'Айгуль Сапарова'
@@ -105,10 +106,11 @@ describe('login screen', () => {
     await reloadWith('ru')
     await choose(owner.id, 'setup')
     const step = () => driver.executeScript(`return document.querySelector('[data-stage]').dataset.step`)
-    await driver.actions().sendKeys('1234', Key.ENTER).perform()
+    // Typed at a hand's pace: keys as quick as a scanner's are a scan, which the screen refuses.
+    await xKeys(driver, typed('1234', 80, true))
     await poll(async () => (await step()) === 'confirm', 5000, 'the confirm step')
     assert.equal(await $('[data-role="prompt"]').getText(), 'Повторите PIN-код')
-    await driver.actions().sendKeys('1243', Key.ENTER).perform()
+    await xKeys(driver, typed('1243', 80, true))
     await poll(async () => (await message()) === 'PIN-коды не совпадают. Попробуйте снова.', 5000, 'the mismatch')
     assert.equal(await step(), 'enter')
     assert.equal(await filledBoxes(), 0)
@@ -154,8 +156,8 @@ describe('login screen', () => {
     }
   })
 
-  it('counts five wrong PINs, then counts the lockout down live with the keypad disabled', async () => {
-    for (let n = 1; n <= 5; n++) {
+  it('counts four wrong PINs, shows the lockout the fifth began at once, then counts it down live with the keypad disabled', async () => {
+    for (let n = 1; n <= 4; n++) {
       await clickKeys(['2', '2', '2', '2'])
       await $('[data-action="submit"]').click()
       await poll(async () => (await message()) === `Неверный PIN-код · ${n} / 5`, 5000, `wrong attempt ${n}`)
@@ -163,7 +165,7 @@ describe('login screen', () => {
     await screenshot(driver, SUITE, 'pin-wrong-ru')
     await clickKeys(['2', '2', '2', '2'])
     await $('[data-action="submit"]').click()
-    const shown = await poll(async () => LOCKED.ru.exec(await message()), 5000, 'the lockout message')
+    const shown = await poll(async () => LOCKED.ru.exec(await message()), 5000, 'the lockout message at the fifth')
     const remaining = await invokeOk(driver, 'get_pin_lockout_remaining', { userId: cashier.id })
     assert.ok(Math.abs(Number(shown[1]) - remaining) <= 2, `shown ${shown[1]} s, back end ${remaining} s`)
     const state = await keysState()

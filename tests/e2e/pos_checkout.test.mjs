@@ -54,6 +54,13 @@ describe('checkout, receipt, parked carts and returns', () => {
   let noFonts
   const made = {}
 
+  // Keys to whatever has the focus at a hand's pace: keys as quick as a scanner's would be a scan.
+  function byHand(...keys) {
+    const typing = driver.actions()
+    for (const k of keys) typing.pause(HAND).sendKeys(k)
+    return typing.perform()
+  }
+
   async function fillCart(lines) {
     await driver.executeScript(
       `const cart = ${APP}.$pinia._s.get('cart'); cart.clearCart();
@@ -224,7 +231,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     await click(driver, `[data-method="${cash.id}"] .method__head`)
     await clearKeys()
     assert.equal(await shown(driver, '[data-payment="remaining"]'), '1 000,00 ₸')
-    await driver.actions().sendKeys('5', '0', '0', ',', '5').perform()
+    await byHand('5', '0', '0', ',', '5')
     assert.equal(await cashShown(), '500,50 ₸')
     // The card's quick amounts: what is left after the cash, and the banknotes, written as money is.
     await click(driver, `[data-method="${card.id}"] .method__head`)
@@ -250,7 +257,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     await driver.executeScript(`${APP}.$i18n.locale = 'ru'`)
     await click(driver, `[data-method="${cash.id}"] .method__head`)
     await clearKeys()
-    await driver.actions().sendKeys('1', '0', '0', '0').perform()
+    await byHand('1', '0', '0', '0')
     assert.equal(await cashShown(), '1 000,00 ₸')
     assert.deepEqual(await completeDisabled(), [false, false])
     assert.equal((await salesOfShift()).length, before)

@@ -1,8 +1,9 @@
 // Scans on the sales screen wherever the focus is, with key events timed as a keyboard-wedge scanner sends
-// them (20 ms apart, then Enter, or no Enter and the pause): an unknown code scanned into the search field
-// is named and leaves nothing for the next scan to join, digits typed by hand and Enter likewise, Escape
-// empties the field; a burst into a cart line's quantity (a short code too, when its Enter comes as fast)
-// or an open amount field is a scan, and the field keeps what it held; a scan over the receipt of the sale just finished closes it and starts the next
+// them (20 ms apart, then Enter, or in the search field no Enter and the pause): an unknown code scanned
+// into the search field is named and leaves nothing for the next scan to join, digits typed by hand and
+// Enter likewise, Escape empties the field; a burst and its Enter into a cart line's quantity (a short code
+// too) or an open amount field is a scan, and the field keeps what it held, while keys with no Enter stay
+// typed there; a scan over the receipt of the sale just finished closes it and starts the next
 // cart; a single key typed slowly says nothing. Every sale is checked as stored. Screenshots of the named
 // unknown code, the quantity and amount fields after a scan and the next cart after a receipt, at
 // 1280x800 and 1100x700, in ru, kk and en.
@@ -113,9 +114,16 @@ describe('scans wherever the focus is', () => {
     assert.deepEqual(await cartLines(driver), [[made.milk.name, '1'], [made.kefir.name, '1']])
     assert.equal(await valueOf(driver, qtyField(made.milk)), '1')
     assert.equal(await pill(driver), scanned(made.kefir, '1'))
-    // The line's own code, with no Enter: one more of it, and the field shows the new quantity.
-    await keysToField(driver, qtyField(made.milk), [...made.milk.barcode], SCANNER)
+    // The line's own code: one more of it, and the field shows the new quantity.
+    await keysToField(driver, qtyField(made.milk), [...made.milk.barcode, 'Enter'], SCANNER)
     await poll(async () => (await cartLines(driver))[0][1] === '2', 5000, 'the line scanned into its own quantity')
+    assert.equal(await valueOf(driver, qtyField(made.milk)), '2')
+    // Where a number is typed only a scan's Enter ends a scan: keys with no Enter stay typed, whatever
+    // their pace, and Escape puts the quantity back.
+    await keysToField(driver, qtyField(made.milk), [...'4870'], SCANNER)
+    await pause(400)
+    assert.match(await valueOf(driver, qtyField(made.milk)), /4870/)
+    await keysToField(driver, qtyField(made.milk), ['Escape'])
     assert.equal(await valueOf(driver, qtyField(made.milk)), '2')
     // An unknown code is named and changes nothing.
     await keysToField(driver, qtyField(made.milk), [...UNKNOWN, 'Enter'], SCANNER)

@@ -1,6 +1,7 @@
 // What the scanning suites share: a scanner's and a hand's key gaps, the selectors and readers of the sales
 // screen they check, and a shop open on the sales screen with products to scan and a shift of the owner.
-import { APP, invokeOk, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+import { execFileSync } from 'node:child_process'
+import { APP, invokeOk, poll, screenshot, searchWindows, startShop, storeLogin } from './harness.mjs'
 
 export const PIN = '1234'
 export const UNKNOWN = '4870009999998'
@@ -67,3 +68,33 @@ export async function openScanShop(products) {
   await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen')
   return { ...shop, made, shift }
 }
+
+// Real key events of the X server, as a keyboard-wedge scanner or a hand sends them: `steps` are xdotool's
+// own commands (["type", "--delay", "30", "4870001"], ["key", "Return"], ["sleep", "0.1"]), run in one
+// go to the window, which has the focus. Answers the gaps between the keydown events the page saw, in its
+// own clock, once `count` of them arrived (every character typed and key pressed, unless given).
+export async function xKeys(driver, steps, count = null) {
+  const keysOf = (step) => step.slice(1).filter((arg, i, args) => !arg.startsWith('--') && !args[i - 1]?.startsWith('--'))
+  const expected =
+    count ?? steps.reduce((n, step) => n + (step[0] === 'type' ? [...step[step.length - 1]].length : step[0] === 'key' ? keysOf(step).length : 0), 0)
+  await driver.executeScript(`window.__keyTimes = [];
+    if (!window.__keyClock) {
+      window.__keyClock = (e) => window.__keyTimes.push(e.timeStamp);
+      window.addEventListener('keydown', window.__keyClock, true);
+    }`)
+  const id = searchWindows('--name', '^Varno POS$')[0]
+  // Ahead of the builds and suites beside it, so that its keys leave at the pace asked.
+  execFileSync('nice', ['-n', '-10', 'xdotool', 'windowfocus', '--sync', id, ...steps.flat()], { timeout: 30000 })
+  await poll(async () => (await driver.executeScript('return window.__keyTimes.length')) >= expected, 10000, `${expected} keys in the page`)
+  const times = await driver.executeScript('return window.__keyTimes')
+  return times.slice(1).map((t, i) => t - times[i])
+}
+
+// The X key names of the characters a test types.
+const KEYSYMS = { ',': 'comma', '.': 'period', ' ': 'space', '-': 'minus', '+': 'plus' }
+
+// xdotool's step that types `text` `gap` ms a key, then Enter when `enter`, as key presses (its type
+// command sends a newline as a key of its own, not as Enter, and takes every word after it as text).
+export const typed = (text, gap, enter = false) => [
+  ['key', '--delay', String(gap), ...[...text].map((ch) => KEYSYMS[ch] ?? ch), ...(enter ? ['Return'] : [])],
+]

@@ -6,9 +6,9 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { h, type Component } from 'vue'
 import type { VueWrapper } from '@vue/test-utils'
 import type { SaleDetail, SalesHistoryRow } from '../api/types'
-import { openLayers } from '../composables/useEscapeClose'
+import { openLevels } from '../composables/useInputLayer'
 import { createCatalogI18n } from '../i18n'
-import { LAYERS, type LayerName } from '../lib/layers'
+import { LAYERS, type LayerName } from '../lib/inputStack'
 import FormDialog from './backoffice/FormDialog.vue'
 import HistorySaleModal from './history/HistorySaleModal.vue'
 import ReturnModal from './history/ReturnModal.vue'
@@ -59,10 +59,10 @@ describe('dialog layers', () => {
       .map((e) => (e as HTMLElement).style?.zIndex)
       .filter((z) => z)
       .map(Number)
-    expect(openLayers()).toEqual([LAYERS[layer]])
+    expect(openLevels()).toEqual([LAYERS[layer]])
     expect(drawn).toEqual([LAYERS[layer]])
     wrapper.unmount()
     wrapper = null
-    expect(openLayers()).toEqual([])
+    expect(openLevels()).toEqual([])
   })
 })

@@ -12,12 +12,14 @@ import {
   remainingExcluding,
   type Amounts,
   type KeypadKey,
+  writtenAmount,
 } from '../lib/payments'
 import { useCartStore } from '../stores/cart'
 import { useShiftStore } from '../stores/shift'
 import type { SearchFocus } from './useSearchFocus'
 
-export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFocus) {
+// `locale` is the language's number locale, for the amounts the screen writes into a field.
+export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFocus, locale: () => string) {
   const cart = useCartStore()
   const shift = useShiftStore()
   const amounts = ref<Amounts>({})
@@ -100,7 +102,8 @@ export function usePayment(paymentMethods: Ref<PaymentMethod[]>, focus: SearchFo
   }
 
   function fillTotal(methodId: string): void {
-    amounts.value = { ...amounts.value, [methodId]: formatAmountText(remainingExcluding(cart.grandTotal, amounts.value, methodId)) }
+    const rest = formatAmountText(remainingExcluding(cart.grandTotal, amounts.value, methodId))
+    amounts.value = { ...amounts.value, [methodId]: writtenAmount(rest, locale()) }
   }
 
   return {

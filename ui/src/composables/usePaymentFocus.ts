@@ -26,11 +26,14 @@ export function usePaymentFocus(summary: () => HTMLElement | null | undefined) {
     ;('control' in target ? controls[target.control] : heads[target.row])?.focus()
   }
 
-  // Once the page shows it, the amount field of the method's open row takes the focus.
+  // Once the page shows it, the amount field of the method's open row takes the focus with its text
+  // selected: what is typed then replaces an amount kept from a payment called off, never joins it.
   async function focusAmount(methodId: string): Promise<void> {
     await nextTick()
     const row = [...(summary()?.querySelectorAll<HTMLElement>('[data-method]') ?? [])].find((el) => el.dataset.method === methodId)
-    row?.querySelector<HTMLInputElement>('[data-payment="amount"]')?.focus()
+    const field = row?.querySelector<HTMLInputElement>('[data-payment="amount"]')
+    field?.focus()
+    field?.select()
   }
 
   return { move, focusAmount }

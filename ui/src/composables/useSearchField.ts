@@ -7,15 +7,18 @@ import type { Product } from '../api/types'
 import { browserTimers, createBarcodeFieldWatch, looksLikeBarcode } from '../lib/posKeyboard'
 import type { CartLines } from './useCartLines'
 import type { PosCatalog } from './usePosCatalog'
-import type { Scanner } from './useScanner'
+import type { PosInput } from './usePosInput'
 import type { SearchFocus } from './useSearchFocus'
 
-export function useSearchField(catalog: PosCatalog, lines: CartLines, focus: SearchFocus, scanner: Scanner) {
+export function useSearchField(catalog: PosCatalog, lines: CartLines, focus: SearchFocus, scanner: Pick<PosInput, 'notFound' | 'onTop'>) {
   const fieldWatch = createBarcodeFieldWatch<Product>({
     timers: browserTimers,
     exact: (text) => catalog.byBarcode(text),
     prefix: (text) => catalog.beginsBarcode(text),
+    // Nothing goes into the cart behind a dialog or a panel, though the field behind it still had the
+    // focus when its keys came.
     add: (product) => {
+      if (!scanner.onTop()) return
       lines.addProduct(product)
       catalog.searchText.value = ''
     },

@@ -1,7 +1,7 @@
 // The shift's history on the sales screen: the current shift's sales for the history tab, the sale opened
 // in the detail dialog, and a receipt reprinted from it. A return made from the detail reloads the sales
 // and the stock; the detail stays open showing the sale returned.
-import { ref, shallowRef } from 'vue'
+import { ref, shallowRef, watch } from 'vue'
 import { salesApi } from '../api/sales'
 import type { SaleDetail, SaleRecord } from '../api/types'
 import { LatestRequest } from '../lib/latestRequest'
@@ -16,7 +16,8 @@ export function useShiftHistory(loadStockLevels: () => Promise<void>, notices: P
   const reprintDetail = ref<SaleDetail | null>(null)
   const salesRequest = new LatestRequest()
 
-  // Opening or closing a shift does not reload the list: a sale or a return does.
+  // A sale or a return reloads the list, and so does a shift opened or closed: a new shift never lists
+  // the last one's sales.
   async function loadShiftSales(): Promise<void> {
     const request = salesRequest.begin()
     const id = shift.currentShift?.id
@@ -31,6 +32,11 @@ export function useShiftHistory(loadStockLevels: () => Promise<void>, notices: P
       console.warn('[POS] loadShiftSales failed', error)
     }
   }
+
+  watch(
+    () => shift.currentShift?.id ?? null,
+    () => void loadShiftSales(),
+  )
 
   function openSale(saleId: string): void {
     historySaleId.value = saleId

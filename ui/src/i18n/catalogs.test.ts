@@ -20,9 +20,9 @@ const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z]+)\}/g)].ma
 const PLURALS = new Set(['pos.park_items'])
 
 describe('catalogs', () => {
-  it('hold the same 409 keys in every language', () => {
+  it('hold the same 413 keys in every language', () => {
     const ru = [...flat.ru.keys()].sort()
-    expect(ru).toHaveLength(409)
+    expect(ru).toHaveLength(413)
     for (const l of LOCALES) expect([...flat[l].keys()].sort()).toEqual(ru)
   })
 

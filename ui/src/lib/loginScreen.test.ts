@@ -321,6 +321,21 @@ describe('login', () => {
     expect(t.state.message).toBe(wrongText(6))
   })
 
+  it('asks for a lockout after each wrong PIN and shows the countdown at once when that one began it', async () => {
+    let lockedFor = 0
+    const t = await atPinStage({ getLockoutRemaining: async () => lockedFor })
+    for (let n = 1; n <= 5; n++) {
+      if (n === 5) lockedFor = 30
+      t.type('0000')
+      t.calls.login.mockRejectedValueOnce(wrongPin())
+      await t.screen.login()
+      await settle()
+      if (n < 5) expect(t.state.message).toBe(wrongText(n))
+    }
+    expect(t.state).toMatchObject({ failedAttempts: 5, lockoutSeconds: 30, message: lockedText(30), pin: '' })
+    expect(t.calls.getLockoutRemaining).toHaveBeenCalledTimes(6)
+  })
+
   it('counts a lockout answer down each second, ends it at 0 and lets typing work again', async () => {
     const t = await atPinStage()
     t.type('1111')

@@ -149,14 +149,20 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
       return
     }
     state.stage = 'pin'
+    askLockout(user.id)
+  }
+
+  // A lockout under way (on opening the PIN stage, and after a wrong PIN, which may have begun one) shows
+  // its countdown at once.
+  function askLockout(userId: string): void {
     const asked = selection
-    calls.getLockoutRemaining(user.id).then(
+    calls.getLockoutRemaining(userId).then(
       (seconds) => {
         if (disposed || asked !== selection) return
         if (typeof seconds === 'number' && seconds > 0) startCountdown(Math.floor(seconds))
       },
       () => {
-        // The PIN stage opens unlocked; the back end still refuses a login during a lockout.
+        // The PIN stage stays unlocked; the back end still refuses a login during a lockout.
       },
     )
   }
@@ -198,7 +204,7 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
       await calls.login(user.id, state.pin)
     } catch (failure) {
       state.submitting = false
-      if (!disposed && asked === selection) loginFailed(failure)
+      if (!disposed && asked === selection) loginFailed(failure, user.id)
       return
     }
     if (disposed) return
@@ -208,7 +214,7 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
     await leaveForPos()
   }
 
-  function loginFailed(failure: unknown): void {
+  function loginFailed(failure: unknown, userId: string): void {
     const reading = classifyLoginFailure(failure)
     if (reading.kind === 'lockout') {
       startCountdown(reading.seconds)
@@ -219,6 +225,7 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
     } else {
       state.failedAttempts += 1
       state.message = translate('auth.wrong_pin_attempt', { count: state.failedAttempts, max: MAX_ATTEMPTS_SHOWN })
+      askLockout(userId)
     }
     state.pin = ''
   }

@@ -3,7 +3,7 @@
 // create_sale. All amounts are whole cents on BigInt; what the screen shows as paid and as change is
 // computed from the same cents that the payments carry, so the screen, the stored sale and the receipt
 // agree.
-import { centsToString, compareDecimal, displayMoney, toCents } from './money'
+import { centsToString, compareDecimal, decimalSeparator, displayMoney, toCents } from './money'
 import { readTypedDecimal, type TypedDecimal } from './quantity'
 import type { CreateSalePayment, PaymentMethod } from '../api/types'
 import type { StockConflict } from './stockGuard'
@@ -42,6 +42,12 @@ export function applyKeypadKey(current: string, key: KeypadKey): string {
 
 export function formatAmountText(cents: bigint): string {
   return centsToString(cents < 0n ? 0n : cents, true)
+}
+
+// An amount the screen writes into a payment field (the whole remainder, a quick amount) as the language
+// writes it, with its decimal separator, the way a person would type it there.
+export function writtenAmount(text: string, locale: string): string {
+  return text.replace('.', decimalSeparator(locale))
 }
 
 // A payment field as money: a typed decimal of at most two fraction digits, not below zero. Tenge have

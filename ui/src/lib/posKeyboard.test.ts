@@ -7,10 +7,7 @@ import { FakeClock, idle, key } from './posKeys.fixture'
 describe('key routing and the Escape ladder', () => {
   const cases: [string, KeyInput, Partial<PosKeyState>, string, boolean][] = [
     // Escape: the first step of the ladder that applies.
-    ['Escape closes the age warning first', key('Escape'), { ageWarningOpen: true, parkedOpen: true, errorShown: true }, 'escape:close-age-warning', true],
-    ['then the parked carts', key('Escape'), { parkedOpen: true, detailOpen: true }, 'escape:close-parked', true],
-    ['then a reprinted receipt', key('Escape'), { reprintOpen: true, detailOpen: true }, 'escape:close-reprint', true],
-    ['the sale detail closes by its own Escape', key('Escape'), { detailOpen: true, receiptOpen: true }, 'escape:close-receipt', true],
+    ['Escape closes a reprinted receipt first', key('Escape'), { reprintOpen: true, receiptOpen: true }, 'escape:close-reprint', true],
     ['then the receipt of a sale', key('Escape'), { receiptOpen: true, paymentMode: true }, 'escape:close-receipt', true],
     ['then payment with its keypad open, ended at once', key('Escape'), { keypadOpen: true, paymentMode: true }, 'escape:cancel-payment', true],
     ['from an amount field too', key('Escape', { editable: true }), { keypadOpen: true, paymentMode: true }, 'escape:cancel-payment', true],
@@ -24,10 +21,6 @@ describe('key routing and the Escape ladder', () => {
     ['payment ends before the search text goes', key('Escape', { editable: true, inSearchField: true }), { searchFilled: true, paymentMode: true }, 'escape:cancel-payment', true],
     ['a search text is not cleared from elsewhere', key('Escape'), { searchFilled: true }, 'escape:none', true],
     ['an Escape a field used (a quantity put back) climbs nothing', key('Escape', { editable: true, handled: true }), { errorShown: true }, 'none', false],
-    // A dialog of another over the screen (a shift dialog, the demo offer, the sale detail) has every key.
-    ['Escape is the dialog’s', key('Escape'), { dialogOpen: true, paymentMode: true }, 'none', false],
-    ['F9 is the dialog’s', key('F9'), { dialogOpen: true }, 'none', false],
-    ['Backspace is the dialog’s', key('Backspace'), { dialogOpen: true }, 'none', false],
     // Editable targets keep their keys, but for Enter in the search field.
     ['Enter in the search field', key('Enter', { editable: true, inSearchField: true }), {}, 'search-enter', true],
     ['Enter in another field', key('Enter', { editable: true }), {}, 'none', false],
@@ -48,7 +41,6 @@ describe('key routing and the Escape ladder', () => {
     ['F10 from an amount field', key('F10', { editable: true }), { paymentMode: true, keypadOpen: true, canComplete: true }, 'complete-sale', true],
     ['F10 from the search field', key('F10', { editable: true, inSearchField: true }), { paymentMode: true, canComplete: true }, 'complete-sale', true],
     ['function keys under the receipt do nothing', key('F9'), { receiptOpen: true }, 'none', true],
-    ['nor under the age warning', key('F2'), { ageWarningOpen: true }, 'none', true],
     // The keypad's keys, from the keyboard, while it is open and no field has the key.
     ['a digit types on the keypad', key('7'), { paymentMode: true, keypadOpen: true }, 'keypad:7', true],
     ['a comma is its decimal key', key(','), { paymentMode: true, keypadOpen: true }, 'keypad:.', true],
@@ -87,9 +79,6 @@ describe('key routing and the Escape ladder', () => {
     ['an auto-repeated Backspace removes nothing more', key('Backspace', { repeat: true }), {}, 'none', false],
     ['not in payment mode', key('Delete'), { paymentMode: true }, 'none', false],
     ['not under the receipt', key('Delete'), { receiptOpen: true }, 'none', false],
-    ['not under the sale detail', key('Delete'), { detailOpen: true }, 'none', false],
-    ['not under the parked carts', key('Delete'), { parkedOpen: true }, 'none', false],
-    ['not under the age warning', key('Delete'), { ageWarningOpen: true }, 'none', false],
     ['not on the history tab', key('Delete'), { productsTab: false }, 'none', false],
     ['not with an empty cart', key('Delete'), { cartEmpty: true }, 'none', false],
     ['an ordinary key does nothing here', key('ArrowDown'), {}, 'none', false],

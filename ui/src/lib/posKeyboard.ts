@@ -1,5 +1,5 @@
 // The sales screen's keyboard as plain state machines: the routing of every key the barcode scanner reader
-// (lib/posScanner) did not take (function keys, the payment keypad, removing the last line, the Escape
+// (lib/posScanner) did not take and the input stack (lib/inputStack) gave to the screen (function keys, the payment keypad, removing the last line, the Escape
 // ladder), and the timings and messages both share. Clocks and timers are injected; the screen only feeds
 // key events in and carries the answers out.
 import type { PaymentMove } from './paymentFocus'
@@ -60,9 +60,6 @@ export interface PosKeyState {
   receiptOpen: boolean
   // A receipt reprinted from the sale detail.
   reprintOpen: boolean
-  detailOpen: boolean
-  parkedOpen: boolean
-  ageWarningOpen: boolean
   errorShown: boolean
   // The search field holds text.
   searchFilled: boolean
@@ -70,14 +67,9 @@ export interface PosKeyState {
   canStartPayment: boolean
   canComplete: boolean
   submitting: boolean
-  // A dialog that is not the screen's own (a shift dialog, the demo offer, the sale detail) is open over
-  // it and takes the keyboard with its own Escape.
-  dialogOpen: boolean
 }
 
 export type EscapeStep =
-  | 'close-age-warning'
-  | 'close-parked'
   | 'close-reprint'
   | 'close-receipt'
   | 'cancel-payment'
@@ -101,10 +93,10 @@ export interface RoutedKey {
   preventDefault: boolean
 }
 
-// One of the screen's own overlays is over the cart: a receipt, the parked carts, the age warning, the
-// sale detail.
+// A receipt is over the cart. (Dialogs and panels over the screen are layers of their own that take the
+// keys while they are open: the parked carts, the age warning, the sale detail, the shift dialogs.)
 function covered(state: PosKeyState): boolean {
-  return state.receiptOpen || state.reprintOpen || state.detailOpen || state.parkedOpen || state.ageWarningOpen || state.dialogOpen
+  return state.receiptOpen || state.reprintOpen
 }
 
 // A text typed by hand that is meant as a barcode: digits only, more than one. Enter on one that names
@@ -114,11 +106,9 @@ export function looksLikeBarcode(text: string): boolean {
 }
 
 // The first step of the Escape ladder that applies, or null. The keypad is part of payment: one Escape
-// ends both, wherever the focus is. The sale detail is a dialog with an Escape of its own. In the search
-// field, its text goes before the error banner.
+// ends both, wherever the focus is. The age warning, the parked carts and the sale detail are layers
+// over the screen with an Escape of their own. In the search field, its text goes before the error banner.
 export function escapeStep(state: PosKeyState, inSearchField = false): EscapeStep | null {
-  if (state.ageWarningOpen) return 'close-age-warning'
-  if (state.parkedOpen) return 'close-parked'
   if (state.reprintOpen) return 'close-reprint'
   if (state.receiptOpen) return 'close-receipt'
   if (state.keypadOpen || state.paymentMode) return 'cancel-payment'
@@ -164,7 +154,6 @@ function paymentKey(key: KeyInput, state: PosKeyState): RoutedKey | null {
 // Every key the scanner did not take. Function keys type nothing, so no field keeps them: they act from
 // the search field and from an amount field as from anywhere else.
 export function routeKey(key: KeyInput, state: PosKeyState): RoutedKey {
-  if (state.dialogOpen) return NONE
   if (key.key === 'Escape') return key.handled ? NONE : routed({ kind: 'escape', step: escapeStep(state, key.inSearchField) })
   if (FUNCTION_KEYS.has(key.key)) {
     if (covered(state)) return routed({ kind: 'none' })

@@ -25,7 +25,7 @@ function runScanner(steps: Step[], end: number, withContext = false) {
     if (step.key === undefined) return
     const stamp = step.stamp === undefined ? step.at : step.stamp
     const mode = step.mode === undefined ? 'take' : step.mode
-    taken.push(reader.offer(key(step.key, { timeStamp: stamp, ...step.input }), mode, index))
+    taken.push(reader.offer(key(step.key, { timeStamp: stamp, ...step.input }), mode, () => index))
   })
   clock.advanceTo(end)
   return { commits, taken, pendingTimers: clock.count }
@@ -143,10 +143,15 @@ describe('scanner reader timing', () => {
       contexts: true,
     },
     {
-      name: 'a quantity typed as fast as a machine types is shorter than a code: the field keeps its Enter',
+      name: 'keys at a machine’s pace with an Enter as quick are a scan in a field, however short: pace alone tells',
       steps: [...burst('12345,5', 1000, 5, 'watch'), { at: 1040, key: 'Enter', mode: 'watch' }],
+      commits: [[1040, '12345,5']],
+      taken: [...Array(7).fill(false), true],
+    },
+    {
+      name: 'in a field, a burst with no Enter too short for the pause to end a scan stays typed',
+      steps: burst('123', 1000, 10, 'watch'),
       commits: [],
-      taken: [...Array(7).fill(false), false],
     },
     {
       name: 'a number typed at a hand’s pace is no scan',
@@ -154,7 +159,6 @@ describe('scanner reader timing', () => {
       commits: [],
       taken: [...Array(10).fill(false), false],
     },
-    // Where Enter would complete the sale.
     {
       name: 'where Enter completes, a short code whose Enter follows as fast as its keys is a scan and keeps its Enter',
       steps: [...burst('200512', 1000, 20, 'guard'), { at: 1120, key: 'Enter', mode: 'guard' }],
@@ -217,8 +221,13 @@ describe('scanner reader timing', () => {
       taken: [false, false],
     },
     {
-      name: 'where Enter completes, a short code with no Enter stays typed',
+      name: 'where Enter completes, three quick keys with no Enter stay typed',
       steps: burst('400', 1000, 5, 'guard'),
+      commits: [],
+    },
+    {
+      name: 'where Enter acts, a burst at a scanner’s pace with no Enter is never a scan, however long',
+      steps: burst('4870004000027', 1000, 15, 'guard'),
       commits: [],
     },
     {
@@ -263,12 +272,12 @@ describe('scanner reader timing', () => {
     const clock = new FakeClock()
     const commits: string[] = []
     const reader = createScannerReader<null>({ now: () => clock.now, timers: clock, onCommit: (c) => commits.push(c) })
-    reader.offer(key('1', { timeStamp: 1000 }), 'take', null)
-    reader.offer(key('2', { timeStamp: 1010 }), 'take', null)
+    reader.offer(key('1', { timeStamp: 1000 }), 'take', () => null)
+    reader.offer(key('2', { timeStamp: 1010 }), 'take', () => null)
     reader.dispose()
     clock.advanceTo(3000)
     expect(clock.count).toBe(0)
-    expect(reader.offer(key('Enter', { timeStamp: 3000 }), 'take', null)).toBe(false)
+    expect(reader.offer(key('Enter', { timeStamp: 3000 }), 'take', () => null)).toBe(false)
     expect(commits).toEqual([])
   })
 })
@@ -283,24 +292,79 @@ describe('how the scanner may read a key', () => {
     ['an error banner does not stop it', { errorShown: true }, key('4'), 'take'],
     ['the search field, a quantity or an amount: watched', {}, field, 'watch'],
     ['a field of the screen in payment mode that is no amount (the search field): watched', { paymentMode: true, keypadOpen: true }, field, 'watch'],
-    ['a cart line’s quantity, where Enter sets it: watched as where Enter completes', {}, quantity, 'guard'],
+    ['a cart line’s quantity, where Enter sets it: guarded as where Enter completes', {}, quantity, 'guard'],
     ['a cart line’s quantity in payment mode', { paymentMode: true, keypadOpen: true }, quantity, 'guard'],
-    ['payment mode with no field: the keys stay the keypad’s, watched where Enter completes', { paymentMode: true }, key('4'), 'guard'],
+    ['payment mode with no field: the keys stay the keypad’s, guarded where Enter completes', { paymentMode: true }, key('4'), 'guard'],
     ['the keypad typing from the keyboard', { paymentMode: true, keypadOpen: true }, key('4'), 'guard'],
     ['an amount field in payment, where Enter completes', { paymentMode: true, keypadOpen: true }, amount, 'guard'],
     ['any other field keeps its keys', {}, other, null],
-    ['over the receipt of a sale: watched, for the next cart, and its buttons keep Space', { receiptOpen: true }, key(' '), 'guard'],
-    ['history tab: watched, for the cart, and its rows keep Enter and Space', { productsTab: false }, key('4'), 'guard'],
-    ['a reprinted receipt over the history tab: watched, for the cart', { productsTab: false, reprintOpen: true }, key(' '), 'guard'],
-    ['sale detail', { detailOpen: true }, key('4'), null],
-    ['parked carts panel', { parkedOpen: true }, key('4'), null],
-    ['age warning', { ageWarningOpen: true }, key('4'), null],
-    ['a dialog of another over the screen', { dialogOpen: true }, field, null],
+    ['over the receipt of a sale: guarded, for the next cart, and its buttons keep Space', { receiptOpen: true }, key(' '), 'guard'],
+    ['history tab: guarded, for the cart, and its rows keep Enter and Space', { productsTab: false }, key('4'), 'guard'],
+    ['a reprinted receipt over the history tab: guarded, for the cart', { productsTab: false, reprintOpen: true }, key(' '), 'guard'],
     ['a key aimed into a dialog that keeps its keys (the exit guard)', {}, key('4', { inDialog: true }), null],
     ['while the sale is being stored, in a field: taken, to wait for the outcome', { paymentMode: true, submitting: true }, field, 'take'],
     ['while the sale is being stored, from the keypad', { paymentMode: true, keypadOpen: true, submitting: true }, key('4'), 'take'],
   ]
   for (const [name, state, input, mode] of cases) {
     it(name, () => expect(scannerMode({ ...idle, ...state }, input)).toBe(mode))
+  }
+})
+
+// A scanner and a hand told apart by pace alone in each field a scan may come into: a barcode typed at
+// each pace with an Enter as quick, an amount typed at each pace with its Enter, and bursts whose gaps
+// are uneven (a hand's roll-over among its keys, a scanner slowed once by a loaded machine).
+describe('a scanner and a hand in the search, a quantity and an amount field', () => {
+  const fields: [string, Partial<PosKeyState>, Partial<KeyInput>][] = [
+    ['the search field', {}, { editable: true, scanField: true, inSearchField: true }],
+    ['a cart line’s quantity', {}, { editable: true, scanField: true, quantityField: true }],
+    ['an amount field', { paymentMode: true, keypadOpen: true }, { editable: true, scanField: true, paymentTarget: 'amount' }],
+  ]
+  // The keys as gaps: the first key at 1000, each further key and then Enter after its gap.
+  function typed(text: string, gaps: number[], state: Partial<PosKeyState>, target: Partial<KeyInput>, enter = true) {
+    const clock = new FakeClock()
+    const commits: string[] = []
+    const reader = createScannerReader<null>({ now: () => clock.now, timers: clock, onCommit: (code) => commits.push(code) })
+    const keys = enter ? [...text, 'Enter'] : [...text]
+    let at = 1000
+    const taken = keys.map((name, i) => {
+      if (i > 0) at += gaps[Math.min(i - 1, gaps.length - 1)]
+      clock.advanceTo(at)
+      const input = key(name, { timeStamp: at, ...target })
+      return reader.offer(input, scannerMode({ ...idle, ...state }, input), () => null)
+    })
+    clock.advanceTo(at + 1000)
+    return { commits, enterTaken: enter && taken[taken.length - 1] }
+  }
+  const paces: [number, boolean][] = [
+    [10, true],
+    [20, true],
+    [30, true],
+    [40, true],
+    [50, false],
+    [60, false],
+    [70, false],
+    [150, false],
+  ]
+  for (const [field, state, target] of fields) {
+    for (const [pace, scan] of paces) {
+      it(`${field}: keys ${pace} ms apart and Enter are ${scan ? 'a scan' : 'typing'}`, () => {
+        expect(typed('4870001', [pace], state, target)).toEqual({ commits: scan ? ['4870001'] : [], enterTaken: scan })
+        expect(typed('200', [pace], state, target).commits).toEqual(scan ? ['200'] : [])
+        // With no Enter only the search field reads the pause as the end of a scan.
+        const paused = scan && field === 'the search field'
+        expect(typed('7000,555', [pace], state, target, false).commits).toEqual(paused ? ['7000,555'] : [])
+      })
+    }
+    const uneven: [string, string, number[], boolean, string[]][] = [
+      ['a roll-over of 15 ms among 60 ms keys is typing', '7000,55', [60, 15, 60, 60, 60, 60, 60], true, []],
+      ['two roll-overs among 60 ms keys are typing', '2000', [60, 15, 60, 15], true, []],
+      ['a hand’s Enter a moment after quick keys is its own', '200', [15, 15, 60], true, []],
+      ['a roll-over at the end, no Enter, stays typed', '1000', [60, 60, 12], false, []],
+      ['a scan whose keys all come within the pace, one of them slowed to 38 ms, is a scan', '4870001', [15, 15, 38, 15, 15, 15, 15], true, ['4870001']],
+      ['a scanner slowed past the pace once is read from where its keys are quick again, never as the whole', '4870001', [15, 15, 90, 15, 15, 15, 15], true, ['0001']],
+    ]
+    for (const [name, text, gaps, enter, commits] of uneven) {
+      it(`${field}: ${name}`, () => expect(typed(text, gaps, state, target, enter).commits).toEqual(commits))
+    }
   }
 })

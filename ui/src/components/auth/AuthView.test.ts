@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
-// What the login screen's module cannot show by itself: the view reads the window's keys only while it
-// is mounted, draws names as text, and dresses the set-up stage as the owner's whatever the role.
+// What the login screen's module cannot show by itself: the view reads the document's keys only while it
+// is mounted, takes a scan for no PIN, draws names as text, and dresses the set-up stage as the owner's
+// whatever the role.
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
@@ -17,9 +18,13 @@ const cashier: User = {
   needs_pin_setup: false,
 }
 
+const called: string[] = []
+
 function installBridge(users: User[]) {
+  called.length = 0
   window.varno = {
     invoke: async (name: string) => {
+      called.push(name)
       if (name === 'get_login_info') return { storeName: '', storeAddress: '', openShiftUserIds: [] }
       if (name === 'get_users') return users
       if (name === 'get_pin_lockout_remaining') return 0
@@ -46,7 +51,8 @@ async function mountScreen(users: User[]) {
   return wrapper
 }
 
-const press = (key: string) => window.dispatchEvent(new KeyboardEvent('keydown', { key }))
+// Keys sent one straight after another come at a scanner's pace.
+const press = (key: string) => document.body.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }))
 
 beforeEach(() => {
   document.body.innerHTML = ''
@@ -57,9 +63,9 @@ afterEach(() => {
 })
 
 describe('AuthView', () => {
-  it('types from the window keys while mounted and stops listening once unmounted', async () => {
-    const added = vi.spyOn(window, 'addEventListener')
-    const removed = vi.spyOn(window, 'removeEventListener')
+  it('types from the document keys while mounted and stops listening once unmounted', async () => {
+    const added = vi.spyOn(document, 'addEventListener')
+    const removed = vi.spyOn(document, 'removeEventListener')
     const wrapper = await mountScreen([cashier])
     await wrapper.get('[data-user-id="U2"]').trigger('click')
     await flushPromises()
@@ -70,7 +76,21 @@ describe('AuthView', () => {
     const listener = added.mock.calls.find(([type]) => type === 'keydown')?.[1]
     expect(listener).toBeTypeOf('function')
     wrapper.unmount()
-    expect(removed).toHaveBeenCalledWith('keydown', listener)
+    expect(removed).toHaveBeenCalledWith('keydown', listener, true)
+  })
+
+  it('takes a scan on the PIN stage for no PIN: the digits go, its Enter logs nobody in, and it says why', async () => {
+    const wrapper = await mountScreen([cashier])
+    await wrapper.get('[data-user-id="U2"]').trigger('click')
+    await flushPromises()
+    press('1')
+    await new Promise((resolve) => setTimeout(resolve, 250))
+    for (const key of [...'4870001', 'Enter']) press(key)
+    await flushPromises()
+    expect(wrapper.findAll('.pin-box--filled')).toHaveLength(1)
+    expect(called).not.toContain('authenticate')
+    expect(wrapper.find('[data-scan-refusal]').text()).toBe('Сначала войдите: сканер работает после входа')
+    wrapper.unmount()
   })
 
   it('shows a name as text, never as markup', async () => {

@@ -1,0 +1,338 @@
+// Keys and scans as the X server sends them (xdotool), a keyboard-wedge scanner's 15 ms a key and then
+// Enter, a hand's 55-60 ms a key, the gaps measured in the page: in the search field, a cart line's
+// quantity and an amount field a scan is a scan and a typed number that number (the two-decimals refusal
+// speaks); F9 selects a kept amount, so "1000" typed again is 1000 in the stored sale and the receipt's
+// change; a scan after letters typed by hand is read alone; a scan over the parked carts, a sale's detail,
+// the return dialog, the close-shift dialog and the age warning is refused on it and adds nothing, and
+// adds once it is closed; Tab never reaches the hidden keypad; "На всю сумму" writes the language's
+// separator; a new shift lists none of the last one's sales. Screenshots of the refusals and the fields,
+// at 1280x800 and 1100x700.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { APP, catalogText, invokeOk, keysToField, poll, screenshot } from './harness.mjs'
+import { PIN, SEARCH, atBothSizes as shotsAt, cartLines, click, newestSale, openScanShop, pill, shown, typed, valueOf, xKeys } from './scan_shop.mjs'
+
+const SUITE = 'pos_input'
+// The pace the page reads a scan by, and the fastest a hand types on the numpad.
+const SCAN_PACE = 40
+const HAND_FLOOR = 50
+const SCAN = 15
+const HAND = 55
+
+describe('keys and scans reach the right place', () => {
+  let folder
+  let program
+  let driver
+  let owner
+  let unit
+  let cash
+  let shift
+  let made
+
+  const notFound = (code) => catalogText('ru', 'pos.scanner.not_found', { barcode: code })
+  const refusal = () => shown(driver, '[data-scan-refusal]')
+  const closeDialog = catalogText('ru', 'pos.scanner.close_dialog')
+  const qtyField = (product) => `[data-cart-line="${product.id}"] [data-cart-qty]`
+  const amountField = () => `[data-method="${cash.id}"] [data-payment="amount"]`
+  const atBothSizes = (name) => shotsAt(driver, SUITE, name)
+  const focus = (css) => driver.executeScript(`document.querySelector(arguments[0]).focus()`, css)
+  const press = (...keys) => xKeys(driver, [['key', '--delay', '80', ...keys]])
+
+  // Keys typed at a scanner's pace, and checked as such in the page's own clock.
+  async function scan(code) {
+    const gaps = await xKeys(driver, typed(code, SCAN, true))
+    assert.ok(Math.max(...gaps) <= SCAN_PACE, `a scan's gaps within the scan pace: ${gaps.join(', ')}`)
+  }
+  async function byHand(text, enter = false) {
+    const gaps = await xKeys(driver, typed(text, HAND, enter))
+    assert.ok(Math.min(...gaps) >= HAND_FLOOR, `a hand's gaps: ${gaps.join(', ')}`)
+  }
+
+  // The sales screen opened again, which reads the catalog, the payment methods and the stock anew.
+  async function reopenPos() {
+    await driver.executeAsyncScript(`const done = arguments[0]; ${APP}.$router.push('/inventory').then(() => ${APP}.$router.push('/pos')).then(() => done())`)
+    await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen again')
+  }
+
+  async function freshCart() {
+    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
+    await keysToField(driver, SEARCH, ['Escape'])
+  }
+
+  before(async () => {
+    ;({ folder, program, driver, owner, unit, cash, shift, made } = await openScanShop({
+      milk: ['Молоко 2,5%', '4870002000028', '450'],
+      kefir: ['Кефир 1%', '4870004000027', '520'],
+      // The shop's own short code.
+      bread: ['Хлеб белый', '10001', '180'],
+      cheese: ['Сыр', '4870005000011', '111.25'],
+    }))
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+  })
+
+  after(async () => {
+    await program?.stop()
+    folder?.remove()
+  })
+
+  it('reads a scan at 15 ms as a scan and a number at 55 ms as that number in the search, a quantity and an amount field', async () => {
+    await freshCart()
+    // The search field.
+    await focus(SEARCH)
+    await scan(made.milk.barcode)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the scan into the search field')
+    assert.equal(await valueOf(driver, SEARCH), '')
+    await byHand('200')
+    assert.equal(await valueOf(driver, SEARCH), '200')
+    assert.notEqual(await pill(driver), notFound('200'))
+    await atBothSizes('search-typed-ru')
+    await press('Escape')
+    // A cart line's quantity.
+    await focus(qtyField(made.milk))
+    await driver.executeScript(`document.activeElement.select()`)
+    await scan(made.kefir.barcode)
+    await poll(async () => (await cartLines(driver)).length === 2, 5000, 'the scan into the quantity')
+    assert.equal(await valueOf(driver, qtyField(made.milk)), '1')
+    await driver.executeScript(`document.activeElement.select()`)
+    await byHand('100', true)
+    await poll(async () => (await cartLines(driver))[0]?.[1] === '100', 5000, 'the typed quantity').catch(async (e) => {
+      await screenshot(driver, SUITE, 'failed-quantity')
+      throw new Error(`${e.message}: ${JSON.stringify(await cartLines(driver))} ${await driver.executeScript('return document.activeElement?.outerHTML?.slice(0, 300)')}`)
+    })
+    assert.notEqual(await pill(driver), notFound('100'))
+    assert.deepEqual(await cartLines(driver), [[made.milk.name, '100'], [made.kefir.name, '1']])
+    // An amount field, F9's.
+    await focus(SEARCH)
+    await press('F9')
+    await poll(async () => driver.executeScript(`return document.activeElement?.matches(arguments[0])`, amountField()), 5000, 'the amount field')
+    await byHand('1000')
+    await scan(made.bread.barcode)
+    await poll(async () => (await cartLines(driver)).length === 3, 5000, 'the scan into the amount')
+    assert.equal(await valueOf(driver, amountField()), '1000')
+    await driver.executeScript(`document.activeElement.select()`)
+    await byHand('7000,555')
+    assert.equal(await valueOf(driver, amountField()), '7000,555')
+    assert.equal(await shown(driver, '[data-payment="unreadable"]'), catalogText('ru', 'pos.errors.amount_unreadable'))
+    await atBothSizes('amount-typed-ru')
+    await press('Escape')
+  })
+
+  it('selects the kept amount on F9: F9, 1000, Escape, a scan, F9, 1000 pays 1000 and the receipt gives its change', async () => {
+    await freshCart()
+    await focus(SEARCH)
+    await scan(made.milk.barcode)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the first line')
+    await press('F9')
+    await poll(async () => driver.executeScript(`return document.activeElement?.matches(arguments[0])`, amountField()), 5000, 'the amount field')
+    await byHand('1000')
+    await press('Escape')
+    await poll(async () => (await shown(driver, '[data-pos="payment"]')) === null, 5000, 'payment called off')
+    await scan(made.kefir.barcode)
+    await poll(async () => (await cartLines(driver)).length === 2, 5000, 'the scan')
+    await press('F9')
+    await poll(async () => driver.executeScript(`return document.activeElement?.matches(arguments[0])`, amountField()), 5000, 'the amount field again')
+    await byHand('1000')
+    assert.equal(await valueOf(driver, amountField()), '1000')
+    await press('F10')
+    await poll(() => shown(driver, '[data-receipt="change"]'), 10000, 'the receipt')
+    const detail = await newestSale(driver, await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id }))
+    assert.equal(detail.sale.total, '970')
+    assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['970', '1000']])
+    assert.match(await shown(driver, '[data-receipt="change"]'), /30,00 ₸$/)
+    await atBothSizes('kept-amount-receipt-ru')
+    await press('Escape')
+    await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the receipt closed')
+  })
+
+  it('reads a scan after letters typed by hand alone, and the next one too', async () => {
+    await freshCart()
+    await keysToField(driver, SEARCH, [...'хл'], 150)
+    assert.equal(await valueOf(driver, SEARCH), 'хл')
+    await scan(made.bread.barcode)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the short code after typed letters')
+    assert.equal(await valueOf(driver, SEARCH), '')
+    await scan(made.bread.barcode)
+    await poll(async () => (await cartLines(driver))[0]?.[1] === '2', 5000, 'the next short code')
+    assert.deepEqual(await cartLines(driver), [[made.bread.name, '2']])
+    assert.equal(await valueOf(driver, SEARCH), '')
+  })
+
+  it('refuses a scan over each dialog and panel of the sales screen in words, and adds it once that is closed', async () => {
+    await freshCart()
+    const beer = await invokeOk(driver, 'create_product', {
+      name: 'Пиво светлое',
+      barcode: '4870006000010',
+      unitId: unit.id,
+      categoryId: null,
+      price: '600',
+      minStock: '0',
+      ageRestricted: true,
+      isActive: true,
+    })
+    await invokeOk(driver, 'receive_goods', { supplierId: null, notes: null, lines: [{ productId: beer.id, quantity: '50', costPerUnit: '300' }] })
+    await reopenPos()
+    // A parked cart and a stored sale to open.
+    await focus(SEARCH)
+    await scan(made.milk.barcode)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'a cart to park')
+    await click(driver, '[data-action="park"]')
+    await poll(async () => (await cartLines(driver)).length === 0, 5000, 'the cart parked')
+    const sold = (await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id }))[0]
+
+    const escape = () => press('Escape')
+    const history = async () => {
+      await click(driver, '[data-tab="history"]')
+      await click(driver, `[data-sale="${sold.id}"]`)
+    }
+    // [what, its hook, how it opens, how it closes]
+    const dialogs = [
+      ['the parked carts', '[data-dialog="parked"]', () => click(driver, '[data-action="open-parked"]'), escape],
+      ['a sale’s detail', '[data-dialog="sale-detail"]', history, escape],
+      [
+        'the return dialog',
+        '[data-dialog="return"]',
+        async () => {
+          await history()
+          await poll(() => shown(driver, '[data-action="open-return"]'), 5000, 'the detail')
+          await click(driver, '[data-action="open-return"]')
+        },
+        async () => {
+          await escape()
+          await poll(async () => (await shown(driver, '[data-dialog="return"]')) === null, 5000, 'the return closed')
+          await escape()
+        },
+      ],
+      ['the close-shift dialog', '[data-dialog="shift-close"]', () => click(driver, '[data-action="shift-toggle"]'), escape],
+      [
+        'the age warning',
+        '[data-dialog="age-warning"]',
+        async () => {
+          await focus(SEARCH)
+          await scan(beer.barcode)
+        },
+        escape,
+      ],
+    ]
+    for (const [name, css, open, close] of dialogs) {
+      await open()
+      await poll(() => shown(driver, css), 5000, name).catch(async (e) => {
+        await screenshot(driver, SUITE, 'failed-dialog')
+        throw new Error(`${e.message}: ${JSON.stringify(await cartLines(driver))} ${await pill(driver)}`)
+      })
+      const before = await cartLines(driver)
+      await scan(made.kefir.barcode)
+      await poll(async () => (await refusal()) === closeDialog, 5000, `the refusal over ${name}`)
+      assert.deepEqual(await cartLines(driver), before, `nothing added behind ${name}`)
+      await atBothSizes(`refused-${css.replace(/\W+/g, '-')}-ru`)
+      await close()
+      await poll(async () => (await shown(driver, css)) === null && (await shown(driver, '[data-dialog="sale-detail"]')) === null, 5000, `${name} closed`)
+      await scan(made.kefir.barcode)
+      await poll(async () => (await cartLines(driver)).length > before.length, 5000, `the scan once ${name} is closed`)
+      assert.deepEqual((await cartLines(driver)).slice(0, before.length), before)
+      await freshCart()
+    }
+  })
+
+  it('takes a scan on the PIN stage for no PIN and no attempt, and adds one made 0, 100 or 500 ms after the PIN’s Enter', async () => {
+    const hash = () => driver.executeScript(`return location.hash`)
+    async function logout() {
+      await driver.executeScript(`document.querySelector('[data-action="logout"]').click()`)
+      const guard = await poll(async () => (await driver.findElements({ css: '[data-action="guard-exit-anyway"]' }))[0], 5000, 'the shift guard')
+      await guard.click()
+      await poll(async () => (await hash()) === '#/auth', 10000, 'the login screen')
+      await poll(() => driver.executeScript(`return !!document.querySelector(arguments[0])`, `[data-user-id="${owner.id}"]`), 10000, 'the cards')
+      await click(driver, `[data-user-id="${owner.id}"]`)
+      await poll(() => driver.executeScript(`return document.querySelector('[data-stage]')?.dataset.stage === 'pin'`), 5000, 'the PIN stage')
+    }
+    const filled = () => driver.executeScript(`return document.querySelectorAll('.pin-box--filled').length`)
+    await freshCart()
+    await logout()
+    // More scans than the attempts a lockout allows: none is an attempt.
+    for (let n = 0; n < 6; n++) {
+      await scan(made.milk.barcode)
+      await poll(async () => (await refusal()) === catalogText('ru', 'auth.scanner_after_login'), 5000, 'the refusal on the PIN stage')
+      assert.equal(await filled(), 0)
+      assert.equal(await shown(driver, '[data-role="pin-message"]'), '')
+    }
+    await atBothSizes('login-scan-refused-ru')
+    for (const wait of [0, 100, 500]) {
+      await xKeys(driver, [...typed(PIN, 60, true), ['sleep', String(wait / 1000)], ...typed(made.kefir.barcode, SCAN, true)])
+      await poll(async () => (await hash()) === '#/pos', 10000, 'the sales screen')
+      await poll(async () => (await cartLines(driver)).length > 0, 10000, `the scan ${wait} ms after the PIN’s Enter`)
+      assert.deepEqual(await cartLines(driver), [[made.kefir.name, '1']])
+      await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen drawn')
+      await freshCart()
+      if (wait !== 500) await logout()
+    }
+  })
+
+  it('lets Tab reach nothing of the hidden keypad', async () => {
+    await freshCart()
+    await driver.executeScript(`window.__hiddenFocus = [];
+      document.addEventListener('focusin', (e) => {
+        if (e.target.closest('[aria-hidden="true"], [inert]')) window.__hiddenFocus.push(e.target.outerHTML.slice(0, 80))
+      })`)
+    await focus(SEARCH)
+    await xKeys(driver, [['key', '--delay', '40', ...Array(40).fill('Tab')]])
+    assert.deepEqual(await driver.executeScript(`return window.__hiddenFocus`), [])
+  })
+
+  it('writes the whole amount with the language’s separator, and lists a new shift’s sales only', async () => {
+    await freshCart()
+    await focus(SEARCH)
+    await scan(made.cheese.barcode)
+    await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the line')
+    for (const [locale, text] of [
+      ['ru', '111,25'],
+      ['en', '111.25'],
+    ]) {
+      await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, locale)
+      await click(driver, '[data-action="pay"]')
+      await click(driver, `[data-method="${cash.id}"] .method__head`)
+      await click(driver, '[data-action="fill-total"]')
+      assert.equal(await valueOf(driver, amountField()), text)
+      await press('Escape')
+    }
+    await driver.executeScript(`localStorage.setItem('varno_locale', 'ru'); ${APP}.$i18n.locale = 'ru'`)
+    // The history tab counts the shift's sales; a new shift starts at none.
+    const count = () => shown(driver, '[data-tab="history"]')
+    assert.match(await count(), /\d+$/)
+    await invokeOk(driver, 'close_shift', { shiftId: shift.id, userId: owner.id, closingCash: '0' })
+    await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(null)`)
+    const next = await invokeOk(driver, 'open_shift', { userId: owner.id })
+    await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, next)
+    await poll(async () => !/\d+$/.test(await count()), 5000, 'the new shift’s empty history')
+    shift = next
+  })
+
+  it('keeps the cart’s lines in view with the total at 1100x700, with four payment methods and the error banner', async () => {
+    for (const name of ['Карта', 'Kaspi QR', 'Перевод']) await invokeOk(driver, 'create_payment_method', { name, isCash: false })
+    await reopenPos()
+    await freshCart()
+    await focus(SEARCH)
+    for (const product of [made.milk, made.kefir, made.bread]) await scan(product.barcode)
+    await poll(async () => (await cartLines(driver)).length === 3, 5000, 'three lines')
+    await driver.manage().window().setRect({ width: 1100, height: 700 })
+    await press('F9')
+    await poll(async () => driver.executeScript(`return document.activeElement?.matches(arguments[0])`, amountField()), 5000, 'the amount field')
+    // Enter with nothing paid asks, and the banner says why not.
+    await press('Return')
+    await poll(() => shown(driver, '[data-pos="error"]'), 5000, 'the error banner')
+    const inView = await driver.executeScript(`
+      const box = (css) => document.querySelector(css).getBoundingClientRect();
+      const body = box('.cart-table__body');
+      const lines = [...document.querySelectorAll('[data-cart-line]')].map((l) => l.getBoundingClientRect());
+      const total = box('[data-pos="grand-total"]');
+      return {
+        methods: document.querySelectorAll('[data-payment="method"]').length,
+        lines: lines.filter((l) => l.top >= body.top && l.bottom <= body.bottom + 1 && l.bottom <= innerHeight).length,
+        total: total.top >= 0 && total.bottom <= innerHeight,
+      };`)
+    await screenshot(driver, SUITE, 'payment-four-methods-banner-1100x700')
+    assert.equal(inView.methods, 4)
+    assert.ok(inView.lines >= 2, `lines in view: ${inView.lines}`)
+    assert.equal(inView.total, true)
+    await driver.manage().window().setRect({ width: 1280, height: 800 })
+    await press('Escape')
+  })
+})
