@@ -247,6 +247,27 @@ describe('stock document forms', () => {
     await find('[data-test=writeoff-form] [data-test=dialog-close]').click()
     await poll(async () => !(await shown('[data-test=writeoff-form]')), 5000, 'the empty write-off closed')
 
+    // The back end's refusal of a long write-off, under its lines, is brought into the body's view.
+    await open('new-writeoff', 'writeoff-form')
+    await find('[data-test=add-line]').click()
+    for (let n = 1; n <= 14; n++) {
+      await picker()
+      await typeHere(codes[n % 3], Key.ENTER)
+      await poll(async () => (await active()) === 'line-qty', 5000, `write-off line ${n}'s quantity focused`)
+      if (n < 14) await typeHere(n === 1 ? '999999' : '0,001', Key.ENTER)
+      else await typeHere('0,001')
+    }
+    await js(`document.querySelector('[data-test=writeoff-form] .dialog-frame__body').scrollTop = 0`)
+    await find('[data-test=writeoff-save]').click()
+    const refusal = await poll(() => js(`const e = document.querySelector('[data-test=writeoff-form] [data-test=form-error]');
+      if (!e) return null;
+      const body = document.querySelector('[data-test=writeoff-form] .dialog-frame__body').getBoundingClientRect(), r = e.getBoundingClientRect();
+      return { inside: r.top >= body.top - 0.5 && r.bottom <= body.bottom + 0.5 }`), 10000, 'the write-off refused')
+    assert.deepEqual(refusal, { inside: true })
+    await screenshot(driver, SUITE, 'writeoff-refused-1280-ru')
+    await discardForm('writeoff-form')
+    assert.equal(sql(db, 'SELECT COUNT(*) FROM writeoffs'), '1')
+
     // Fourteen lines; the first lacks its cost and the last its product. Each refusal stands under its
     // line, inside the dialog's body, with its field marked, however the body was scrolled.
     const box = (css) => `(() => { const r = document.querySelector('${css}').getBoundingClientRect(); return { top: r.top, bottom: r.bottom } })()`
