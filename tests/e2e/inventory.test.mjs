@@ -395,6 +395,10 @@ describe('inventory screen', () => {
       assert.deepEqual([...counted].sort(), stored.split('\n').sort())
       assert.ok(counted.every((row) => !row.endsWith('|0') && !row.endsWith('|—')), counted.join(' '))
       await screenshot(driver, SUITE, `receipts-${locale}`)
+      const { width, height } = await driver.manage().window().getRect()
+      await driver.manage().window().setRect({ width: 1100, height: 700 })
+      await screenshot(driver, SUITE, `receipts-1100-${locale}`)
+      await driver.manage().window().setRect({ width, height })
       await find('[data-receipt] td').click()
       await poll(() => shown('[data-test=receipt-total]'), 5000, 'the receipt detail')
       // Money in the language's writing; the cost per unit with the digits it was stored with.
