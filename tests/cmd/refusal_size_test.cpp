@@ -41,6 +41,12 @@ class RefusalSize : public DbFixture {
             {"ageRestricted", std::move(age_restricted)},
             {"isActive", true}};
   }
+  json with_price(const std::string& price) {
+    json p = product("", false);
+    p.erase("id");
+    p["price"] = price;
+    return p;
+  }
   std::string owner_, unit_;
 };
 
@@ -65,9 +71,11 @@ TEST_F(RefusalSize, TenMegabytesComeBackAsTwoHundredCharacters) {
        {{"userId", cyrillic}, {"pin", "1"}},
        "user " + times("ж", 200) + "…"},
       {"the lockout of a user id that names nobody", "get_pin_lockout_remaining", {{"userId", huge}}, ""},
+      {"a price that is no number", "create_product", with_price(huge), "errors.price"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    login_as(owner_);  // a failed login before has logged the owner out
     log::Capture capture;
     const Answer a = call(c.command, c.args);
     if (c.answer.empty()) {

@@ -144,8 +144,8 @@ cmd::Result create_product(const cmd::Context& ctx, const queries::ProductInput&
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::create_product",
              {{"name", form.name},
-              {"price", form.price},
-              {"min_stock", form.min_stock},
+              {"price", quoted_input(form.price)},
+              {"min_stock", quoted_input(form.min_stock)},
               {"age_restricted", form.age_restricted}});
   return service::create_product(ctx.pool(), form).to_json();
 }
@@ -154,8 +154,8 @@ cmd::Result update_product(const cmd::Context& ctx, const std::string& id, const
   require_session_owner(ctx.sess(), ctx.pool());
   log::debug(kTarget, "handler::update_product",
              {{"product_id", quoted_input(id)},
-              {"price", form.price},
-              {"min_stock", form.min_stock},
+              {"price", quoted_input(form.price)},
+              {"min_stock", quoted_input(form.min_stock)},
               {"age_restricted", form.age_restricted}});
   return service::update_product(ctx.pool(), id, form).to_json();
 }

@@ -15,7 +15,7 @@ constexpr std::string_view kTarget = "varno_lib::modules::catalog::service";
 }  // namespace
 
 std::string parse_non_negative_decimal(std::string_view text, std::string_view key) {
-  log::debug(kTarget, "[FIX:catalog-validation] validating decimal", {{"field", key}, {"value", text}});
+  log::debug(kTarget, "[FIX:catalog-validation] validating decimal", {{"field", key}, {"value", quoted_input(text)}});
   std::string error;
   auto value = Decimal::parse(trim_white_space(text), error);
   if (!value) {
