@@ -15,10 +15,10 @@
 // frame numbers). Not a test: it prints its figures (targets: 150 MB at the login screen, 250 MB at the
 // sales screen) and asserts nothing about them.
 import { spawn } from 'node:child_process'
-import { closeSync, existsSync, openSync, readdirSync, readFileSync, readSync } from 'node:fs'
+import { closeSync, existsSync, openSync, readFileSync, readSync } from 'node:fs'
 import { join } from 'node:path'
 import { poll } from '../tests/e2e/harness.mjs'
-import { APP, floorProgram, loginOwner, programPid, waitIdle, withProgramOnCopy } from './ui_bench.mjs'
+import { APP, floorProgram, loginOwner, programPid, statFields, waitIdle, windowProcesses, withProgramOnCopy } from './ui_bench.mjs'
 
 const source = process.argv[2] ?? join(process.env.BENCH_DATA || '/work/bench-data', 'huge.db')
 if (!existsSync(source)) {
@@ -27,25 +27,6 @@ if (!existsSync(source)) {
 }
 const PIN = '1234'
 const PAGE = 4096
-
-function statFields(pid) {
-  const text = readFileSync(`/proc/${pid}/stat`, 'utf8')
-  return { comm: text.slice(text.indexOf('(') + 1, text.lastIndexOf(')')), fields: text.slice(text.lastIndexOf(')') + 2).split(' ') }
-}
-
-// The program and the engine's processes it started.
-function windowProcesses(pid) {
-  const found = [pid]
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
-    try {
-      if (Number(statFields(entry).fields[1]) === pid) found.push(Number(entry))
-    } catch {
-      // Ended while the folder was read.
-    }
-  }
-  return found
-}
 
 function rollup(pid) {
   const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')

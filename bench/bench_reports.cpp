@@ -6,11 +6,13 @@
 // then how long create_sale takes while the longest report runs, beside create_sale alone. Everything runs
 // in write-ahead logging, as the program keeps its file; --journal delete|both adds the overlap in the
 // rollback journal on a copy of its own, for comparison. It reads the reports' SQL; it does not change it.
+// --whole-day times only the revenue tab's heaviest load instead: the revenue report and the chart by day
+// over the whole range, in pairs alternating with the five statements they ran before in the shell.
 // Usage: bench_reports <db file> [--runs N] [--sales M] [--overlaps K] [--journal delete|wal|both|none]
-//                      [--sqlite3 PATH]
-//   (defaults: 3 timed runs after the first call, 200 sales alone, 2 reports overlapped by sales, both
-//   journal modes for the overlap (none: no overlap), /usr/bin/sqlite3)// The statements' reading, the cases, the
-//   sqlite3 shell and the sales beside a report live in reports/.
+//                      [--sqlite3 PATH] [--whole-day]
+//   (defaults: 3 timed runs after the first call (--whole-day: 5 pairs), 200 sales alone, 2 reports
+//   overlapped by sales, both journal modes for the overlap (none: no overlap), /usr/bin/sqlite3)
+// The statements' reading, the cases, the sqlite3 shell and the sales beside a report live in reports/.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -31,6 +33,7 @@
 #include "reports/overlap.h"
 #include "reports/shell.h"
 #include "reports/statements.h"
+#include "reports/whole.h"
 #include "statement_trace.h"
 
 namespace {
@@ -43,6 +46,7 @@ namespace fs = std::filesystem;
 struct Options {
   std::string db_file, sqlite3 = "/usr/bin/sqlite3", journal = "both";
   int runs = 3, sales = 200, overlaps = 2;
+  bool runs_given = false, whole_day = false;
 };
 
 struct Result {
@@ -196,6 +200,11 @@ int run(const Options& o) {
     std::printf("%lld sales, %lld sale lines, %lld products, %lld stock movements\n", sample.sales, sample.lines,
                 sample.products, sample.movements);
     for (const auto& [name, r] : ranges) std::printf("  %-5s %s..%s\n", name.c_str(), r.from.c_str(), r.to.c_str());
+    if (o.whole_day) {
+      whole_range_by_day(shop, copy, o.sqlite3, all, o.runs_given ? o.runs : 5, trace, capture);
+      std::printf("\nload average at the end %s\n", load_average().c_str());
+      return 0;
+    }
     double bare_ms = bare_shell_ms(o.sqlite3, copy);
     std::printf(
         "dispatcher: one first call (its statements caught), then the median of %d; the old statements in the "
@@ -241,20 +250,25 @@ int main(int argc, char** argv) {
   Options o;
   return varno::bench::bench_main(
       argc, argv, "bench_reports",
-      "<db file> [--runs N] [--sales M] [--overlaps K] [--journal delete|wal|both|none] [--sqlite3 PATH]", o.db_file,
+      "<db file> [--runs N] [--sales M] [--overlaps K] [--journal delete|wal|both|none] [--sqlite3 PATH] [--whole-day]",
+      o.db_file,
       [&](varno::bench::BenchArgs& a) {
-        if (a.with_value("--runs"))
+        if (a.with_value("--runs")) {
           o.runs = std::max(1, std::atoi(a.value()));
-        else if (a.with_value("--sales"))
+          o.runs_given = true;
+        } else if (a.is("--whole-day")) {
+          o.whole_day = true;
+        } else if (a.with_value("--sales")) {
           o.sales = std::max(1, std::atoi(a.value()));
-        else if (a.with_value("--overlaps"))
+        } else if (a.with_value("--overlaps")) {
           o.overlaps = std::max(1, std::atoi(a.value()));
-        else if (a.with_value("--journal"))
+        } else if (a.with_value("--journal")) {
           o.journal = a.value();
-        else if (a.with_value("--sqlite3"))
+        } else if (a.with_value("--sqlite3")) {
           o.sqlite3 = a.value();
-        else
+        } else {
           return false;
+        }
         return true;
       },
       [&] { return o.journal == "delete" || o.journal == "wal" || o.journal == "both" || o.journal == "none"; },

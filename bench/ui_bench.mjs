@@ -46,13 +46,14 @@ export function printFigures(series, width = 40) {
 
 // Runs `body(driver)` against the program started on a copy of `source` in a data folder of its own, in a
 // 1280x800 window on the login route; the program is stopped and the folder removed afterwards. A script
-// may run for `scriptMs` (a long report's load takes minutes on the big file).
-export async function withProgramOnCopy(source, body, { scriptMs = 60000 } = {}) {
+// may run for `scriptMs` (a long report's load takes minutes on the big file); `program` names another
+// build than VARNO_BIN's.
+export async function withProgramOnCopy(source, body, { scriptMs = 60000, program: other } = {}) {
   const folder = makeDataFolder()
   const dataDir = join(folder.root, 'data', 'kz.varno.pos')
   mkdirSync(dataDir, { recursive: true })
   copyFileSync(source, join(dataDir, 'varno.db'))
-  const program = await startProgram(folder)
+  const program = await startProgram(folder, { program: other })
   try {
     const { driver } = program
     await driver.manage().setTimeouts({ script: scriptMs })
@@ -75,20 +76,35 @@ export async function loginOwner(driver, pin) {
   return owner
 }
 
-// The program's own process (the window's `varno`, a child of the driver), or null when it is not found.
-export function programPid(driverPid) {
+// A process's name and the fields of /proc/<pid>/stat after it (the parent's id is fields[1]).
+export function statFields(pid) {
+  const text = readFileSync(`/proc/${pid}/stat`, 'utf8')
+  return { comm: text.slice(text.indexOf('(') + 1, text.lastIndexOf(')')), fields: text.slice(text.lastIndexOf(')') + 2).split(' ') }
+}
+
+// The processes whose parent is `pid` and that `pick` takes (by their name and stat fields).
+function childrenOf(pid, pick = () => true) {
+  const found = []
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
-      const comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
-      if (comm === 'varno' && ppid === driverPid) return Number(entry)
+      const stat = statFields(entry)
+      if (Number(stat.fields[1]) === pid && pick(stat)) found.push(Number(entry))
     } catch {
       // The process ended while the folder was read.
     }
   }
-  return null
+  return found
+}
+
+// The program's own process (the window's `varno`, a child of the driver), or null when it is not found.
+export function programPid(driverPid) {
+  return childrenOf(driverPid, (stat) => stat.comm === 'varno')[0] ?? null
+}
+
+// The program and the engine's processes it started (its web and network processes).
+export function windowProcesses(pid) {
+  return [pid, ...childrenOf(pid)]
 }
 
 // A process's memory figures in MB from /proc/<pid>/status: resident now (VmRSS, split into RssAnon and
@@ -108,8 +124,7 @@ export function resetPeak(pid) {
 export function cpuTicks(pids) {
   let ticks = 0
   for (const pid of pids) {
-    const text = readFileSync(`/proc/${pid}/stat`, 'utf8')
-    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ')
+    const { fields } = statFields(pid)
     ticks += Number(fields[11]) + Number(fields[12])
   }
   return ticks

@@ -57,9 +57,10 @@ ShellRun run_shell(const std::string& sqlite3, const std::string& db, const fs::
   while (std::fgets(buf, sizeof buf, p)) {
     std::string line(buf);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    double secs = 0;
-    if (std::sscanf(line.c_str(), "Run Time: real %lf", &secs) == 1) {
+    double secs = 0, user = 0, sys = 0;
+    if (int n = std::sscanf(line.c_str(), "Run Time: real %lf user %lf sys %lf", &secs, &user, &sys); n >= 1) {
       run.ms.push_back(secs * 1000);
+      run.cpu_ms.push_back(n == 3 ? (user + sys) * 1000 : 0);
     } else if (line.rfind("bound:", 0) == 0) {
       run.bound.push_back(line.substr(6));
     } else if (!line.empty() && line.find_first_not_of(" 0123456789") == std::string::npos) {

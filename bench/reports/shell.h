@@ -14,6 +14,7 @@ namespace varno::bench::reports {
 // What one shell run gave, statement by statement.
 struct ShellRun {
   std::vector<double> ms;          // the shell's ".timer" real time
+  std::vector<double> cpu_ms;      // and its user + system time
   std::vector<long long> rows;     // counted runs: rows written
   std::vector<std::string> bound;  // counted runs: quote() of each bound value, tab-separated
   double wall_ms = 0;              // the whole process, start to exit

@@ -79,9 +79,9 @@ export function startupDone(driver) {
     else window.varno.framework('startup.status').then((s) => done(s.done), () => done(true))`)
 }
 
-// Starts WebKitWebDriver and through it the program (with `env` added to its environment), and waits for
-// its start-up to end (unless told not to), so that every command a suite sends finds the state
-// registered; answers { driver, driverPid, log(), stop() }.
+// Starts WebKitWebDriver and through it the program (with `env` added to its environment; `program`, a
+// benchmark's other build, in place of VARNO_BIN), and waits for its start-up to end (unless told not
+// to), so that every command a suite sends finds the state registered; answers { driver, driverPid, log(), stop() }.
 export async function startProgram(folder, { env = {}, waitForStart = true, program = binary } = {}) {
   const port = await freePort()
   const logPath = join(folder.root, `driver-${port}.log`)
