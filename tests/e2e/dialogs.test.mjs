@@ -5,8 +5,9 @@
 // Shift+Tabs never leave it nor reach anything hidden, Escape closes it (or asks, for a form holding
 // something typed), and the focus comes back where it was. Enter does what the dialog's button does: on
 // the age warning, in the product dialog's last field, on the shift dialog's focused button, and Enter in
-// the history's amount filters loads. Screenshots of each dialog at 1280x800 and 1100x700, and of the
-// dialogs whose frame changed in ru, kk and en.
+// the history's amount filters loads. With the dialogs closed, 40 Tabs on each screen reach nothing hidden.
+// Screenshots of each dialog at 1280x800 and 1100x700, and of the dialogs whose frame changed in ru, kk
+// and en.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { Key } from 'selenium-webdriver'
@@ -236,6 +237,8 @@ describe('every dialog takes the focus and keeps it', () => {
     // The question before logging out with the shift open holds the focus on its card, as it always did.
     await round('shift-guard', { open: byEnter('[data-action="logout"]'), dialog: '[data-dialog="shift-guard"]', first: '[data-dialog="shift-guard"]' })
     assert.equal(await js('return location.hash'), '#/pos')
+    await js(`document.querySelector('[data-pos-search]').focus()`)
+    await nothingHiddenReached('sales')
   })
 
   it('the inventory screen: product dialog (Enter in its last field saves), discard question, delete confirmation, documents and their details', async () => {
