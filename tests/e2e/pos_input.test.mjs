@@ -48,6 +48,18 @@ describe('keys and scans reach the right place', () => {
     assert.ok(Math.min(...gaps) >= HAND_FLOOR, `a hand's gaps: ${gaps.join(', ')}`)
   }
 
+  // A scan refused again in Kazakh and English, its words as the catalog has them, with screenshots at
+  // both sizes; the page then back in Russian.
+  async function inEveryLanguage(key, name) {
+    for (const locale of ['kk', 'en', 'ru']) {
+      await driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, locale)
+      if (locale === 'ru') break
+      await scan(made.bread.barcode)
+      await poll(async () => (await refusal()) === catalogText(locale, key), 5000, `the refusal in ${locale}`)
+      await atBothSizes(`${name}-${locale}`)
+    }
+  }
+
   // The sales screen opened again, which reads the catalog, the payment methods and the stock anew.
   async function reopenPos() {
     await driver.executeAsyncScript(`const done = arguments[0]; ${APP}.$router.push('/inventory').then(() => ${APP}.$router.push('/pos')).then(() => done())`)
@@ -220,13 +232,14 @@ describe('keys and scans reach the right place', () => {
         throw new Error(`${e.message}: ${JSON.stringify(await cartLines(driver))} ${await pill(driver)}`)
       })
       const before = await cartLines(driver)
-      await scan(made.kefir.barcode)
+      await scan(made.bread.barcode)
       await poll(async () => (await refusal()) === closeDialog, 5000, `the refusal over ${name}`)
       assert.deepEqual(await cartLines(driver), before, `nothing added behind ${name}`)
       await atBothSizes(`refused-${css.replace(/\W+/g, '-')}-ru`)
+      if (name === 'the parked carts') await inEveryLanguage('pos.scanner.close_dialog', 'refused-parked')
       await close()
       await poll(async () => (await shown(driver, css)) === null && (await shown(driver, '[data-dialog="sale-detail"]')) === null, 5000, `${name} closed`)
-      await scan(made.kefir.barcode)
+      await scan(made.bread.barcode)
       await poll(async () => (await cartLines(driver)).length > before.length, 5000, `the scan once ${name} is closed`)
       assert.deepEqual((await cartLines(driver)).slice(0, before.length), before)
       await freshCart()
@@ -255,6 +268,7 @@ describe('keys and scans reach the right place', () => {
       assert.equal(await shown(driver, '[data-role="pin-message"]'), '')
     }
     await atBothSizes('login-scan-refused-ru')
+    await inEveryLanguage('auth.scanner_after_login', 'login-scan-refused')
     for (const wait of [0, 100, 500]) {
       await xKeys(driver, [...typed(PIN, 60, true), ['sleep', String(wait / 1000)], ...typed(made.kefir.barcode, SCAN, true)])
       await poll(async () => (await hash()) === '#/pos', 10000, 'the sales screen')
