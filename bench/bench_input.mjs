@@ -5,7 +5,7 @@
 // dispatch to the first frame after the line (or the receipt's total) is in the document; median of N
 // runs a build.
 //
-//   WEBKIT_WEBDRIVER=$(command -v WebKitWebDriver) xvfb-run -a -s "-screen 0 1920x1080x24" \
+//   VARNO_BIN=<varno after> WEBKIT_WEBDRIVER=$(command -v WebKitWebDriver) xvfb-run -a -s "-screen 0 1920x1080x24" \
 //     node bench/bench_input.mjs <database file> <varno before> <varno after> [runs]
 //
 // Not a test: it prints its figures and asserts nothing about them.
@@ -69,7 +69,7 @@ async function open(binary) {
   await call(driver, 'update_pos_settings', { blockZeroStock: false })
   if (!(await call(driver, 'get_current_shift', { userId: owner.id }))) await call(driver, 'open_shift', { userId: owner.id })
   const cash = (await call(driver, 'get_payment_methods')).find((m) => m.is_cash && m.is_active)
-  const products = (await call(driver, 'get_products')).filter((p) => p.is_active && p.barcode).slice(0, 50)
+  const products = (await call(driver, 'get_products')).filter((p) => p.is_active && p.barcode && !p.age_restricted).slice(0, 50)
   await driver.executeAsyncScript(`const [id, pin, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, pin).then(done, done)`, owner.id, PIN)
   await driver.executeScript(`${APP}.$router.push('/pos')`)
   await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 120000, 'the sales screen')
@@ -87,6 +87,9 @@ async function run(shop, index) {
      for (const p of arguments[0]) cart.addItem({ productId: p.id, name: p.name, quantity: '1', pricePerUnit: p.price })`,
     products.slice(0, LINES).map(({ id, name, price }) => ({ id, name, price })),
   )
+  // A dialog the start may leave over the screen (the demo offer, the shift question) is not this bench's.
+  const covering = await driver.executeScript(`return [...document.querySelectorAll('[data-dialog]')].map((d) => d.dataset.dialog)`)
+  if (covering.length) throw new Error(`a dialog over the sales screen: ${covering.join(', ')}`)
   await driver.findElement({ css: '[data-action="pay"]' }).click()
   await driver.findElement({ css: `[data-method="${cash.id}"] .method__head` }).click()
   await driver.findElement({ css: `[data-method="${cash.id}"] [data-action="fill-total"]` }).click()
