@@ -249,6 +249,7 @@ describe('started by hand, without --automation', () => {
       env: programEnv(folder, { WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}` }),
       stdio: ['ignore', 'pipe', 'inherit'],
     })
+    const ended = new Promise((resolve) => child.once('exit', resolve))
     try {
       await new Promise((resolve, reject) => {
         let seen = ''
@@ -261,7 +262,9 @@ describe('started by hand, without --automation', () => {
       await sleep(1000)
       assert.equal(await portOpen(port), false)
     } finally {
+      // The program writes its folder until it has ended (on a loaded machine, seconds after the signal).
       child.kill('SIGTERM')
+      await ended
       folder.remove()
     }
   })
