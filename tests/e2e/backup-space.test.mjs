@@ -72,15 +72,25 @@ describe('the owner is told that the disk is too full for the daily backup', () 
     const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')
     for (const locale of ['ru', 'kk', 'en']) {
       await js(`${APP}.$i18n.locale = arguments[0]`, locale)
-      await open(owner, '/settings', 'SettingsView')
-      // The sales screen visited before asks to open a shift; that question is not this test's.
-      await poll(() => js(`document.querySelector('.dialog-frame [data-test=dialog-close]')?.click(); return !document.querySelector('.dialog-frame')`), 5000, 'no dialog open')
-      await driver.findElement({ css: '[data-tab=backup]' }).click()
-      const held = await poll(() => js(`return document.querySelector('[data-test=backup-auto-held]')?.textContent.trim() ?? null`), 5000, `the held-back line in ${locale}`)
-      // The line gives the sizes the notice gives.
       const pattern = new RegExp(`^${escaped(catalogText(locale, 'backup.auto_held')).replace('\\{free\\}', '(.+)').replace('\\{needed\\}', '(.+)')}$`)
-      const [, free, needed] = pattern.exec(held) ?? []
-      assert.ok(free && needed, held)
+      // The notice and the tab's line each read the free space when they load; other programs writing the
+      // disk in between (the suites beside this one) can move it by a tenth of a gigabyte, so the screen is
+      // opened again (through the sales screen, whose layout makes the notice afresh), a few times at most,
+      // until one opening's two readings agree.
+      let free
+      let needed
+      for (let attempt = 1; ; attempt++) {
+        if (attempt > 1) await open(owner, '/pos', 'PosView')
+        await open(owner, '/settings', 'SettingsView')
+        // The sales screen visited before asks to open a shift; that question is not this test's.
+        await poll(() => js(`document.querySelector('.dialog-frame [data-test=dialog-close]')?.click(); return !document.querySelector('.dialog-frame')`), 5000, 'no dialog open')
+        await driver.findElement({ css: '[data-tab=backup]' }).click()
+        const held = await poll(() => js(`return document.querySelector('[data-test=backup-auto-held]')?.textContent.trim() ?? null`), 5000, `the held-back line in ${locale}`)
+        ;[, free, needed] = pattern.exec(held) ?? []
+        assert.ok(free && needed, held)
+        if (attempt === 5 || (await noticeText()) === catalogText(locale, 'backup.space_low', { free, needed, folder: dataDir })) break
+      }
+      // The line gives the sizes the notice gives.
       assert.equal(await noticeText(), catalogText(locale, 'backup.space_low', { free, needed, folder: dataDir }))
       assert.equal(await js(`return document.querySelector('.backup-tab__panel dd').textContent.includes(arguments[0])`, catalogText(locale, 'common.yes')), true)
       for (const [width, height] of [[1280, 800], [1100, 700]]) {
