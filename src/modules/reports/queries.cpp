@@ -1,8 +1,13 @@
 // Report SQL. All values are bound; nothing from outside is spliced into a statement. The sums are dec_sum's,
-// kept apart for sales and returns (is_return), so every sum in SQL adds terms of one sign.
+// or the same exact sums formed here where a hash of the keys is cheaper than the sort of a GROUP BY; either
+// way they are kept apart for sales and returns (is_return), so every sum adds terms of one sign.
 #include "modules/reports/queries.h"
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
 
 #include "core/time.h"
 #include "db/time_functions.h"
@@ -78,11 +83,12 @@ constexpr std::int64_t kLongPeriodDays = 183;
   "(SELECT id, shift_id, created_at, status FROM sales WHERE created_at >= ?1" \
   " AND created_at < ?2 AND COALESCE(status, 'completed') = 'completed' ORDER BY id) s"
 
-// The revenue report's payments per method and lines per product, with their returns' payments and lines, in
-// one statement: the period's counted sales (and its returns) are found once, kept in id order, and each kept
-// row is read for its payments and for its lines. Its rows are those of the two statements that ask for the
-// payments and for the lines apart, one kind after the other. Around the FROM of the sales' side (see above);
-// a short period's side is ordered again where it is kept, which the planner would otherwise not keep.
+// The revenue report's payments and lines, with their returns' payments and lines, in one statement: the
+// period's counted sales (and its returns) are found once, kept in id order, and each kept row is read for its
+// payments and for its lines. One row per payment or line; they are summed per method and per product here,
+// where a hash of the keys costs less than the sort a GROUP BY makes (a million lines over a shop's whole
+// life). Around the FROM of the sales' side (see above); a short period's side is ordered again where it is
+// kept, which the planner would otherwise not keep.
 constexpr const char* kSalePartsHead = R"(WITH ps AS MATERIALIZED (
     SELECT s.id AS id
     FROM )";
@@ -95,30 +101,25 @@ constexpr const char* kSalePartsTail = R"(
     FROM returns r NOT INDEXED CROSS JOIN sales s ON s.id = r.sale_id
     CROSS JOIN shifts sh ON sh.id = r.shift_id
     WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
-), grouped AS MATERIALIZED (
-    SELECT 0 AS kind, sp.payment_method_id AS key, 0 AS is_return, dec_sum(sp.amount) AS a, NULL AS b
-    FROM ps CROSS JOIN sale_payments sp ON sp.sale_id = ps.id
-    GROUP BY sp.payment_method_id
-    UNION ALL
-    SELECT 0, rp.payment_method_id, 1, dec_sum(rp.amount), NULL
-    FROM rs CROSS JOIN return_payments rp ON rp.return_id = rs.id
-    GROUP BY rp.payment_method_id
-    UNION ALL
-    SELECT 1, sl.product_id, 0, dec_sum(sl.quantity), dec_sum(sl.line_total)
-    FROM ps CROSS JOIN sale_lines sl ON sl.sale_id = ps.id
-    GROUP BY sl.product_id
-    UNION ALL
-    SELECT 1, rl.product_id, 1, dec_sum(rl.quantity), dec_sum(rl.line_total)
-    FROM rs CROSS JOIN return_lines rl ON rl.return_id = rs.id
-    GROUP BY rl.product_id
 )
-SELECT g.kind, g.key, pm.name, NULL AS barcode, NULL AS unit_name, g.is_return, g.a, g.b
-FROM grouped g JOIN payment_methods pm ON pm.id = g.key
-WHERE g.kind = 0
+SELECT 0 AS kind, sp.payment_method_id AS key, 0 AS is_return, sp.amount AS a, NULL AS b
+FROM ps CROSS JOIN sale_payments sp ON sp.sale_id = ps.id
 UNION ALL
-SELECT g.kind, g.key, p.name, p.barcode, u.name, g.is_return, g.a, g.b
-FROM grouped g JOIN products p ON p.id = g.key JOIN units u ON u.id = p.unit_id
-WHERE g.kind = 1)";
+SELECT 0, rp.payment_method_id, 1, rp.amount, NULL
+FROM rs CROSS JOIN return_payments rp ON rp.return_id = rs.id
+UNION ALL
+SELECT 1, sl.product_id, 0, sl.quantity, sl.line_total
+FROM ps CROSS JOIN sale_lines sl ON sl.sale_id = ps.id
+UNION ALL
+SELECT 1, rl.product_id, 1, rl.quantity, rl.line_total
+FROM rs CROSS JOIN return_lines rl ON rl.return_id = rs.id)";
+
+// The names of the methods and of the products (with their units) whose ids ?1 holds as a JSON array: a
+// method or product that is missing, or a product whose unit is, has no row and its sums count nowhere.
+constexpr const char* kMethodNames = R"(SELECT pm.id, pm.name
+FROM json_each(?1) k CROSS JOIN payment_methods pm ON pm.id = k.value)";
+constexpr const char* kProductNames = R"(SELECT p.id, p.name, p.barcode, u.name
+FROM json_each(?1) k CROSS JOIN products p ON p.id = k.value CROSS JOIN units u ON u.id = p.unit_id)";
 
 // The period's sold lines per product and its returned lines, around the FROM of the sales' side.
 constexpr const char* kProductEventsHead = R"(WITH grouped AS (
@@ -224,13 +225,60 @@ SalePartsRows sale_parts_events(db::Connection& conn, const Period& period, cons
       std::string(kSalePartsHead) + VARNO_SALES_BY_ID + kSalePartsMiddle + "\n    ORDER BY s.id" + kSalePartsTail;
   static const std::string long_sql =
       std::string(kSalePartsHead) + "sales s NOT INDEXED" + kSalePartsMiddle + kSalePartsTail;
-  auto st = period_statement(conn, (is_long(period) ? long_sql : short_sql).c_str(), period, cashier_id);
+  // The sums of one key on one side: a method's amounts (a), a product's quantities (a) and totals (b).
+  struct Sums {
+    db::DecimalSum a, b;
+  };
+  // By kind (0 methods, 1 products) and side (0 sales, 1 returns), then by key.
+  std::unordered_map<std::string, Sums> groups[2][2];
+  {
+    auto st = period_statement(conn, (is_long(period) ? long_sql : short_sql).c_str(), period, cashier_id);
+    std::string last_key;
+    Sums* last = nullptr;
+    int last_group = -1;
+    while (st.step()) {
+      const int kind = st.int64(0) == 0 ? 0 : 1;
+      const int side = st.flag(2) ? 1 : 0;
+      const std::string_view key = st.text_view(1);
+      // A sale's rows come together, and most sales have one method: the last key is looked for first.
+      if (!last || last_group != kind * 2 + side || key != last_key) {
+        last_key.assign(key);
+        last = &groups[kind][side][last_key];
+        last_group = kind * 2 + side;
+      }
+      add_signed(last->a, parse_report_decimal(st.text_view(3)));
+      if (kind == 1) add_signed(last->b, parse_report_decimal(st.text_view(4)));
+    }
+  }
+  // The names of the keys summed, each kind in one statement.
+  auto keys_json = [&](int kind) {
+    nlohmann::json keys = nlohmann::json::array();
+    for (const auto& [key, sums] : groups[kind][0]) keys.push_back(key);
+    for (const auto& [key, sums] : groups[kind][1])
+      if (!groups[kind][0].count(key)) keys.push_back(key);
+    return keys.dump();
+  };
   SalePartsRows rows;
-  while (st.step()) {
-    if (st.int64(0) == 0)
-      rows.methods.push_back({st.text(1), st.text(2), st.flag(5), st.text(6)});
-    else
-      rows.products.push_back({st.text(1), st.text(2), st.opt_text(3), st.text(4), st.flag(5), st.text(6), st.text(7)});
+  {
+    auto st = conn.prepare(kMethodNames);
+    st.bind(1, keys_json(0));
+    while (st.step()) {
+      const std::string id = st.text(0), name = st.text(1);
+      for (int side = 0; side < 2; ++side)
+        if (auto it = groups[0][side].find(id); it != groups[0][side].end())
+          rows.methods.push_back({id, name, side == 1, it->second.a.result().to_string()});
+    }
+  }
+  {
+    auto st = conn.prepare(kProductNames);
+    st.bind(1, keys_json(1));
+    while (st.step()) {
+      const std::string id = st.text(0);
+      for (int side = 0; side < 2; ++side)
+        if (auto it = groups[1][side].find(id); it != groups[1][side].end())
+          rows.products.push_back({id, st.text(1), st.opt_text(2), st.text(3), side == 1,
+                                   it->second.a.result().to_string(), it->second.b.result().to_string()});
+    }
   }
   return rows;
 }
