@@ -64,14 +64,22 @@ done
 
 # 2. lintian.
 say "lintian"
-lintian --fail-on error,warning --display-info --show-overrides "${old_debs[@]}" | tee "$work/lintian.log"
-echo "lintian: $(grep -c '^[EW]: ' "$work/lintian.log" || true) errors or warnings"
+# Every tag with its overrides shown, then the verdict (lintian answers 2 when it shows overrides).
+lintian --display-info --show-overrides "${old_debs[@]}" >"$work/lintian.log" 2>&1 || true
+cat "$work/lintian.log"
+lintian --fail-on error,warning "${old_debs[@]}" || fail "lintian found errors or warnings"
+echo "lintian: no error and no warning"
 
 # 3. and 4. The packaged programs.
 extracted="$work/extracted"
 for deb in "${old_debs[@]}"; do dpkg-deb --extract "$deb" "$extracted"; done
 say "hardening-check"
-hardening-check "$extracted/usr/bin/varno" "$extracted/usr/bin/samplefill"
+# Control-flow protection is not required: the C library's start files on Debian 12 carry no CET marking,
+# so no program linked here can show it. samplefill is built with _FORTIFY_SOURCE=2 like varno, but none of
+# its calls (read, pread, memset, memcpy, memmove) has a size the compiler knows, so no checked variant is
+# ever called and the check cannot see it; its other four checks are required.
+hardening-check --nocfprotection "$extracted/usr/bin/varno"
+hardening-check --nocfprotection --nofortify "$extracted/usr/bin/samplefill"
 say "the packaged varno"
 "$extracted/usr/bin/varno" --version
 # Starts a varno with its data in `home` and waits until the login screen has asked for its users.
@@ -137,7 +145,7 @@ say "remove and purge"
 apt-get remove -y -q varno varno-samplefill | tail -2
 left=$(while read -r path; do
   [ -d "$path" ] && continue # folders shared with other packages (hicolor, man1) stay as they belong to them
-  [ -e "$path" ] || [ -L "$path" ] && echo "$path"
+  if [ -e "$path" ] || [ -L "$path" ]; then echo "$path"; fi
 done <"$work/installed-paths")
 [ -z "$left" ] || fail "left after removal: $left"
 dpkg --purge varno varno-samplefill
