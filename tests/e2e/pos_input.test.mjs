@@ -1,5 +1,5 @@
 // Keys and scans as the X server sends them (xdotool), a keyboard-wedge scanner's 15 ms a key and then
-// Enter, a hand's 55-60 ms a key, the gaps measured in the page: in the search field, a cart line's
+// Enter where the pace is tested (5 ms elsewhere), a hand's 55-60 ms a key, the gaps measured in the page: in the search field, a cart line's
 // quantity and an amount field a scan is a scan and a typed number that number (the two-decimals refusal
 // speaks); F9 selects a kept amount, so "1000" typed again is 1000 in the stored sale and the receipt's
 // change; a scan after letters typed by hand is read alone; a scan over the parked carts, a sale's detail,
@@ -18,6 +18,9 @@ const SCAN_PACE = 40
 const HAND_FLOOR = 50
 const SCAN = 15
 const HAND = 55
+// Where the pace is not what a test is about, scans come quicker than that, which leaves room for a
+// machine that holds a key back now and then.
+const QUICK = 5
 
 describe('keys and scans reach the right place', () => {
   let folder
@@ -39,8 +42,13 @@ describe('keys and scans reach the right place', () => {
   const press = (...keys) => xKeys(driver, [['key', '--delay', '80', ...keys]])
 
   // Keys typed at a scanner's pace, and checked as such in the page's own clock.
-  async function scan(code) {
-    const gaps = await xKeys(driver, typed(code, SCAN, true))
+  // The page settled first (its frames drawn, its calls answered), so that no work of its own holds the
+  // keys back.
+  const settle = () =>
+    driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)))`)
+  async function scan(code, gap = QUICK) {
+    await settle()
+    const gaps = await xKeys(driver, typed(code, gap, true))
     assert.ok(Math.max(...gaps) <= SCAN_PACE, `a scan's gaps within the scan pace: ${gaps.join(', ')}`)
   }
   async function byHand(text, enter = false) {
@@ -91,7 +99,7 @@ describe('keys and scans reach the right place', () => {
     await freshCart()
     // The search field.
     await focus(SEARCH)
-    await scan(made.milk.barcode)
+    await scan(made.milk.barcode, SCAN)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the scan into the search field')
     assert.equal(await valueOf(driver, SEARCH), '')
     await byHand('200')
@@ -102,7 +110,7 @@ describe('keys and scans reach the right place', () => {
     // A cart line's quantity.
     await focus(qtyField(made.milk))
     await driver.executeScript(`document.activeElement.select()`)
-    await scan(made.kefir.barcode)
+    await scan(made.kefir.barcode, SCAN)
     await poll(async () => (await cartLines(driver)).length === 2, 5000, 'the scan into the quantity')
     assert.equal(await valueOf(driver, qtyField(made.milk)), '1')
     await driver.executeScript(`document.activeElement.select()`)
@@ -118,7 +126,7 @@ describe('keys and scans reach the right place', () => {
     await press('F9')
     await poll(async () => driver.executeScript(`return document.activeElement?.matches(arguments[0])`, amountField()), 5000, 'the amount field')
     await byHand('1000')
-    await scan(made.bread.barcode)
+    await scan(made.bread.barcode, SCAN)
     await poll(async () => (await cartLines(driver)).length === 3, 5000, 'the scan into the amount')
     assert.equal(await valueOf(driver, amountField()), '1000')
     await driver.executeScript(`document.activeElement.select()`)
@@ -256,6 +264,8 @@ describe('keys and scans reach the right place', () => {
       await poll(() => driver.executeScript(`return !!document.querySelector(arguments[0])`, `[data-user-id="${owner.id}"]`), 10000, 'the cards')
       await click(driver, `[data-user-id="${owner.id}"]`)
       await poll(() => driver.executeScript(`return document.querySelector('[data-stage]')?.dataset.stage === 'pin'`), 5000, 'the PIN stage')
+      // The login screen's own calls (the users, the lockout) answered.
+      await new Promise((r) => setTimeout(r, 500))
     }
     const filled = () => driver.executeScript(`return document.querySelectorAll('.pin-box--filled').length`)
     await freshCart()
@@ -270,7 +280,7 @@ describe('keys and scans reach the right place', () => {
     await atBothSizes('login-scan-refused-ru')
     await inEveryLanguage('auth.scanner_after_login', 'login-scan-refused')
     for (const wait of [0, 100, 500]) {
-      await xKeys(driver, [...typed(PIN, 60, true), ['sleep', String(wait / 1000)], ...typed(made.kefir.barcode, SCAN, true)])
+      await xKeys(driver, [...typed(PIN, 60, true), ['sleep', String(wait / 1000)], ...typed(made.kefir.barcode, QUICK, true)])
       await poll(async () => (await hash()) === '#/pos', 10000, 'the sales screen')
       await poll(async () => (await cartLines(driver)).length > 0, 10000, `the scan ${wait} ms after the PIN’s Enter`)
       assert.deepEqual(await cartLines(driver), [[made.kefir.name, '1']])
