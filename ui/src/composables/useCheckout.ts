@@ -3,7 +3,7 @@
 // never rung up twice: once stored, a failure to read it back says so and offers to fetch it again.
 import { computed, ref, type Ref } from 'vue'
 import { useI18n } from 'vue-i18n'
-import { errorText } from '../api/invoke'
+import { errorDetail, errorText } from '../api/invoke'
 import { salesApi } from '../api/sales'
 import type { CreateSaleLine, CreateSalePayment, PaymentMethod, SaleDetail } from '../api/types'
 import { buildSalePayments, checkoutBlock } from '../lib/payments'
@@ -57,7 +57,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
     } catch (error) {
       // The sale is stored: say so and offer to fetch it again rather than let it be rung up twice.
       unreadSaleId.value = saleId
-      notices.showError(`${t('pos.sale_created')}. ${errorText(error)}`)
+      notices.showError(`${t('pos.sale_created')}. ${errorText(error)}`, errorDetail(error))
     }
   }
 
@@ -86,7 +86,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
       await fetchSaleDetail(created.sale.id)
       void history.loadShiftSales().then(stock.loadStockLevels)
     } catch (error) {
-      notices.showCartError(errorText(error))
+      notices.showCartError(errorText(error), errorDetail(error))
     } finally {
       submitting.value = false
       storing = null

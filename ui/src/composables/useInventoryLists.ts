@@ -5,7 +5,7 @@
 import { computed, ref, shallowRef } from 'vue'
 import { catalogApi } from '../api/catalog'
 import { inventoryApi } from '../api/inventory'
-import { errorText } from '../api/invoke'
+import { shownError, type ShownError } from '../api/invoke'
 import type { Category, ListedReceipt, StockLevel, Unit, WriteOff } from '../api/types'
 import { latestLoad } from '../lib/backofficeCalls'
 import { withStock, type ProductRow } from '../lib/inventory'
@@ -20,12 +20,12 @@ export function useInventoryLists() {
   const loadingProducts = ref(false)
   const loadingReceipts = ref(false)
   const loadingWriteoffs = ref(false)
-  const errorBanner = ref('')
+  const errorBanner = ref<ShownError | null>(null)
 
   function failedLoad(what: string): (e: unknown) => void {
     return (e) => {
       console.error(`[Inventory] ${what} error`, e)
-      errorBanner.value = errorText(e)
+      errorBanner.value = shownError(e)
     }
   }
 

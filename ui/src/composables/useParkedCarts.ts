@@ -4,7 +4,7 @@
 // except a restore whose parked copy stayed behind, which would otherwise be sold twice.
 import { ref, shallowRef, type Ref } from 'vue'
 import { useI18n } from 'vue-i18n'
-import { errorText } from '../api/invoke'
+import { errorDetail, errorText } from '../api/invoke'
 import { parkedApi } from '../api/parked'
 import type { ParkedSaleSummary, Product } from '../api/types'
 import { LatestRequest } from '../lib/latestRequest'
@@ -95,7 +95,7 @@ export function useParkedCarts({ productsById, stock, age, payment, notices, foc
       console.warn('[Park] restoreParkedSale failed', error)
       // The cart is restored but the parked copy stayed: say so, or it would be sold twice.
       if (restored) {
-        notices.showError(errorText(error))
+        notices.showError(errorText(error), errorDetail(error))
         void loadParkedSales()
       }
     }

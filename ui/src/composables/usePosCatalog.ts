@@ -4,7 +4,7 @@
 // mutated in place.
 import { computed, ref, shallowRef, type Ref } from 'vue'
 import { catalogApi } from '../api/catalog'
-import { errorText } from '../api/invoke'
+import { errorDetail, errorText } from '../api/invoke'
 import type { PaymentMethod, Product } from '../api/types'
 import {
   ALL_CATEGORIES,
@@ -39,7 +39,7 @@ export function usePosCatalog(numberLocale: Ref<string>, outOfStock: Ref<Readonl
       products.value = allProducts
       paymentMethods.value = methods.filter((m) => m.is_active)
     } catch (error) {
-      notices.showError(errorText(error))
+      notices.showError(errorText(error), errorDetail(error))
     }
   }
 

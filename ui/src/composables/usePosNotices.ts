@@ -11,24 +11,29 @@ const SUCCESS_MS = 3000
 export function usePosNotices() {
   const cart = useCartStore()
   const errorMessage = ref('')
+  // The back end's sentence naming what it refused, shown under the message ('' for none).
+  const errorDetail = ref('')
   const aboutCart = ref(false)
   const successKey = ref('')
   const success = createTimedMessage<string>(browserTimers, SUCCESS_MS, (value) => {
     successKey.value = value ?? ''
   })
 
-  function showError(text: string): void {
+  function showError(text: string, detail = ''): void {
     errorMessage.value = text
+    errorDetail.value = detail
     aboutCart.value = false
   }
 
-  function showCartError(text: string): void {
+  function showCartError(text: string, detail = ''): void {
     errorMessage.value = text
+    errorDetail.value = detail
     aboutCart.value = true
   }
 
   function clearError(): void {
     errorMessage.value = ''
+    errorDetail.value = ''
     aboutCart.value = false
   }
 
@@ -39,7 +44,7 @@ export function usePosNotices() {
 
   onBeforeUnmount(() => success.dispose())
 
-  return { errorMessage, successKey, success, showError, showCartError, clearError }
+  return { errorMessage, errorDetail, successKey, success, showError, showCartError, clearError }
 }
 
 export type PosNotices = ReturnType<typeof usePosNotices>

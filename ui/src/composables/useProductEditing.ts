@@ -9,18 +9,18 @@ import { runDialogAction } from '../lib/backofficeCalls'
 import { emptyProductForm, productFormOf, productInput, type ProductRow } from '../lib/inventory'
 
 export function useProductEditing(products: ShallowRef<ProductRow[]>, saved: () => void) {
-  const productDialog = ref({ open: false, isEdit: false, saving: false, error: '' })
+  const productDialog = ref({ open: false, isEdit: false, saving: false, error: '', errorDetail: '' })
   const productForm = ref(emptyProductForm())
-  const deleteDialog = ref({ open: false, id: '', name: '', loading: false, error: '' })
+  const deleteDialog = ref({ open: false, id: '', name: '', loading: false, error: '', errorDetail: '' })
 
   function openNewProduct(): void {
     productForm.value = emptyProductForm()
-    productDialog.value = { open: true, isEdit: false, saving: false, error: '' }
+    productDialog.value = { open: true, isEdit: false, saving: false, error: '', errorDetail: '' }
   }
 
   function openEditProduct(row: ProductRow): void {
     productForm.value = productFormOf(row)
-    productDialog.value = { open: true, isEdit: true, saving: false, error: '' }
+    productDialog.value = { open: true, isEdit: true, saving: false, error: '', errorDetail: '' }
   }
 
   async function saveProduct(): Promise<void> {
@@ -39,7 +39,7 @@ export function useProductEditing(products: ShallowRef<ProductRow[]>, saved: () 
   }
 
   function openDelete(row: ProductRow): void {
-    deleteDialog.value = { open: true, id: row.id, name: row.name, loading: false, error: '' }
+    deleteDialog.value = { open: true, id: row.id, name: row.name, loading: false, error: '', errorDetail: '' }
   }
 
   async function confirmDelete(): Promise<void> {

@@ -86,7 +86,7 @@ describe('latestLoad', () => {
 })
 
 describe('runDialogAction', () => {
-  const dialog = () => ({ open: true, saving: false, error: 'the last refusal' })
+  const dialog = () => ({ open: true, saving: false, error: 'the last refusal', errorDetail: 'the last folder' })
 
   it('clears the last error and is busy while the action runs, then closes the dialog', async () => {
     const d = dialog()
@@ -94,15 +94,23 @@ describe('runDialogAction', () => {
     const ok = await runDialogAction(d, 'saving', async () => {
       during.push({ ...d })
     }, String)
-    expect(during).toEqual([{ open: true, saving: true, error: '' }])
+    expect(during).toEqual([{ open: true, saving: true, error: '', errorDetail: '' }])
     expect(ok).toBe(true)
-    expect(d).toEqual({ open: false, saving: false, error: '' })
+    expect(d).toEqual({ open: false, saving: false, error: '', errorDetail: '' })
   })
 
   it('keeps the dialog open with the refusal described, and not busy', async () => {
-    const d = { open: true, loading: false, error: '' }
+    const d = { open: true, loading: false, error: '', errorDetail: '' }
     const ok = await runDialogAction(d, 'loading', () => Promise.reject(new Error('in use')), (e) => `refused: ${(e as Error).message}`)
     expect(ok).toBe(false)
-    expect(d).toEqual({ open: true, loading: false, error: 'refused: in use' })
+    expect(d).toEqual({ open: true, loading: false, error: 'refused: in use', errorDetail: '' })
+  })
+
+  it('keeps, under the described refusal, the sentence that names the full disk\'s folder', async () => {
+    const full = 'На диске нет места для записи в папку /var/lib/varno'
+    const d = { open: true, saving: false, error: '', errorDetail: '' }
+    const refusal = { type: 'Database', message: full, detail: full }
+    expect(await runDialogAction(d, 'saving', () => Promise.reject(refusal), () => 'mapped')).toBe(false)
+    expect(d).toEqual({ open: true, saving: false, error: 'mapped', errorDetail: full })
   })
 })

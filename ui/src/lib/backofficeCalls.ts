@@ -1,6 +1,7 @@
 // How the back-office screens call the back end: lists loaded so that only the latest call's answer
 // counts, and a dialog's action that closes the dialog when it succeeds and keeps it open with the
 // refusal's text when it does not.
+import { errorDetail } from '../api/invoke'
 import { LatestRequest } from './latestRequest'
 
 export interface LoadHooks<A extends unknown[], T> {
@@ -33,6 +34,8 @@ export function latestLoad<A extends unknown[], T>(
 export interface ActionDialog {
   open: boolean
   error: string
+  // The back end's sentence naming what it refused, shown under the error ('' for none).
+  errorDetail: string
 }
 
 // Runs a dialog's action with the last error cleared and the dialog's `busy` flag set meanwhile. True when
@@ -45,6 +48,7 @@ export async function runDialogAction<K extends string>(
 ): Promise<boolean> {
   const flags: Record<K, boolean> = dialog
   dialog.error = ''
+  dialog.errorDetail = ''
   flags[busy] = true
   try {
     await action()
@@ -52,6 +56,7 @@ export async function runDialogAction<K extends string>(
     return true
   } catch (error) {
     dialog.error = describe(error)
+    dialog.errorDetail = errorDetail(error)
     return false
   } finally {
     flags[busy] = false

@@ -379,8 +379,9 @@ describe('login', () => {
   })
 
   // An answer about the PIN or the user counts as a wrong attempt; a failure of the system does not,
-  // and shows its own message (the PIN may have been right).
-  it.each<[string, unknown, string | null]>([
+  // and shows its own message (the PIN may have been right), with the back end's sentence under it when
+  // that names what failed (the full disk's folder), until the next key.
+  it.each<[string, unknown, string | null, string?]>([
     ['a wrong PIN', { type: 'Validation', message: 'Неверный PIN-код' }, null],
     ['a user without a PIN', { type: 'Validation', message: 'PIN_SETUP_REQUIRED' }, null],
     ['a user that no longer exists', { type: 'NotFound', message: 'user U2' }, null],
@@ -389,11 +390,12 @@ describe('login', () => {
     ['an Internal error', { type: 'Internal', message: 'connection pool exhausted' }, 'Не удалось выполнить операцию. Повторите попытку.'],
     [
       'a full disk',
-      { type: 'Database', message: 'Диск заполнен: в папке /home/a/kz.varno.pos не осталось свободного места (error returned from database: (code: 13) database or disk is full)' },
+      { type: 'Database', message: 'Диск заполнен: в папке /home/a/kz.varno.pos не осталось свободного места (error returned from database: (code: 13) database or disk is full)', detail: 'Диск заполнен: в папке /home/a/kz.varno.pos не осталось свободного места (error returned from database: (code: 13) database or disk is full)' },
       'Диск заполнен: записать данные некуда. Освободите место на диске и повторите.',
+      'Диск заполнен: в папке /home/a/kz.varno.pos не осталось свободного места (error returned from database: (code: 13) database or disk is full)',
     ],
     ['the missing bridge', new BridgeMissingError(), 'Не удалось выполнить операцию. Повторите попытку.'],
-  ])('after %s', async (_name, answer, ownText) => {
+  ])('after %s', async (_name, answer, ownText, detail = '') => {
     const t = await atPinStage()
     t.type('1234')
     t.calls.login.mockRejectedValueOnce(toLocalizedError(answer))
@@ -403,7 +405,9 @@ describe('login', () => {
     } else {
       expect(t.state).toMatchObject({ failedAttempts: 0, message: ownText })
     }
-    expect(t.state).toMatchObject({ pin: '', lockoutSeconds: 0, submitting: false })
+    expect(t.state).toMatchObject({ messageDetail: detail, pin: '', lockoutSeconds: 0, submitting: false })
+    t.type('1')
+    expect(t.state).toMatchObject({ message: '', messageDetail: '' })
   })
 
   it('does not count an error raised in the page itself', async () => {

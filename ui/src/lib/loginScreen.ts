@@ -1,7 +1,7 @@
 // The login screen's behaviour without Vue: stages, PIN typing, login, first-PIN set-up, the lockout
 // countdown and the wrong-PIN counter. The calls, the timers and the clock are handed in, so the view
 // only draws this state and forwards presses, and a test drives every path with scripted answers.
-import { errorText } from '../api/invoke'
+import { errorDetail, errorText } from '../api/invoke'
 import type { LoginInfo, User } from '../api/types'
 import { classifyLoginFailure } from './loginFailure'
 import { isLocked, MAX_PIN_DIGITS, type LoginScreenState } from './loginState'
@@ -63,6 +63,12 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
   let countdown: unknown = null
   let stopClock: (() => void) | null = null
   let disposed = false
+
+  // Every message replaces the one before, and its detail with it.
+  function say(text: string, detail = ''): void {
+    state.message = text
+    state.messageDetail = detail
+  }
   // Moves on with every card chosen and every return to the list, so that an answer that arrives for a
   // card no longer shown (a lockout query, a failed login) is dropped.
   let selection = 0
@@ -76,22 +82,22 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
     stopCountdown()
     state.pin = ''
     state.lockoutSeconds = seconds
-    state.message = translate('auth.locked_out', { secs: seconds })
+    say(translate('auth.locked_out', { secs: seconds }))
     countdown = timers.setInterval(() => {
       state.lockoutSeconds -= 1
       if (state.lockoutSeconds <= 0) {
         state.lockoutSeconds = 0
-        state.message = ''
+        say('')
         stopCountdown()
       } else {
-        state.message = translate('auth.locked_out', { secs: state.lockoutSeconds })
+        say(translate('auth.locked_out', { secs: state.lockoutSeconds }))
       }
     }, LOCKOUT_TICK_MS)
   }
 
   function resetEntry(): void {
     state.pin = ''
-    state.message = ''
+    say('')
     stopCountdown()
     state.lockoutSeconds = 0
     state.failedAttempts = 0
@@ -179,19 +185,19 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
   function typeDigit(digit: string): void {
     if (!/^[0-9]$/.test(digit) || isLocked(state) || state.pin.length >= MAX_PIN_DIGITS) return
     state.pin += digit
-    state.message = ''
+    say('')
   }
 
   function backspace(): void {
     if (isLocked(state)) return
     state.pin = state.pin.slice(0, -1)
-    state.message = ''
+    say('')
   }
 
   function clearPin(): void {
     if (isLocked(state)) return
     state.pin = ''
-    state.message = ''
+    say('')
   }
 
   async function login(): Promise<void> {
@@ -199,7 +205,7 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
     if (user === null || state.pin === '' || isLocked(state) || state.submitting) return
     const asked = selection
     state.submitting = true
-    state.message = ''
+    say('')
     try {
       await calls.login(user.id, state.pin)
     } catch (failure) {
@@ -221,10 +227,10 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
       return
     }
     if (reading.kind === 'unavailable') {
-      state.message = reading.text === '' ? translate('auth.login_error') : reading.text
+      say(reading.text === '' ? translate('auth.login_error') : reading.text, reading.detail)
     } else {
       state.failedAttempts += 1
-      state.message = translate('auth.wrong_pin_attempt', { count: state.failedAttempts, max: MAX_ATTEMPTS_SHOWN })
+      say(translate('auth.wrong_pin_attempt', { count: state.failedAttempts, max: MAX_ATTEMPTS_SHOWN }))
       askLockout(userId)
     }
     state.pin = ''
@@ -244,12 +250,12 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
     if (state.setupStep === 'enter') {
       state.firstPin = state.pin
       state.pin = ''
-      state.message = ''
+      say('')
       state.setupStep = 'confirm'
       return
     }
     if (state.pin !== state.firstPin) {
-      state.message = translate('auth.pin_mismatch')
+      say(translate('auth.pin_mismatch'))
       state.pin = ''
       state.firstPin = ''
       state.setupStep = 'enter'
@@ -257,7 +263,7 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
     }
     const asked = selection
     state.submitting = true
-    state.message = ''
+    say('')
     let answered: User
     try {
       answered = await calls.setupInitialPin(user.id, state.pin)
@@ -265,7 +271,7 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
       state.submitting = false
       if (disposed || asked !== selection) return
       const text = errorText(failure)
-      state.message = text === '' ? translate('auth.login_error') : text
+      say(text === '' ? translate('auth.login_error') : text, errorDetail(failure))
       state.pin = ''
       state.firstPin = ''
       state.setupStep = 'enter'

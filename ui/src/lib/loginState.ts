@@ -25,6 +25,8 @@ export interface LoginScreenState {
   pin: string
   // Shown under the PIN boxes; "" for none.
   message: string
+  // Under the message, the back end's sentence when a refusal names a file, a folder, a disk or a table.
+  messageDetail: string
   submitting: boolean
   lockoutSeconds: number
   failedAttempts: number
@@ -45,6 +47,7 @@ export function initialLoginState(now: Date): LoginScreenState {
     selectedUser: null,
     pin: '',
     message: '',
+    messageDetail: '',
     submitting: false,
     lockoutSeconds: 0,
     failedAttempts: 0,

@@ -65,6 +65,7 @@ export function makeScreen(now = new Date('2026-03-14T09:00:00Z')) {
   const screen = new ReportsScreen({
     commands: fake.commands,
     describe: (e) => `shown: ${(e as Error).message}`,
+    detail: (e) => (e as { detail?: string }).detail ?? '',
     now: () => now,
   })
   return { screen, ...fake }

@@ -85,6 +85,27 @@ describe('reports screen: latest answers only', () => {
     expect(screen.report?.total).toBe('300')
     expect(screen.errorText).toBe('shown: to must be after from')
   })
+  it('shows under a failure the sentence naming what failed, in the banner and in the cancel question, until the next try', async () => {
+    const folder = 'Диск заполнен: в папке /home/a/kz.varno.pos не осталось свободного места'
+    const refusal = Object.assign(new Error('disk full'), { detail: folder })
+    const { screen, pending } = makeScreen()
+    screen.users = [owner]
+    void screen.loadReport()
+    pending('getRevenue')[0].reject(refusal)
+    await settle()
+    expect([screen.errorText, screen.errorDetail]).toEqual(['shown: disk full', folder])
+    void screen.loadReport()
+    expect([screen.errorText, screen.errorDetail]).toEqual(['', ''])
+    screen.askCancel(sale('s1'))
+    const done = screen.confirmCancel()
+    pending('cancelSale')[0].reject(refusal)
+    await settle()
+    expect([screen.cancelError, screen.cancelErrorDetail]).toEqual(['shown: disk full', folder])
+    pending('listSalesHistory')[0].resolve([sale('s1')])
+    await done
+    screen.dismissCancel()
+    expect([screen.cancelError, screen.cancelErrorDetail]).toEqual(['', ''])
+  })
 })
 
 describe('reports screen: period and loads', () => {

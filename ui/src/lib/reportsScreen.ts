@@ -55,6 +55,8 @@ export interface ReportsScreenDeps {
   commands: ReportsCommands
   // The text a failure shows in the banner.
   describe: (failure: unknown) => string
+  // The back end's sentence naming what it refused, shown under that text ('' for none).
+  detail?: (failure: unknown) => string
   now: () => Date
 }
 
@@ -84,6 +86,7 @@ export class ReportsScreen {
   from: string
   to: string
   errorText = ''
+  errorDetail = ''
 
   revenueLoading = false
   chartLoading = false
@@ -119,6 +122,7 @@ export class ReportsScreen {
   // Why the sale of the open question was not cancelled, shown inside that question; '' while nothing
   // was refused.
   cancelError = ''
+  cancelErrorDetail = ''
 
   private readonly deps: ReportsScreenDeps
   private readonly latest = {
@@ -134,6 +138,20 @@ export class ReportsScreen {
     const period = initialPeriod(deps.now())
     this.from = period.from
     this.to = period.to
+  }
+
+  private detailOf(failure: unknown): string {
+    return this.deps.detail?.(failure) ?? ''
+  }
+
+  private showError(failure: unknown): void {
+    this.errorText = this.deps.describe(failure)
+    this.errorDetail = this.detailOf(failure)
+  }
+
+  private clearError(): void {
+    this.errorText = ''
+    this.errorDetail = ''
   }
 
   get anyLoading(): boolean {
@@ -191,7 +209,7 @@ export class ReportsScreen {
   }
 
   dismissError(): void {
-    this.errorText = ''
+    this.clearError()
   }
 
   // ---- revenue tab ----
@@ -216,7 +234,7 @@ export class ReportsScreen {
     const period = this.period()
     const cashierId = orNull(this.cashierId)
     this.revenueLoading = true
-    this.errorText = ''
+    this.clearError()
     try {
       if (this.users.length === 0) {
         try {
@@ -232,7 +250,7 @@ export class ReportsScreen {
         this.reportPeriod = period
       }
     } catch (failure) {
-      if (this.latest.report.isLatest(ticket)) this.errorText = this.deps.describe(failure)
+      if (this.latest.report.isLatest(ticket)) this.showError(failure)
     } finally {
       if (this.latest.report.isLatest(ticket)) this.revenueLoading = false
     }
@@ -243,7 +261,7 @@ export class ReportsScreen {
     const args = [this.from, this.to, this.grouping, orNull(this.cashierId)] as const
     const period = this.period()
     this.chartLoading = true
-    this.errorText = ''
+    this.clearError()
     try {
       const points = await this.deps.commands.getRevenueChart(...args)
       if (this.latest.chart.isLatest(ticket)) {
@@ -251,7 +269,7 @@ export class ReportsScreen {
         this.chartPeriod = period
       }
     } catch (failure) {
-      if (this.latest.chart.isLatest(ticket)) this.errorText = this.deps.describe(failure)
+      if (this.latest.chart.isLatest(ticket)) this.showError(failure)
     } finally {
       if (this.latest.chart.isLatest(ticket)) this.chartLoading = false
     }
@@ -262,7 +280,7 @@ export class ReportsScreen {
   async loadStock(): Promise<void> {
     const ticket = this.latest.stock.begin()
     this.stockLoading = true
-    this.errorText = ''
+    this.clearError()
     try {
       const rows = await this.deps.commands.getStockReport()
       if (this.latest.stock.isLatest(ticket)) {
@@ -270,7 +288,7 @@ export class ReportsScreen {
         this.stock = stockSummary(rows)
       }
     } catch (failure) {
-      if (this.latest.stock.isLatest(ticket)) this.errorText = this.deps.describe(failure)
+      if (this.latest.stock.isLatest(ticket)) this.showError(failure)
     } finally {
       if (this.latest.stock.isLatest(ticket)) this.stockLoading = false
     }
@@ -313,7 +331,7 @@ export class ReportsScreen {
     ] as const
     const period = this.period()
     this.historyLoading = true
-    this.errorText = ''
+    this.clearError()
     try {
       const rows = await this.deps.commands.listSalesHistory(...args)
       if (this.latest.history.isLatest(ticket)) {
@@ -322,7 +340,7 @@ export class ReportsScreen {
         this.historyPeriod = period
       }
     } catch (failure) {
-      if (this.latest.history.isLatest(ticket)) this.errorText = this.deps.describe(failure)
+      if (this.latest.history.isLatest(ticket)) this.showError(failure)
     } finally {
       if (this.latest.history.isLatest(ticket)) this.historyLoading = false
     }
@@ -344,12 +362,14 @@ export class ReportsScreen {
   askCancel(row: SalesHistoryRow): void {
     this.confirmRow = row
     this.cancelError = ''
+    this.cancelErrorDetail = ''
   }
 
   dismissCancel(): void {
     if (this.cancellingId !== null) return
     this.confirmRow = null
     this.cancelError = ''
+    this.cancelErrorDetail = ''
   }
 
   // Answers once the cancellation and the reloads after it have ended.
@@ -357,8 +377,9 @@ export class ReportsScreen {
     const row = this.confirmRow
     if (row === null || this.cancellingId !== null) return
     this.cancellingId = row.id
-    this.errorText = ''
+    this.clearError()
     this.cancelError = ''
+    this.cancelErrorDetail = ''
     let reloads: Promise<unknown> = Promise.resolve()
     try {
       await this.deps.commands.cancelSale(row.id, CANCEL_REASON)
@@ -367,6 +388,7 @@ export class ReportsScreen {
       reloads = Promise.all([this.loadHistory(), this.loadRevenue(), this.loadStock()])
     } catch (failure) {
       this.cancelError = this.deps.describe(failure)
+      this.cancelErrorDetail = this.detailOf(failure)
       // The refusal may say the sale's shift has closed meanwhile: the history is read again, so its
       // row, and the question while it stands open, show the sale as the back end now knows it.
       reloads = this.loadHistory().then(() => this.followConfirmRow(row.id))

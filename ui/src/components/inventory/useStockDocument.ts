@@ -6,7 +6,7 @@
 // with its field marked. Closing (Escape, the close icon, the backdrop) is the dialog's: it asks first
 // while the form holds something typed.
 import { nextTick, ref, type Ref } from 'vue'
-import { errorText } from '../../api/invoke'
+import { errorDetail, errorText } from '../../api/invoke'
 import { translate } from '../../i18n'
 import { withoutTrailingEmpty, type DocumentProblem, type LineField } from '../../lib/stockDocuments'
 
@@ -42,6 +42,8 @@ export function useStockDocument<Line>(options: {
   const saving = ref(false)
   // A refusal of the whole form (no lines, the back end's), shown under the lines.
   const error = ref('')
+  // The back end's sentence naming what it refused, under the error.
+  const detail = ref('')
   const refused = ref<LineRefusal | null>(null)
   let attempts = 0
 
@@ -80,6 +82,7 @@ export function useStockDocument<Line>(options: {
   async function save(): Promise<void> {
     if (saving.value) return
     error.value = ''
+    detail.value = ''
     refused.value = null
     attempts += 1
     const kept = withoutTrailingEmpty(lines.value, (line, index) => options.isEmpty(line, pickers.value[index]?.text() ?? ''))
@@ -97,6 +100,7 @@ export function useStockDocument<Line>(options: {
     } catch (e) {
       console.error(`[${options.name}] error`, e)
       error.value = errorText(e)
+      detail.value = errorDetail(e)
     } finally {
       saving.value = false
     }
@@ -109,8 +113,9 @@ export function useStockDocument<Line>(options: {
     } catch (e) {
       console.error(`[${options.name}] load error`, e)
       error.value = errorText(e)
+      detail.value = errorDetail(e)
     }
   }
 
-  return { lines, pickers, quantities, saving, error, refused, marked, addLine, removeLine, lastFieldEnter, picked, save, loadWith }
+  return { lines, pickers, quantities, saving, error, detail, refused, marked, addLine, removeLine, lastFieldEnter, picked, save, loadWith }
 }

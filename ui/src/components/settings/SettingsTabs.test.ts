@@ -130,7 +130,7 @@ describe('the permissions tab', () => {
     await flushPromises()
     await tab.get('[data-test=perm-save]').trigger('click')
     await flushPromises()
-    expect(tab.emitted('error')).toEqual([['Ошибка сохранения прав']])
+    expect(tab.emitted('error')).toEqual([['Ошибка сохранения прав', '']])
     expect(usePermissionsStore().loaded).toBe(false)
   })
 })

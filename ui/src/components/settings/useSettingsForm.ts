@@ -2,7 +2,7 @@
 // never overwrite what is stored), with the short-lived "saved" mark after a save. A failed read or save is
 // handed to `fail`, the settings screen's banner.
 import { computed, onMounted, ref } from 'vue'
-import { errorText } from '../../api/invoke'
+import { errorDetail, errorText } from '../../api/invoke'
 import { useFlash } from '../../composables/useFlash'
 
 export interface SettingsFormCalls {
@@ -10,7 +10,8 @@ export interface SettingsFormCalls {
   load: () => Promise<unknown>
   // Stores the fields' values.
   save: () => Promise<unknown>
-  fail: (text: string) => void
+  // The banner's text and, under it, the back end's sentence naming what it refused ('' for none).
+  fail: (text: string, detail: string) => void
   // Whether a save may be sent at all besides the read having succeeded (a logged-in caller, say).
   ready?: () => boolean
   // The banner's text for a refused save; the refusal's own text by default.
@@ -30,7 +31,7 @@ export function useSettingsForm(calls: SettingsFormCalls) {
       await calls.load()
       loaded.value = true
     } catch (e) {
-      calls.fail(errorText(e))
+      calls.fail(errorText(e), errorDetail(e))
     } finally {
       loading.value = false
     }
@@ -44,7 +45,7 @@ export function useSettingsForm(calls: SettingsFormCalls) {
       await calls.save()
       flash.show('saved')
     } catch (e) {
-      calls.fail(calls.saveError ? calls.saveError(e) : errorText(e))
+      calls.fail(calls.saveError ? calls.saveError(e) : errorText(e), errorDetail(e))
     } finally {
       saving.value = false
     }
