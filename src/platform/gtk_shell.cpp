@@ -24,12 +24,12 @@
 #include "platform/bridge_script.h"
 #include "platform/close_requests.h"
 #include "platform/gtk_dialogs.h"
+#include "platform/gtk_window_icon.h"
 #include "platform/main_thread.h"
 #include "platform/page_setup.h"
 #include "platform/restart.h"
 #include "platform/shell.h"
 #include "platform/startup_watch.h"
-#include "platform/window_icon.h"
 
 namespace varno::platform {
 
@@ -38,18 +38,6 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 800, kMinWidth = 1100, kMinHeight = 700;
 
 std::string json_text(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
-
-// The program's mark from the bytes compiled in, at every size of the icon set: the window manager and the
-// task bar show it whatever icon theme is installed, each at the size it draws. The images keep pointing
-// at the constants, which live as long as the program.
-void set_window_icon(GtkWindow* window) {
-  GList* icons = nullptr;
-  for (const auto& image : kWindowIcons)
-    icons = g_list_append(icons, gdk_pixbuf_new_from_data(image.rgba, GDK_COLORSPACE_RGB, TRUE, 8, image.size,
-                                                          image.size, image.size * 4, nullptr, nullptr));
-  gtk_window_set_icon_list(window, icons);
-  g_list_free_full(icons, g_object_unref);
-}
 
 class Shell;
 
