@@ -177,6 +177,32 @@ std::optional<Decimal> Decimal::parse(std::string_view text, std::string& error)
     negative = text[0] == '-';
     i = 1;
   }
+  // The texts the program stores ("1250.00", "-3", "0.125"): digits and at most one point, at most 19 digits
+  // in all, so the magnitude fits in 64 bits and nothing is dropped or rounded. The general path below would
+  // give the same value and scale; anything else (an underscore, a second point, more digits) goes there.
+  {
+    std::uint64_t m = 0;
+    std::size_t count = 0, fraction = 0;
+    bool seen_point = false, plain = true;
+    for (std::size_t j = i; j < text.size(); ++j) {
+      const char c = text[j];
+      if (c >= '0' && c <= '9') {
+        m = m * 10 + static_cast<unsigned>(c - '0');
+        ++count;
+        if (seen_point) ++fraction;
+      } else if (c == '.' && !seen_point) {
+        seen_point = true;
+      } else {
+        plain = false;
+        break;
+      }
+      if (count > 19) {
+        plain = false;
+        break;
+      }
+    }
+    if (plain && count > 0) return Decimal(m, negative, static_cast<std::uint32_t>(fraction));
+  }
   std::string digits;  // significant digits, leading zeros left out
   std::size_t fraction_digits = 0;
   bool point = false;
