@@ -100,19 +100,25 @@ std::vector<Executed> pair_up(const varno::log::Capture& capture, const std::vec
 
 std::string statement_name(const std::string& sql) {
   static const std::pair<const char*, const char*> known[] = {
-      {"FROM sales s NOT INDEXED CROSS JOIN sale_lines", "product_events long"},
-      {"SELECT s.id AS id FROM sales s NOT INDEXED", "sale_parts long"},
+      {"FROM sales s NOT INDEXED WHERE", "period sales, written order"},
+      {"SELECT s.id, s.shift_id, s.total FROM sales s WHERE", "period sales"},
+      {"SELECT s.created_at, s.shift_id, s.total", "period sale times"},
+      {"LEFT JOIN users u ON u.id = sh.user_id WHERE sh.id", "one shift"},
+      {"LEFT JOIN users u ON u.id = sh.user_id", "every shift"},
+      {"FROM sale_payments sp ORDER BY sp.sale_id", "every sale payment"},
+      {"FROM sale_lines sl ORDER BY sl.sale_id", "every sale line"},
       {"FROM sale_lines sl JOIN", "old product_events"},
       {"FROM sale_payments sp JOIN", "old payment_events"},
       {"COALESCE(sm.quantity", "old product_stock_rows"},
       {"ORDER BY s.created_at DESC, s.id DESC)", "old history"},
       {"WITH events AS", "old revenue_events"},
       {"WITH ps AS MATERIALIZED", "sale_parts"},
+      {"WITH rs AS MATERIALIZED", "return parts"},
       {"JOIN sale_lines sl", "product_events"},
       {"dec_sum(sm.quantity)", "product_stock"},
       {"AS has_return", "sales_history"},
-      {"GROUP BY s.shift_id", "shift_events"},
-      {"AS period", "period_events"}};
+      {"GROUP BY r.shift_id", "shift returns"},
+      {"AS period", "period returns"}};
   std::string flat = varno::db::one_line(sql);
   for (const auto& [phrase, name] : known)
     if (flat.find(phrase) != std::string::npos) return name;

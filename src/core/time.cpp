@@ -173,6 +173,16 @@ std::int64_t local_day_of(const ZoneTable& zone, std::int64_t at) {
   return day;
 }
 
+const std::string& LocalDates::of(const ZoneTable& zone, std::int64_t at) {
+  if (at < begin_ || at >= end_) {
+    const std::int64_t day = local_day_of(zone, at);
+    begin_ = local_day_start(zone, day);
+    end_ = local_day_start(zone, day + 1);
+    text_ = date_from_days(day);
+  }
+  return text_;
+}
+
 std::optional<std::int64_t> days_from_date(std::string_view s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
   auto digits = [&](size_t from, size_t n) -> std::optional<int> {

@@ -53,6 +53,17 @@ std::int32_t offset_at(const ZoneTable& zone, std::int64_t at);
 std::int64_t local_day_start(const ZoneTable& zone, std::int64_t days);
 // The local day an instant lies in: the last one that begins at or before it.
 std::int64_t local_day_of(const ZoneTable& zone, std::int64_t at);
+// The local dates of instants read one after another: rows read in the order of their times mostly lie in
+// the day of the row before them, so that day's bounds are kept and a day is worked out only outside them.
+class LocalDates {
+ public:
+  // "YYYY-MM-DD" of the local day (local_day_of) that `at` lies in; valid until the next call.
+  const std::string& of(const ZoneTable& zone, std::int64_t at);
+
+ private:
+  std::int64_t begin_ = 1, end_ = 0;  // [begin, end) in Unix seconds; empty at first
+  std::string text_;
+};
 
 // Tests replace the clock (Unix seconds); nullptr restores the system clock.
 void set_clock_for_tests(std::function<std::int64_t()> clock);

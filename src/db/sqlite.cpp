@@ -244,11 +244,21 @@ std::int64_t Statement::exec() {
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
-std::string_view Statement::text_view(int col) const {
-  if (is_null(col)) throw DbError::decode(fmt::format("unexpected null; try decoding as an `Option` (column {})", col));
+std::optional<std::string_view> Statement::opt_text_view(int col) const {
+  // One call for the text; only a null pointer asks whether the value was NULL (else memory ran out).
   const unsigned char* p = sqlite3_column_text(stmt_, col);
-  int n = sqlite3_column_bytes(stmt_, col);
-  return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)};
+  if (!p) {
+    if (is_null(col)) return std::nullopt;
+    if (sqlite3_errcode(conn_->raw()) == SQLITE_NOMEM) conn_->throw_last_error();
+    return std::string_view();
+  }
+  return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+std::string_view Statement::text_view(int col) const {
+  auto text = opt_text_view(col);
+  if (!text) throw DbError::decode(fmt::format("unexpected null; try decoding as an `Option` (column {})", col));
+  return *text;
 }
 
 std::string Statement::text(int col) const { return std::string(text_view(col)); }

@@ -70,6 +70,7 @@ class Statement {
   std::string text(int col) const;  // NULL reads as a decode error
   // The same text without a copy; valid until the next step or reset (for loops over many rows).
   std::string_view text_view(int col) const;
+  std::optional<std::string_view> opt_text_view(int col) const;
   std::optional<std::string> opt_text(int col) const;
   std::int64_t int64(int col) const;
   std::optional<std::int64_t> opt_int64(int col) const;

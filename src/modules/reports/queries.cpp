@@ -3,6 +3,9 @@
 // way they are kept apart for sales and returns (is_return), so every sum adds terms of one sign.
 #include "modules/reports/queries.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,19 +31,32 @@ namespace {
   "r.created_at >= ?1 AND r.created_at < ?2 AND COALESCE(s.status, 'completed') = 'completed'"
 #define VARNO_CASHIER "(?3 IS NULL OR sh.user_id = ?3)"
 
-constexpr const char* kShiftEvents = R"(WITH grouped AS (
-    SELECT s.shift_id AS shift_id, 0 AS is_return, dec_sum(s.total) AS total, COUNT(*) AS events
-    FROM sales s
-    WHERE )" VARNO_PERIOD_SALES R"(
-    GROUP BY s.shift_id
-    UNION ALL
-    SELECT r.shift_id, 1, dec_sum(r.total), COUNT(*)
+// The period's counted sales, one row each: summed here per shift or per day, where a hash of the keys costs
+// less than the sort of a GROUP BY (a quarter of a million sales over a shop's whole life). A long period's
+// sales are read as they were written (see below), a short one's as a stretch of the index on their times.
+#define VARNO_SALES_READ(columns, from) "SELECT " columns " FROM " from " WHERE " VARNO_PERIOD_SALES
+constexpr const char* kPeriodSales = VARNO_SALES_READ("s.id, s.shift_id, s.total", "sales s");
+constexpr const char* kAllPeriodSales = VARNO_SALES_READ("s.id, s.shift_id, s.total", "sales s NOT INDEXED");
+constexpr const char* kPeriodSaleDays = VARNO_SALES_READ("s.created_at, s.shift_id, s.total", "sales s");
+#undef VARNO_SALES_READ
+
+// What a report needs of a shift that sales name: its user (NULL when the user is missing) and what the
+// report shows of it. ?1 is one shift's id; without it, every shift.
+#define VARNO_SHIFT_FACTS                                                                        \
+  "SELECT sh.id, sh.user_id, u.id, u.name, sh.opened_at, sh.closed_at, sh.status FROM shifts sh" \
+  " LEFT JOIN users u ON u.id = sh.user_id"
+constexpr const char* kShiftFacts = VARNO_SHIFT_FACTS " WHERE sh.id = ?1";
+constexpr const char* kAllShiftFacts = VARNO_SHIFT_FACTS;
+#undef VARNO_SHIFT_FACTS
+
+constexpr const char* kShiftReturns = R"(WITH grouped AS (
+    SELECT r.shift_id AS shift_id, dec_sum(r.total) AS total, COUNT(*) AS events
     FROM returns r NOT INDEXED CROSS JOIN sales s ON s.id = r.sale_id
     WHERE )" VARNO_PERIOD_RETURNS R"(
     GROUP BY r.shift_id
 )
 SELECT sh.id AS shift_id, u.id AS cashier_id, u.name AS cashier_name, sh.opened_at, sh.closed_at, sh.status,
-       g.is_return, g.total, g.events
+       g.total, g.events
 FROM grouped g
 JOIN shifts sh ON sh.id = g.shift_id
 JOIN users u ON u.id = sh.user_id
@@ -50,32 +66,25 @@ WHERE )" VARNO_CASHIER;
 // the stored forms keeps the date SQLite reads in it.
 #define VARNO_LOCAL_DATE(t) "substr(COALESCE(local_date(" t ".created_at, ?5), date(" t ".created_at)), 1, ?4)"
 
-// ?4 is the length of the period key: 10 for days, 7 for months. A sale counts when its shift is one of those whose
-// user exists (and is the cashier asked for): the shifts are looked up once, not once a sale, and "+" keeps the
-// sales read as a stretch of their times rather than through their shifts.
-constexpr const char* kPeriodEvents = R"(SELECT )" VARNO_LOCAL_DATE("s") R"( AS period, 0 AS is_return,
-       dec_sum(s.total) AS total
-FROM sales s
-WHERE )" VARNO_PERIOD_SALES R"(
-  AND +s.shift_id IN (SELECT sh.id FROM shifts sh JOIN users u ON u.id = sh.user_id WHERE )" VARNO_CASHIER R"()
-GROUP BY period
-UNION ALL
-SELECT )" VARNO_LOCAL_DATE("r") R"( AS period, 1, dec_sum(r.total)
+// The period's counted returns per key; ?4 is the length of the key: 10 for days, 7 for months.
+constexpr const char* kPeriodReturns = R"(SELECT )" VARNO_LOCAL_DATE("r") R"( AS period, dec_sum(r.total) AS total
 FROM returns r NOT INDEXED CROSS JOIN sales s ON s.id = r.sale_id
 CROSS JOIN shifts sh ON sh.id = r.shift_id
 CROSS JOIN users u ON u.id = sh.user_id
 WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
-GROUP BY period
-ORDER BY period, is_return)";
+GROUP BY period)";
+
+// The key of a stored time that is not in one of the forms the database writes: the date SQLite reads in it.
+constexpr const char* kOddTimeKey = "SELECT substr(date(?1), 1, ?2)";
 
 // The payments and lines of a sale are reached through the index that holds every column the reports read of
 // them by sale (the tables' rows are never read), in one of two orders that give the same rows. For a period of
 // up to half a year, the period's sales (a stretch of the index on their times) sorted by id first, so that the
 // probes go forward through that index: ids follow the order of writing, times need not (a generated or restored
 // file holds them at random), and probes in time order would read a page for nearly every sale. For a longer
-// one, all sales in the order they were written, each to its payments or lines: on a million sales the sorted
-// side wins for a quarter, and reading every sale is as fast or faster from a year on. The order is for speed
-// only; the sums do not depend on it.
+// one, every row of those indexes in sale id order, matched against the period's sales as they were read in the
+// order of writing: from half a year on, most of a shop's rows are the period's, and reading an index straight
+// through costs a fraction of a probe a sale. The order is for speed only; the sums do not depend on it.
 constexpr std::int64_t kLongPeriodDays = 183;
 
 // The period's counted sales, sorted by id (see above).
@@ -83,36 +92,45 @@ constexpr std::int64_t kLongPeriodDays = 183;
   "(SELECT id, shift_id, created_at, status FROM sales WHERE created_at >= ?1" \
   " AND created_at < ?2 AND COALESCE(status, 'completed') = 'completed' ORDER BY id) s"
 
-// The revenue report's payments and lines, with their returns' payments and lines, in one statement: the
-// period's counted sales (and its returns) are found once, kept in id order, and each kept row is read for its
-// payments and for its lines. One row per payment or line; they are summed per method and per product here,
-// where a hash of the keys costs less than the sort a GROUP BY makes (a million lines over a shop's whole
-// life). Around the FROM of the sales' side (see above); a short period's side is ordered again where it is
+// The period's counted returns, for their payments and lines.
+#define VARNO_RETURN_SET                                                                   \
+  "rs AS MATERIALIZED (SELECT r.id AS id FROM returns r NOT INDEXED CROSS JOIN sales s ON" \
+  " s.id = r.sale_id CROSS JOIN shifts sh ON sh.id = r.shift_id WHERE " VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER ")"
+#define VARNO_RETURN_PARTS                                                                               \
+  "SELECT 0 AS kind, rp.payment_method_id AS key, 1 AS is_return, rp.amount AS a, NULL AS b"             \
+  " FROM rs CROSS JOIN return_payments rp ON rp.return_id = rs.id"                                       \
+  " UNION ALL SELECT 1, rl.product_id, 1, rl.quantity, rl.line_total FROM rs CROSS JOIN return_lines rl" \
+  " ON rl.return_id = rs.id"
+
+// A short period's payments and lines, with its returns' payments and lines, in one statement: the period's
+// counted sales (and its returns) are found once, kept in id order, and each kept row is read for its payments
+// and for its lines. One row per payment or line; they are summed per method and per product here, where a
+// hash of the keys costs less than the sort a GROUP BY makes. The sales' side is ordered again where it is
 // kept, which the planner would otherwise not keep.
-constexpr const char* kSalePartsHead = R"(WITH ps AS MATERIALIZED (
+constexpr const char* kShortPeriodParts = R"(WITH ps AS MATERIALIZED (
     SELECT s.id AS id
-    FROM )";
-constexpr const char* kSalePartsMiddle = R"(
+    FROM )" VARNO_SALES_BY_ID R"(
     CROSS JOIN shifts sh ON sh.id = s.shift_id
-    WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER;
-constexpr const char* kSalePartsTail = R"(
-), rs AS MATERIALIZED (
-    SELECT r.id AS id
-    FROM returns r NOT INDEXED CROSS JOIN sales s ON s.id = r.sale_id
-    CROSS JOIN shifts sh ON sh.id = r.shift_id
-    WHERE )" VARNO_PERIOD_RETURNS " AND " VARNO_CASHIER R"(
-)
+    WHERE )" VARNO_PERIOD_SALES " AND " VARNO_CASHIER R"(
+    ORDER BY s.id
+), )" VARNO_RETURN_SET R"(
 SELECT 0 AS kind, sp.payment_method_id AS key, 0 AS is_return, sp.amount AS a, NULL AS b
 FROM ps CROSS JOIN sale_payments sp ON sp.sale_id = ps.id
 UNION ALL
-SELECT 0, rp.payment_method_id, 1, rp.amount, NULL
-FROM rs CROSS JOIN return_payments rp ON rp.return_id = rs.id
-UNION ALL
 SELECT 1, sl.product_id, 0, sl.quantity, sl.line_total
 FROM ps CROSS JOIN sale_lines sl ON sl.sale_id = ps.id
-UNION ALL
-SELECT 1, rl.product_id, 1, rl.quantity, rl.line_total
-FROM rs CROSS JOIN return_lines rl ON rl.return_id = rs.id)";
+UNION ALL )" VARNO_RETURN_PARTS;
+
+// A long period's counted sales are read in the order of writing and their ids kept (SaleIds); their payments
+// and lines are every row of the indexes that hold them by sale, read in sale id order and matched against
+// those ids. Its returns' payments and lines as above.
+constexpr const char* kAllSalePayments =
+    "SELECT sp.sale_id, sp.payment_method_id, sp.amount FROM sale_payments sp ORDER BY sp.sale_id";
+constexpr const char* kAllSaleLines =
+    "SELECT sl.sale_id, sl.product_id, sl.quantity, sl.line_total FROM sale_lines sl ORDER BY sl.sale_id";
+constexpr const char* kReturnParts = "WITH " VARNO_RETURN_SET " " VARNO_RETURN_PARTS;
+#undef VARNO_RETURN_SET
+#undef VARNO_RETURN_PARTS
 
 // The names of the methods and of the products (with their units) whose ids ?1 holds as a JSON array: a
 // method or product that is missing, or a product whose unit is, has no row and its sums count nowhere.
@@ -121,7 +139,7 @@ FROM json_each(?1) k CROSS JOIN payment_methods pm ON pm.id = k.value)";
 constexpr const char* kProductNames = R"(SELECT p.id, p.name, p.barcode, u.name
 FROM json_each(?1) k CROSS JOIN products p ON p.id = k.value CROSS JOIN units u ON u.id = p.unit_id)";
 
-// The period's sold lines per product and its returned lines, around the FROM of the sales' side.
+// A short period's sold lines per product and its returned lines, around the FROM of the sales' side.
 constexpr const char* kProductEventsHead = R"(WITH grouped AS (
     SELECT sl.product_id AS product_id, 0 AS is_return, dec_sum(sl.quantity) AS quantity,
            dec_sum(sl.line_total) AS total
@@ -172,10 +190,16 @@ LIMIT ?7)";
 
 bool is_long(const Period& period) { return period.last - period.first >= kLongPeriodDays; }
 
-db::Statement period_statement(db::Connection& conn, const char* sql, const Period& period, const OptText& cashier_id) {
+// A statement of the period's bounds (?1, ?2) alone, or of those and the cashier (?3).
+db::Statement period_statement(db::Connection& conn, const char* sql, const Period& period) {
   auto bounds = period_bounds(period);
   auto st = conn.prepare(sql);
-  st.bind_all(bounds.first, bounds.end, cashier_id);
+  st.bind_all(bounds.first, bounds.end);
+  return st;
+}
+db::Statement period_statement(db::Connection& conn, const char* sql, const Period& period, const OptText& cashier_id) {
+  auto st = period_statement(conn, sql, period);
+  st.bind(3, cashier_id);
   return st;
 }
 
@@ -200,72 +224,280 @@ PeriodBounds period_bounds(const Period& period) {
   return bounds;
 }
 
-std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const Period& period, const OptText& cashier_id) {
-  auto st = period_statement(conn, kShiftEvents, period, cashier_id);
+namespace {
+
+// A shift that sales or returns name, as the reports see it: it counts when it exists and is the cashier's
+// asked for; its sales count in the shift and day sums only where its user exists too.
+struct ShiftFacts {
+  bool counts = false, has_user = false;
+  std::string cashier_id, cashier_name, opened_at, status;
+  std::optional<std::string> closed_at;
+};
+
+// The shifts met in a period's rows, each read once: one at a time as they come, or all at once where most of
+// a shop's shifts will be met (`all`).
+class Shifts {
+ public:
+  Shifts(db::Connection& conn, const OptText& cashier_id, bool all) : conn_(conn), cashier_id_(cashier_id), all_(all) {
+    if (!all_) return;
+    auto st = conn_.prepare(kAllShiftFacts);
+    while (st.step())
+      if (!st.is_null(0)) known_.emplace(st.text(0), facts_of(st));
+  }
+
+  const ShiftFacts& of(std::string_view id) {
+    if (last_ && id == last_id_) return *last_;
+    last_id_.assign(id);
+    auto it = known_.find(last_id_);
+    if (it == known_.end()) it = known_.emplace(last_id_, all_ ? ShiftFacts{} : look_up(last_id_)).first;
+    last_ = &it->second;
+    return *last_;
+  }
+
+ private:
+  ShiftFacts look_up(const std::string& id) {
+    auto st = conn_.prepare(kShiftFacts);
+    st.bind(1, id);
+    return st.step() ? facts_of(st) : ShiftFacts{};
+  }
+  // Columns: shift id, its user id, the user's id (NULL when missing) and name, opened, closed, status.
+  ShiftFacts facts_of(const db::Statement& st) const {
+    ShiftFacts f;
+    const auto user_id = st.opt_text(1);
+    f.counts = !cashier_id_ || (user_id && *user_id == *cashier_id_);
+    f.has_user = !st.is_null(2);
+    if (f.counts && f.has_user) {
+      f.cashier_id = st.text(2);
+      f.cashier_name = st.text(3);
+      f.opened_at = st.text(4);
+      f.closed_at = st.opt_text(5);
+      f.status = st.text(6);
+    }
+    return f;
+  }
+
+  db::Connection& conn_;
+  const OptText& cashier_id_;
+  const bool all_;
+  std::unordered_map<std::string, ShiftFacts> known_;
+  std::string last_id_;
+  const ShiftFacts* last_ = nullptr;
+};
+
+// The sum of a row's total where it has one (a NULL total adds nothing, as in the statements' sums).
+void add_total(db::DecimalSum& sum, const db::Statement& st, int col) {
+  if (auto total = st.opt_text_view(col)) add_signed(sum, parse_report_decimal(*total));
+}
+
+}  // namespace
+
+void SaleIds::add(std::string_view id) {
+  arena_.append(id);
+  ends_.push_back(arena_.size());
+}
+
+void SaleIds::seal() {
+  sorted_.clear();
+  sorted_.reserve(ends_.size());
+  std::size_t begin = 0;
+  for (std::size_t end : ends_) {
+    sorted_.push_back(std::string_view(arena_).substr(begin, end - begin));
+    begin = end;
+  }
+  if (!std::is_sorted(sorted_.begin(), sorted_.end())) std::sort(sorted_.begin(), sorted_.end());
+}
+
+void SaleIds::restart() { at_ = 0; }
+
+bool SaleIds::has(std::string_view id) {
+  while (at_ < sorted_.size() && sorted_[at_] < id) ++at_;
+  return at_ < sorted_.size() && sorted_[at_] == id;
+}
+
+namespace {
+
+// Reads the period's counted sales whose shift counts, handing each to `take` with its statement (columns: id,
+// shift id, total) and its shift's facts. With `ids`, every sale is read in the order of writing and the ids are
+// kept there, sealed.
+template <class Take>
+void read_period_sales(db::Connection& conn, const Period& period, Shifts& shifts, SaleIds* ids, Take&& take) {
+  {
+    auto st = period_statement(conn, ids ? kAllPeriodSales : kPeriodSales, period);
+    while (st.step()) {
+      const auto shift_id = st.opt_text_view(1);
+      if (!shift_id) continue;
+      const ShiftFacts& shift = shifts.of(*shift_id);
+      if (!shift.counts) continue;
+      if (ids)
+        if (auto id = st.opt_text_view(0)) ids->add(*id);
+      take(st, *shift_id, shift);
+    }
+  }
+  if (ids) ids->seal();
+}
+
+}  // namespace
+
+std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const Period& period, const OptText& cashier_id,
+                                         SaleIds* ids) {
+  struct Sum {
+    const ShiftFacts* shift;
+    db::DecimalSum total;
+    std::int64_t count = 0;
+  };
+  std::unordered_map<std::string, Sum> sums;
+  std::string last_shift;
+  Sum* last = nullptr;
+  // The ids are asked for the period itself, not for the one it is compared with, and kept only where
+  // sale_parts_events reads whole indexes.
+  const bool whole = ids && is_long(period);
+  Shifts shifts(conn, cashier_id, whole);
+  read_period_sales(conn, period, shifts, whole ? ids : nullptr,
+                    [&](const db::Statement& st, std::string_view shift_id, const ShiftFacts& shift) {
+                      if (!shift.has_user) return;
+                      if (!last || shift_id != last_shift) {
+                        last_shift.assign(shift_id);
+                        last = &sums.try_emplace(last_shift, Sum{&shift, {}, 0}).first->second;
+                      }
+                      add_total(last->total, st, 2);
+                      ++last->count;
+                    });
   std::vector<ShiftEventsRow> rows;
+  rows.reserve(sums.size());
+  for (auto& [id, sum] : sums) {
+    const ShiftFacts& f = *sum.shift;
+    rows.push_back({id, f.cashier_id, f.cashier_name, f.opened_at, f.closed_at, f.status, false,
+                    sum.total.result().to_string(), sum.count});
+  }
+  auto st = period_statement(conn, kShiftReturns, period, cashier_id);
   while (st.step())
-    rows.push_back({st.text(0), st.text(1), st.text(2), st.text(3), st.opt_text(4), st.text(5), st.flag(6), st.text(7),
-                    st.int64(8)});
+    rows.push_back(
+        {st.text(0), st.text(1), st.text(2), st.text(3), st.opt_text(4), st.text(5), true, st.text(6), st.int64(7)});
   return rows;
 }
 
 std::vector<PeriodEventsRow> period_events(db::Connection& conn, const Period& period, bool month,
                                            const OptText& cashier_id) {
-  auto st = period_statement(conn, kPeriodEvents, period, cashier_id);
-  st.bind(4, month ? 7 : 10);
-  db::bind_zone(st, 5, *period.zone);
+  const std::size_t key_length = month ? 7 : 10;
+  std::map<std::string, db::DecimalSum> sums;
+  {
+    Shifts shifts(conn, cashier_id, is_long(period));
+    timeutil::LocalDates dates;
+    auto st = period_statement(conn, kPeriodSaleDays, period);
+    std::string last_key;
+    db::DecimalSum* last = nullptr;
+    while (st.step()) {
+      const auto shift_id = st.opt_text_view(1);
+      if (!shift_id) continue;
+      const ShiftFacts& shift = shifts.of(*shift_id);
+      if (!shift.counts || !shift.has_user) continue;
+      const std::string_view at_text = st.text_view(0);
+      std::string_view key;
+      std::string odd_key;
+      if (auto at = timeutil::unix_from_utc_text(at_text)) {
+        key = std::string_view(dates.of(*period.zone, *at)).substr(0, key_length);
+      } else {
+        auto k = conn.prepare(kOddTimeKey);
+        k.bind_all(at_text, static_cast<std::int64_t>(key_length));
+        k.step();
+        odd_key = k.text(0);
+        key = odd_key;
+      }
+      if (!last || key != last_key) {
+        last_key.assign(key);
+        last = &sums[last_key];
+      }
+      add_total(*last, st, 2);
+    }
+  }
   std::vector<PeriodEventsRow> rows;
-  while (st.step()) rows.push_back({st.text(0), st.flag(1), st.text(2)});
+  rows.reserve(sums.size());
+  for (const auto& [key, sum] : sums) rows.push_back({key, false, sum.result().to_string()});
+  auto st = period_statement(conn, kPeriodReturns, period, cashier_id);
+  st.bind(4, static_cast<std::int64_t>(key_length));
+  db::bind_zone(st, 5, *period.zone);
+  while (st.step()) rows.push_back({st.text(0), true, st.text(1)});
   return rows;
 }
 
-SalePartsRows sale_parts_events(db::Connection& conn, const Period& period, const OptText& cashier_id) {
-  // Up to half a year from the period's sales sorted by id; longer, from all sales in their written order.
-  static const std::string short_sql =
-      std::string(kSalePartsHead) + VARNO_SALES_BY_ID + kSalePartsMiddle + "\n    ORDER BY s.id" + kSalePartsTail;
-  static const std::string long_sql =
-      std::string(kSalePartsHead) + "sales s NOT INDEXED" + kSalePartsMiddle + kSalePartsTail;
+namespace {
+
+// The payments (with `methods`) and lines of the period's counted sales and returns, summed per method and
+// product, with their names.
+SalePartsRows sale_parts(db::Connection& conn, const Period& period, const OptText& cashier_id, SaleIds& ids,
+                         bool methods) {
   // The sums of one key on one side: a method's amounts (a), a product's quantities (a) and totals (b).
   struct Sums {
     db::DecimalSum a, b;
   };
-  // By kind (0 methods, 1 products) and side (0 sales, 1 returns), then by key.
-  std::unordered_map<std::string, Sums> groups[2][2];
-  {
-    auto st = period_statement(conn, (is_long(period) ? long_sql : short_sql).c_str(), period, cashier_id);
+  // One kind's sums on one side, by key. A sale's rows come together, and most sales have one method: the last
+  // key is looked for first.
+  struct Group {
+    std::unordered_map<std::string, Sums> sums;
     std::string last_key;
     Sums* last = nullptr;
-    int last_group = -1;
+    Sums& at(std::string_view key) {
+      if (!last || key != last_key) {
+        last_key.assign(key);
+        last = &sums[last_key];
+      }
+      return *last;
+    }
+  };
+  // By kind (0 methods, 1 products) and side (0 sales, 1 returns).
+  Group groups[2][2];
+  // A product's quantity and total from columns `col` and `col` + 1.
+  auto add_line = [](Sums& sums, const db::Statement& st, int col) {
+    add_signed(sums.a, parse_report_decimal(st.text_view(col)));
+    add_signed(sums.b, parse_report_decimal(st.text_view(col + 1)));
+  };
+  // Rows of kind, key, is_return, a, b.
+  auto add_parts = [&](db::Statement& st) {
     while (st.step()) {
       const int kind = st.int64(0) == 0 ? 0 : 1;
-      const int side = st.flag(2) ? 1 : 0;
-      const std::string_view key = st.text_view(1);
-      // A sale's rows come together, and most sales have one method: the last key is looked for first.
-      if (!last || last_group != kind * 2 + side || key != last_key) {
-        last_key.assign(key);
-        last = &groups[kind][side][last_key];
-        last_group = kind * 2 + side;
-      }
-      add_signed(last->a, parse_report_decimal(st.text_view(3)));
-      if (kind == 1) add_signed(last->b, parse_report_decimal(st.text_view(4)));
+      Sums& sums = groups[kind][st.flag(2) ? 1 : 0].at(st.text_view(1));
+      if (kind == 0)
+        add_signed(sums.a, parse_report_decimal(st.text_view(3)));
+      else
+        add_line(sums, st, 3);
     }
+  };
+  if (is_long(period)) {
+    if (methods) {
+      auto st = conn.prepare(kAllSalePayments);
+      ids.restart();
+      while (st.step())
+        if (auto id = st.opt_text_view(0); id && ids.has(*id))
+          add_signed(groups[0][0].at(st.text_view(1)).a, parse_report_decimal(st.text_view(2)));
+    }
+    {
+      auto st = conn.prepare(kAllSaleLines);
+      ids.restart();
+      while (st.step())
+        if (auto id = st.opt_text_view(0); id && ids.has(*id)) add_line(groups[1][0].at(st.text_view(1)), st, 2);
+    }
+    auto st = period_statement(conn, kReturnParts, period, cashier_id);
+    add_parts(st);
+  } else {
+    auto st = period_statement(conn, kShortPeriodParts, period, cashier_id);
+    add_parts(st);
   }
   // The names of the keys summed, each kind in one statement.
   auto keys_json = [&](int kind) {
     nlohmann::json keys = nlohmann::json::array();
-    for (const auto& [key, sums] : groups[kind][0]) keys.push_back(key);
-    for (const auto& [key, sums] : groups[kind][1])
-      if (!groups[kind][0].count(key)) keys.push_back(key);
+    for (const auto& [key, sums] : groups[kind][0].sums) keys.push_back(key);
+    for (const auto& [key, sums] : groups[kind][1].sums)
+      if (!groups[kind][0].sums.count(key)) keys.push_back(key);
     return keys.dump();
   };
   SalePartsRows rows;
-  {
+  if (methods) {
     auto st = conn.prepare(kMethodNames);
     st.bind(1, keys_json(0));
     while (st.step()) {
       const std::string id = st.text(0), name = st.text(1);
       for (int side = 0; side < 2; ++side)
-        if (auto it = groups[0][side].find(id); it != groups[0][side].end())
+        if (auto it = groups[0][side].sums.find(id); it != groups[0][side].sums.end())
           rows.methods.push_back({id, name, side == 1, it->second.a.result().to_string()});
     }
   }
@@ -275,7 +507,7 @@ SalePartsRows sale_parts_events(db::Connection& conn, const Period& period, cons
     while (st.step()) {
       const std::string id = st.text(0);
       for (int side = 0; side < 2; ++side)
-        if (auto it = groups[1][side].find(id); it != groups[1][side].end())
+        if (auto it = groups[1][side].sums.find(id); it != groups[1][side].sums.end())
           rows.products.push_back({id, st.text(1), st.opt_text(2), st.text(3), side == 1,
                                    it->second.a.result().to_string(), it->second.b.result().to_string()});
     }
@@ -283,15 +515,24 @@ SalePartsRows sale_parts_events(db::Connection& conn, const Period& period, cons
   return rows;
 }
 
+}  // namespace
+
+SalePartsRows sale_parts_events(db::Connection& conn, const Period& period, const OptText& cashier_id, SaleIds& ids) {
+  return sale_parts(conn, period, cashier_id, ids, true);
+}
+
 std::vector<ProductEventsRow> product_events(db::Connection& conn, const Period& period, const OptText& cashier_id) {
-  // Up to half a year from the period's sales sorted by id; longer, from all sales in their written order.
-  static const std::string short_sql = std::string(kProductEventsHead) +
-                                       VARNO_SALES_BY_ID " CROSS JOIN sale_lines sl ON sl.sale_id = s.id" +
-                                       kProductEventsTail;
-  static const std::string long_sql = std::string(kProductEventsHead) +
-                                      "sales s NOT INDEXED CROSS JOIN sale_lines sl ON sl.sale_id = s.id" +
-                                      kProductEventsTail;
-  auto st = period_statement(conn, (is_long(period) ? long_sql : short_sql).c_str(), period, cashier_id);
+  // A long period's lines as the revenue report reads them (the whole index matched against its sales).
+  if (is_long(period)) {
+    SaleIds ids;
+    Shifts shifts(conn, cashier_id, true);
+    read_period_sales(conn, period, shifts, &ids, [](const db::Statement&, std::string_view, const ShiftFacts&) {});
+    return sale_parts(conn, period, cashier_id, ids, false).products;
+  }
+  static const std::string sql = std::string(kProductEventsHead) +
+                                 VARNO_SALES_BY_ID " CROSS JOIN sale_lines sl ON sl.sale_id = s.id" +
+                                 kProductEventsTail;
+  auto st = period_statement(conn, sql.c_str(), period, cashier_id);
   std::vector<ProductEventsRow> rows;
   while (st.step())
     rows.push_back({st.text(0), st.text(1), st.opt_text(2), st.text(3), st.flag(4), st.text(5), st.text(6)});

@@ -1,5 +1,5 @@
-// The report statements. Sums are formed inside SQLite by the exact decimal functions (db/decimal_functions.h),
-// per group, so a statement answers one row per shift, method, product or period key, never one per stored row.
+// The report statements. Sums are formed by the exact decimal functions (db/decimal_functions.h), inside SQLite
+// per group or here per key, so a function answers one row per shift, method, product or period key.
 // A period binds the half-open range of stored times of its local days (period_bounds): every writer stores
 // "YYYY-MM-DDTHH:MM:SSZ", so that range holds exactly the rows stored from the first day's local midnight
 // until the local midnight after the last day, and the index on the times serves it.
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/pool.h"
@@ -74,7 +75,29 @@ struct HistoryRow {
   std::string shift_status;
 };
 
-std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const Period& period, const OptText& cashier_id);
+// The ids of a period's counted sales, for matching them against the rows of an index in sale id order.
+class SaleIds {
+ public:
+  void add(std::string_view id);
+  // Ends the adding: puts the ids in byte order (they mostly come so, in the order of writing).
+  void seal();
+  // Whether `id` is one of them. Ask in byte order, as an index on the sale id gives its rows (an id as often
+  // as it comes), from the smallest again after restart().
+  bool has(std::string_view id);
+  void restart();
+
+ private:
+  std::string arena_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::string_view> sorted_;
+  std::size_t at_ = 0;
+};
+
+// The period's counted sales and returns summed per shift. With `ids`, and a period long enough for
+// sale_parts_events to match them against whole indexes, also the ids of the counted sales whose shift counts
+// (its user need not exist), sealed.
+std::vector<ShiftEventsRow> shift_events(db::Connection& conn, const Period& period, const OptText& cashier_id,
+                                         SaleIds* ids = nullptr);
 // `month` keys by "YYYY-MM", else by "YYYY-MM-DD"; rows come in ascending key order.
 std::vector<PeriodEventsRow> period_events(db::Connection& conn, const Period& period, bool month,
                                            const OptText& cashier_id);
@@ -83,7 +106,8 @@ struct SalePartsRows {
   std::vector<MethodEventsRow> methods;
   std::vector<ProductEventsRow> products;
 };
-SalePartsRows sale_parts_events(db::Connection& conn, const Period& period, const OptText& cashier_id);
+// `ids` are those shift_events gave for the same period and cashier.
+SalePartsRows sale_parts_events(db::Connection& conn, const Period& period, const OptText& cashier_id, SaleIds& ids);
 std::vector<ProductEventsRow> product_events(db::Connection& conn, const Period& period, const OptText& cashier_id);
 // Rows in ascending product id order.
 std::vector<ProductStockRow> product_stock(db::Pool& pool);

@@ -98,7 +98,8 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
   RevenueTotals period;
   std::map<std::string, NamedSum> by_cashier;
   std::map<std::string, ShiftSum> by_shift;
-  for (auto& row : read_report_rows([&] { return queries::shift_events(*conn, period_days, cashier_id); })) {
+  queries::SaleIds sale_ids;
+  for (auto& row : read_report_rows([&] { return queries::shift_events(*conn, period_days, cashier_id, &sale_ids); })) {
     Decimal amount = parse_report_decimal(row.total);
     add_revenue_event(period, amount, row.is_return, row.count);
     auto c = by_cashier.find(row.cashier_id);
@@ -125,7 +126,7 @@ Json build_revenue_report(db::Pool& pool, const std::string& from, const std::st
   }
 
   // The payments and the products of the period come from one statement; the products are folded below.
-  auto parts = read_report_rows([&] { return queries::sale_parts_events(*conn, period_days, cashier_id); });
+  auto parts = read_report_rows([&] { return queries::sale_parts_events(*conn, period_days, cashier_id, sale_ids); });
   std::map<std::string, NamedSum> by_method;
   for (auto& row : parts.methods) {
     Decimal amount = parse_report_decimal(row.amount);
