@@ -97,6 +97,38 @@ TEST_F(ReportsTest, EveryReportAnswersAsTheRowByRowFoldDid) {
                                      {{"A", "B", ""}, {"pm_card", "pm_cash"}, "49.5", "100.50"});
 }
 
+// Rows a file with its foreign keys once off can hold: a sale in a shift whose user is gone (its payments and
+// lines still count, its total does not), a sale in no shift, a time in a form the program never writes.
+TEST_F(ReportsTest, RowsWithoutTheirShiftOrUserOrWithAnOddTimeAnswerAsTheFoldDid) {
+  sql(R"(
+    PRAGMA foreign_keys = OFF;
+    INSERT INTO shifts (id, user_id, opened_at, closed_at, status) VALUES
+      ('sG', 'gone', '2024-03-01T07:00:00Z', '2024-03-01T18:00:00Z', 'closed');
+    INSERT INTO sales (id, shift_id, total, created_at, status) VALUES
+      ('x6', 'sG', '7.00', '2024-03-01T11:00:00Z', 'completed'),
+      ('x7', 'nowhere', '8.00', '2024-03-01T11:30:00Z', 'completed'),
+      ('x8', 'sA', '9.00', '2024-03-01T13:00', 'completed');
+    INSERT INTO sale_lines (id, sale_id, product_id, quantity, price_per_unit, line_total) VALUES
+      ('l6', 'x6', 'p1', '7', '1', '7.00'), ('l7', 'x7', 'p2', '1', '8', '8.00'), ('l8', 'x8', 'p3', '0.45', '20', '9.00');
+    INSERT INTO sale_payments (id, sale_id, payment_method_id, amount, amount_tendered) VALUES
+      ('y6', 'x6', 'pm_card', '7.00', ''), ('y7', 'x7', 'pm_card', '8.00', ''), ('y8', 'x8', 'pm_cash', '9.00', '');
+    INSERT INTO returns (id, sale_id, shift_id, total, created_at) VALUES
+      ('r6', 'x6', 'sG', '7.00', '2024-03-01T12:00:00Z');
+    INSERT INTO return_lines (id, return_id, sale_line_id, product_id, quantity, price_per_unit, line_total) VALUES
+      ('rl6', 'r6', 'l6', 'p1', '7', '1', '7.00');
+    INSERT INTO return_payments (id, return_id, payment_method_id, amount) VALUES ('rp6', 'r6', 'pm_card', '7.00');
+    PRAGMA foreign_keys = ON;
+  )");
+  reports::test::expect_same_answers(*dispatcher_, *state_->pool,
+                                     {{"day", "2024-03-01", "2024-03-01"},
+                                      {"year", "2024-01-01", "2024-12-31"},
+                                      {"every date", "0000-01-01", "9999-12-31"}},
+                                     {{"A", "gone"}, {"pm_card"}, "8", "9.00"});
+  auto chart = call("get_revenue_chart", {{"from", "2024-03-01"}, {"to", "2024-03-01"}, {"groupBy", "day"}});
+  ASSERT_TRUE(chart.ok) << chart.value.dump();
+  EXPECT_EQ(chart.value.dump(), R"([{"period":"2024-03-01","revenue":"169.00"}])");
+}
+
 TEST_F(ReportsTest, CashierFilterCountsTheReturnsHeTookAndHasNoComparison) {
   auto a = call("get_revenue_report", {{"from", "2024-03-01"}, {"to", "2024-03-02"}, {"cashierId", "B"}});
   ASSERT_TRUE(a.ok) << a.value.dump();
