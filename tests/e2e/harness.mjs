@@ -1,9 +1,19 @@
 // Starts the real varno program under WebKitWebDriver with a data folder of its own and answers a
 // selenium session on its window. Each test gets a fresh folder; a restart reuses it.
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdtempSync, rmSync, mkdirSync, createWriteStream, readFileSync, readdirSync, writeFileSync } from 'node:fs'
+import {
+  mkdtempSync,
+  rmSync,
+  mkdirSync,
+  createWriteStream,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  realpathSync,
+  writeFileSync,
+} from 'node:fs'
 import { tmpdir } from 'node:os'
-import { join } from 'node:path'
+import { basename, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import assert from 'node:assert/strict'
 import net from 'node:net'
@@ -79,38 +89,139 @@ export function startupDone(driver) {
     else window.varno.framework('startup.status').then((s) => done(s.done), () => done(true))`)
 }
 
+// Every process of one program run carries this mark in its environment: the driver, the program it
+// launches and the web engine's processes the program starts, which outlive the program for a moment and
+// are then no longer anyone's children that could be waited for.
+const RUN_MARK = 'VARNO_E2E_RUN'
+let runCount = 0
+// The run behind each driver that startProgram answers, for waitForEnd.
+const runs = new WeakMap()
+
+// The processes alive now whose environment holds the run's mark: [{ pid, exe, name, state }] (an ended
+// one, a zombie, holds no environment any more).
+function runProcesses(mark) {
+  const wanted = `${RUN_MARK}=${mark}`
+  const found = []
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      if (!readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0').includes(wanted)) continue
+      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1')
+      const state = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[0]
+      if (state === 'Z' || state === 'X') continue
+      const exe = readlinkSync(`/proc/${entry}/exe`)
+      found.push({ pid: Number(entry), exe, name: basename(exe), state })
+    } catch {
+      // Ended while it was read.
+    }
+  }
+  return found
+}
+
+// The last lines of a run's log, for an error that has to say what the program was doing.
+function logTail(path, lines = 40) {
+  try {
+    return readFileSync(path, 'utf8').trimEnd().split('\n').slice(-lines).join('\n')
+  } catch {
+    return '(no log)'
+  }
+}
+
 // Starts WebKitWebDriver and through it the program (with `env` added to its environment; `program`, a
 // benchmark's other build, in place of VARNO_BIN), and waits for its start-up to end (unless told not
 // to), so that every command a suite sends finds the state registered; answers { driver, driverPid, log(), stop() }.
+// A start that fails ends whatever it had started and says what the program logged.
 export async function startProgram(folder, { env = {}, waitForStart = true, program = binary } = {}) {
   const port = await freePort()
   const logPath = join(folder.root, `driver-${port}.log`)
   const log = createWriteStream(logPath)
-  const child = spawn(driverBinary, [`--port=${port}`], { env: programEnv(folder, env), stdio: ['ignore', 'pipe', 'pipe'] })
+  const mark = `${process.pid}-${++runCount}`
+  const child = spawn(driverBinary, [`--port=${port}`], {
+    env: programEnv(folder, { ...env, [RUN_MARK]: mark }),
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
   child.stdout.pipe(log)
   child.stderr.pipe(log)
-  await waitForPort(port, Date.now() + 15000)
-  const caps = new Capabilities({
-    'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
-  })
-  const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`))
-  const driver = await WebDriver.createSession(executor, caps)
-  await driver.manage().setTimeouts({ script: 10000 })
-  if (waitForStart) await poll(() => startupDone(driver).catch(() => false), 60000, 'the end of the start-up')
-  return {
-    driver,
-    driverPid: child.pid,
-    log: () => readFileSync(logPath, 'utf8'),
-    async stop() {
+  const programExe = realpathSync(program)
+  let programSeen = false
+  const programRunning = () => {
+    const running = runProcesses(mark).some((p) => p.exe === programExe)
+    programSeen ||= running
+    return running
+  }
+  // The driver waits for a program that has ended for as long as it is asked to: a program that has come
+  // and gone fails the wait at once.
+  const programAlive = (what) => {
+    if (!programRunning() && programSeen) throw new Error(`the program ended before ${what}`)
+  }
+  let driver = null
+  let sessionUp = false
+
+  // Ends the session (the driver kills a program still running then) and the driver, and waits until
+  // every process of the run has ended: the next start in the same data folder meets no program, web
+  // engine or database of this one still closing. A program that a restart re-executed is no longer the
+  // driver's, and is asked to end once the driver has gone.
+  async function stop() {
+    if (sessionUp) {
       try {
         await driver.quit()
       } catch {
         // The program may have ended already; the driver goes regardless.
       }
-      child.kill('SIGTERM')
-      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)))
+    }
+    child.kill('SIGTERM')
+    const left = (pick = () => true) => runProcesses(mark).filter(pick)
+    const signal = (processes, name) => {
+      for (const p of processes) {
+        try {
+          process.kill(p.pid, name)
+        } catch {
+          // Ended meanwhile.
+        }
+      }
+    }
+    try {
+      await poll(() => left((p) => p.pid === child.pid).length === 0, 30000, 'the end of the driver')
+      signal(left((p) => p.exe === programExe), 'SIGTERM')
+      await poll(() => left().length === 0, 30000, 'the end of the run')
+    } catch (error) {
+      const named = left().map((p) => `${p.pid} ${p.name} (state ${p.state})`).join(', ')
+      signal(left(), 'SIGKILL')
+      throw new Error(`${error.message}; still running then, and killed: ${named}`)
+    } finally {
       log.end()
-    },
+    }
+  }
+
+  try {
+    await waitForPort(port, Date.now() + 15000)
+    const caps = new Capabilities({
+      'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
+    })
+    const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`))
+    driver = WebDriver.createSession(executor, caps)
+    const session = driver.getSession().then(() => (sessionUp = true))
+    session.catch(() => {})
+    await poll(() => sessionUp || programAlive('the driver had its session'), 60000, "the driver's session")
+    await driver.manage().setTimeouts({ script: 10000 })
+    if (waitForStart) {
+      await poll(
+        () => programAlive('the end of its start-up') || startupDone(driver).catch(() => false),
+        60000,
+        'the end of the start-up',
+      )
+    }
+  } catch (error) {
+    await stop().catch((e) => (error.message += `; ${e.message}`))
+    error.message += `\nthe program's log (${logPath}) ends with:\n${logTail(logPath)}`
+    throw error
+  }
+  runs.set(driver, { programRunning })
+  return {
+    driver,
+    driverPid: child.pid,
+    log: () => readFileSync(logPath, 'utf8'),
+    stop,
   }
 }
 
@@ -160,16 +271,22 @@ export async function askWindow(driver, operation) {
   }
 }
 
-// True once the program's window is gone (every command to it fails).
+// True once the program has ended: its window gone (every command to it fails) and its process exited,
+// so that what follows (the driver's end, a start in the same data folder) finds it ended by itself.
 export async function waitForEnd(driver, ms) {
   const deadline = Date.now() + ms
+  const run = runs.get(driver)
+  let windowGone = false
   while (Date.now() < deadline) {
-    try {
-      await driver.getTitle()
-    } catch {
-      return true
+    if (!windowGone) {
+      try {
+        await driver.getTitle()
+      } catch {
+        windowGone = true
+      }
     }
-    await new Promise((r) => setTimeout(r, 200))
+    if (windowGone && !run?.programRunning()) return true
+    await new Promise((r) => setTimeout(r, windowGone ? 50 : 200))
   }
   return false
 }
