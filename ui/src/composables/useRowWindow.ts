@@ -33,7 +33,9 @@ export function useRowWindow<T>(rows: () => readonly T[], options: RowWindowOpti
 
   function measure(): void {
     const body = options.body.value
-    if (!scroller || !body) return
+    // A body that is not drawn (its table hidden while a load runs) has no place to measure: the window
+    // stays where it was, so the rows drawn when the table shows again are those that were in view.
+    if (!scroller || !body || body.getClientRects().length === 0) return
     // How far the first row has gone above the top of the scroller's view.
     offset.value = scroller.getBoundingClientRect().top + scroller.clientTop - body.getBoundingClientRect().top
     viewHeight.value = scroller.clientHeight

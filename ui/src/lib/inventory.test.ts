@@ -167,6 +167,11 @@ describe('the rows a long table draws', () => {
     ['near the end', 399800, 400, 10000, 9985, 10000],
     ['empty list', 0, 400, 0, 0, 0],
     ['fewer rows than fit', 0, 400, 3, 0, 3],
+    // A list lower down in the view fills only the part of it under its top; one below the view draws
+    // its overscan and one more row, ready for the scroll that brings it in.
+    ['starting halfway down the view', -200, 400, 10000, 0, 16],
+    ['starting just below the view', -400, 400, 10000, 0, 11],
+    ['far below the view', -90000, 400, 10000, 0, 11],
   ]
   it.each(cases)('%s', (_name, top, height, total, start, end) => {
     const w = rowWindow(top, height, 40, total, 10)

@@ -8,7 +8,8 @@ export interface RowWindow {
 }
 
 // `scrollTop` is how far the list's first row has gone above the top of the view (negative while the
-// list starts lower down in it).
+// list starts lower down in it, or below it: then only the part of the view under the list's top holds
+// rows, and a list below the view draws no more than its overscan).
 export function rowWindow(
   scrollTop: number,
   viewHeight: number,
@@ -18,7 +19,7 @@ export function rowWindow(
 ): RowWindow {
   if (total <= 0 || rowHeight <= 0) return { start: 0, end: 0, padTop: 0, padBottom: 0 }
   const first = Math.floor(Math.max(0, scrollTop) / rowHeight)
-  const visible = Math.ceil(Math.max(0, viewHeight) / rowHeight) + 1
+  const visible = Math.ceil(Math.max(0, viewHeight + Math.min(0, scrollTop)) / rowHeight) + 1
   const start = Math.min(total, Math.max(0, first - overscan))
   const end = Math.min(total, first + visible + overscan)
   return { start, end, padTop: start * rowHeight, padBottom: (total - end) * rowHeight }

@@ -51,7 +51,8 @@ const pads = (page: ReturnType<typeof mountPage>) =>
 describe('a long reports table', () => {
   it.each([
     // name, where the body stands, the first and last row drawn, the pads above and below
-    ['the list starts lower down the page', 300, 0, 25, [`${(TOTAL - 26) * ROW}px`]],
+    // Only the lower 300 px of the view hold rows: 8 of them, one more and the overscan.
+    ['the list starts lower down the page', 300, 0, 18, [`${(TOTAL - 19) * ROW}px`]],
     ['scrolled 2000 px into the list', -2000, 40, 75, [`${40 * ROW}px`, `${(TOTAL - 76) * ROW}px`]],
     ['scrolled to its end', -(TOTAL * ROW - VIEW), 475, 499, [`${475 * ROW}px`]],
   ])('%s: draws the rows in view with their places in the list', async (_name, top, first, last, padHeights) => {
@@ -65,6 +66,16 @@ describe('a long reports table', () => {
     expect(ids).toHaveLength(last - first + 1)
     expect(page.find('tr[data-row] td').text()).toBe(String(first + 1))
     expect(pads(page)).toEqual(padHeights)
+    page.unmount()
+  })
+
+  it('hidden while a load runs, keeps the rows it drew for when it shows again', async () => {
+    const page = mountPage()
+    await scrollTo(page, -2000)
+    // A body that is not drawn has no boxes, and its place reads as the page's top.
+    vi.spyOn(Element.prototype, 'getClientRects').mockImplementation(() => [] as unknown as DOMRectList)
+    await scrollTo(page, 0)
+    expect(drawn(page)[0]).toBe('r40')
     page.unmount()
   })
 
