@@ -104,7 +104,12 @@ export function normalizeDecimal(value: DecimalInput): string {
 }
 
 export function compareDecimal(a: DecimalInput, b: DecimalInput): -1 | 0 | 1 {
-  const [x, y] = aligned(parseDecimal(a), parseDecimal(b))
+  return compareDecimalValues(parseDecimal(a), parseDecimal(b))
+}
+
+// The same order over values already read, for a sort that reads each text once.
+export function compareDecimalValues(a: DecimalValue, b: DecimalValue): -1 | 0 | 1 {
+  const [x, y] = aligned(a, b)
   return x < y ? -1 : x > y ? 1 : 0
 }
 

@@ -2,7 +2,15 @@
 // report's figures and its filtered rows, and the sales history's amount bounds and count. Lists are cut
 // to 500 rows for the screen; figures over a list are always taken over all of its rows.
 import type { ProductSalesRow, StockReportRow, StockStatus } from '../api/types'
-import { compareDecimal, normalizeDecimal, sumMoney, type DecimalInput } from './money'
+import {
+  compareDecimal,
+  compareDecimalValues,
+  normalizeDecimal,
+  parseDecimal,
+  sumMoney,
+  type DecimalInput,
+  type DecimalValue,
+} from './money'
 import { readTypedDecimal } from './quantity'
 
 export const SHOWN_ROWS = 500
@@ -19,9 +27,20 @@ function compareOrEqual(a: DecimalInput, b: DecimalInput): number {
   }
 }
 
-// Highest revenue first; equal revenues keep the order they came in (the sort is stable).
+// Highest revenue first; equal revenues keep the order they came in (the sort is stable). Each revenue
+// is read once; one that does not read as a number is equal to every other.
 export function topProducts(products: readonly ProductSalesRow[]): ProductSalesRow[] {
-  return [...products].sort((a, b) => compareOrEqual(b.totalRevenue, a.totalRevenue)).slice(0, SHOWN_ROWS)
+  const keyed = products.map((row) => ({ row, revenue: decimalOrNull(row.totalRevenue) }))
+  keyed.sort((a, b) => (a.revenue && b.revenue ? compareDecimalValues(b.revenue, a.revenue) : 0))
+  return keyed.slice(0, SHOWN_ROWS).map(({ row }) => row)
+}
+
+function decimalOrNull(value: string): DecimalValue | null {
+  try {
+    return parseDecimal(value)
+  } catch {
+    return null
+  }
 }
 
 export type StockFilter = 'all' | StockStatus

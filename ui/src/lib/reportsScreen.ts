@@ -97,9 +97,11 @@ export class ReportsScreen {
   users: User[] = []
   cashierId = ''
   grouping: RevenueGrouping = 'day'
-  report: RevenueReport | null = null
-  productRows: ProductSalesRow[] = []
-  chartPoints: RevenueChartPoint[] = []
+  // An answer is replaced whole by the next, never changed: each is frozen, which also keeps the view's
+  // reactive proxy out of its thousands of rows.
+  report: Readonly<RevenueReport> | null = null
+  productRows: readonly ProductSalesRow[] = []
+  chartPoints: readonly RevenueChartPoint[] = []
   // The period of the report and of the chart shown; null before the first answer.
   reportPeriod: ReportPeriod | null = null
   chartPeriod: ReportPeriod | null = null
@@ -245,8 +247,8 @@ export class ReportsScreen {
       }
       const report = await this.deps.commands.getRevenue(from, to, cashierId)
       if (this.latest.report.isLatest(ticket)) {
-        this.report = report
-        this.productRows = topProducts(report.products)
+        this.report = Object.freeze(report)
+        this.productRows = Object.freeze(topProducts(report.products))
         this.reportPeriod = period
       }
     } catch (failure) {
@@ -265,7 +267,7 @@ export class ReportsScreen {
     try {
       const points = await this.deps.commands.getRevenueChart(...args)
       if (this.latest.chart.isLatest(ticket)) {
-        this.chartPoints = points
+        this.chartPoints = Object.freeze(points)
         this.chartPeriod = period
       }
     } catch (failure) {
