@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <limits>
 
 namespace varno {
@@ -285,6 +286,18 @@ std::optional<Decimal> Decimal::checked_add(const Decimal& other) const {
   if (is_zero()) return other;
   if (other.is_zero()) return *this;
   const int scale = std::max(scale_, other.scale_);
+  // Most sums (a report's, a sale's) have terms of nearly one scale: brought to it in 128 bits, where
+  // 2^96 * 10^9 * 2 still fits, the exact sum needs no rounding when it fits in 96 bits. Else the wide path.
+  if (const int diff = std::abs(static_cast<int>(scale_) - static_cast<int>(other.scale_)); diff <= 9) {
+    static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
+    u128 a = magnitude(), b = other.magnitude();
+    (scale_ < other.scale_ ? a : b) *= kPow10[diff];
+    const bool same_sign = negative_ == other.negative_;
+    const u128 m = same_sign ? a + b : (a >= b ? a - b : b - a);
+    if (m <= kMax96)
+      return Decimal(m, same_sign || a >= b ? negative_ : other.negative_, static_cast<std::uint32_t>(scale));
+  }
   U192 a = times_pow10(magnitude(), scale - scale_);
   U192 b = times_pow10(other.magnitude(), scale - other.scale_);
   bool negative = negative_;
