@@ -12,7 +12,7 @@ import { randomBytes } from 'node:crypto'
 import { readdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { By } from 'selenium-webdriver'
-import { answerChooser, childrenOf, closeChoosers, endAll, programPid, running } from './chooser.mjs'
+import { answerChooser, closeChoosers, programPid, running } from './chooser.mjs'
 import { APP, makeDataFolder, pageCall, poll, reloadPage, screenshot, startProgram } from './harness.mjs'
 
 const ROUNDS = Number(process.env.VARNO_STRESS_ROUNDS ?? 50)
@@ -112,9 +112,7 @@ describe('restore attempts in the backup tab, round after round', () => {
 
   after(async () => {
     console.log(`backup stress: ${JSON.stringify(figures)}`)
-    const family = pid ? [pid, ...childrenOf(pid)] : []
     await program?.stop()
-    await endAll(family)
     folder?.remove()
   })
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { readdirSync } from 'node:fs'
 import { join } from 'node:path'
-import { answerChooser, childrenOf, endAll, programPid, running, stat } from './chooser.mjs'
+import { answerChooser, childrenOf, programPid, running, stat } from './chooser.mjs'
 import { makeDataFolder, pageCall, poll, startPageCall, startProgram, waitForWindow } from './harness.mjs'
 
 const kDialogMs = 60000
@@ -43,11 +43,8 @@ describe('backup and restore through the native dialogs', () => {
   })
 
   after(async () => {
-    // After a restart the program is no longer the driver's: it is ended by its id, and so are its web
-    // processes, which may still be writing into the data folder (taken now, before they lose their parent).
-    const family = pid ? [pid, ...childrenOf(pid)] : []
+    // After a restart the program is no longer the driver's; stop() ends it and its web processes too.
     await program?.stop()
-    await endAll(family)
     folder?.remove()
   })
 

@@ -1,8 +1,10 @@
 // Answers the GTK file chooser that a click in the page opens, with xdotool, as the backup suite does for
 // the commands: the chooser is the new visible, unnamed, larger-than-a-pixel window of the program.
 import { execFileSync } from 'node:child_process'
-import { readdirSync, readFileSync } from 'node:fs'
-import { poll, searchWindows, waitForWindow } from './harness.mjs'
+import { readdirSync } from 'node:fs'
+import { poll, processRunning, processStat, searchWindows, waitForWindow } from './harness.mjs'
+
+export { processRunning as running, processStat as stat }
 
 const kDialogMs = 60000
 const quiet = ['ignore', 'pipe', 'ignore']
@@ -78,40 +80,10 @@ export async function answerChooser(pid, open, { keys = [], path = null, then = 
   return answer
 }
 
-// A process's state letter and parent, or null once it is gone.
-export function stat(pid) {
-  try {
-    const text = readFileSync(`/proc/${pid}/stat`, 'utf8')
-    const [state, parent] = text.slice(text.lastIndexOf(')') + 2).split(' ')
-    return { state, parent: Number(parent) }
-  } catch {
-    return null
-  }
-}
-
-export const running = (pid) => !['Z', 'X', undefined].includes(stat(pid)?.state)
-
 export const childrenOf = (pid) =>
   readdirSync('/proc')
-    .filter((n) => /^\d+$/.test(n) && stat(n)?.parent === pid)
+    .filter((n) => /^\d+$/.test(n) && processStat(n)?.parent === pid)
     .map(Number)
-
-// Ends these processes (after a restart the program is no longer the driver's) and waits until none runs.
-export async function endAll(pids) {
-  const signal = (name) => {
-    for (const p of pids.filter(running)) {
-      try {
-        process.kill(p, name)
-      } catch {
-        // Ended meanwhile.
-      }
-    }
-  }
-  const ended = () => pids.every((p) => !running(p))
-  signal('SIGTERM')
-  await poll(ended, 30000, 'the processes to end').catch(() => signal('SIGKILL'))
-  await poll(ended, 30000, 'the processes to be killed')
-}
 
 // Closes every chooser the program has open (Escape until each is gone); answers how many there were.
 export async function closeChoosers(pid) {

@@ -97,20 +97,30 @@ let runCount = 0
 // The run behind each driver that startProgram answers, for waitForEnd.
 const runs = new WeakMap()
 
-// The processes alive now whose environment holds the run's mark: [{ pid, exe, name, state }] (an ended
-// one, a zombie, holds no environment any more).
+// A process's state letter and parent, or null once it is gone.
+export function processStat(pid) {
+  try {
+    const text = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    const [state, parent] = text.slice(text.lastIndexOf(')') + 2).split(' ')
+    return { state, parent: Number(parent) }
+  } catch {
+    return null
+  }
+}
+
+// Whether the process runs: one that has ended (a zombie not yet reaped among them) does not.
+export const processRunning = (pid) => !['Z', 'X', undefined].includes(processStat(pid)?.state)
+
+// The processes running now whose environment holds the run's mark: [{ pid, exe, name, state }].
 function runProcesses(mark) {
   const wanted = `${RUN_MARK}=${mark}`
   const found = []
   for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
+    if (!/^\d+$/.test(entry) || !processRunning(entry)) continue
     try {
       if (!readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0').includes(wanted)) continue
-      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1')
-      const state = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[0]
-      if (state === 'Z' || state === 'X') continue
       const exe = readlinkSync(`/proc/${entry}/exe`)
-      found.push({ pid: Number(entry), exe, name: basename(exe), state })
+      found.push({ pid: Number(entry), exe, name: basename(exe), state: processStat(entry)?.state })
     } catch {
       // Ended while it was read.
     }

@@ -1,14 +1,13 @@
 // A restore from the settings screen's backup tab, through the native open dialog: while the chosen file is
 // checked the tab says so, and the window answers; then the program restarts onto the backup's data. The
-// restart re-executes the program, which is then no longer the driver's, so it is ended by its id
-// afterwards.
+// restart re-executes the program, which is then no longer the driver's: the harness's stop() ends it.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { copyFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { By } from 'selenium-webdriver'
-import { answerChooser, childrenOf, endAll, programPid, running } from './chooser.mjs'
+import { answerChooser, programPid, running } from './chooser.mjs'
 import { APP, catalogText, holdDatabase, makeDataFolder, pageCall, poll, screenshot, startProgram, waitForWindow } from './harness.mjs'
 
 const kRestartMs = 90000
@@ -42,9 +41,7 @@ describe('restore from the backup tab', () => {
   })
 
   after(async () => {
-    const family = pid ? [pid, ...childrenOf(pid)] : []
     await program?.stop()
-    await endAll(family)
     folder?.remove()
   })
 
