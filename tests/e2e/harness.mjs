@@ -213,7 +213,9 @@ export async function startProgram(folder, { env = {}, waitForStart = true, prog
     const session = driver.getSession().then(() => (sessionUp = true))
     session.catch(() => {})
     await poll(() => sessionUp || programAlive('the driver had its session'), 60000, "the driver's session")
-    await driver.manage().setTimeouts({ script: 10000 })
+    // Every command first waits for the page's load to end: a load that never ends (its web process
+    // stuck) fails within the start-up's minute rather than after the driver's own five.
+    await driver.manage().setTimeouts({ script: 10000, pageLoad: 60000 })
     if (waitForStart) {
       await poll(
         () => programAlive('the end of its start-up') || startupDone(driver).catch(() => false),
