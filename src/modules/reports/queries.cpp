@@ -3,9 +3,7 @@
 // way they are kept apart for sales and returns (is_return), so every sum adds terms of one sign.
 #include "modules/reports/queries.h"
 
-#include <algorithm>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,40 +12,16 @@
 
 #include "core/time.h"
 #include "db/time_functions.h"
+#include "modules/reports/period_sales.h"
+#include "modules/reports/period_sql.h"
 
 namespace varno::reports::queries {
 
 namespace {
 
-// Each statement sums the period's counted sales and, apart, the returns of counted sales taken in the period
-// (on the return's own day and in its own shift), each side grouped on its own before anything is joined to the
-// groups. ?1 and ?2 are the period's bounds, ?3 the cashier id or NULL. The join order is fixed (CROSS JOIN keeps
-// the left table outside), since without statistics the planner would as soon start from the shifts, or read the
-// returns through their shift index to spare a sort: the rows of the period come first, then what they name. The
-// returns are read whole (they have no index on their times, and they are few beside the sales). The joins that
-// decide which rows count (a row whose shift, or that shift's user, is missing counts nowhere) stay on the rows.
-#define VARNO_PERIOD_SALES "s.created_at >= ?1 AND s.created_at < ?2 AND COALESCE(s.status, 'completed') = 'completed'"
-#define VARNO_PERIOD_RETURNS \
-  "r.created_at >= ?1 AND r.created_at < ?2 AND COALESCE(s.status, 'completed') = 'completed'"
-#define VARNO_CASHIER "(?3 IS NULL OR sh.user_id = ?3)"
-
-// The period's counted sales, one row each: summed here per shift or per day, where a hash of the keys costs
-// less than the sort of a GROUP BY (a quarter of a million sales over a shop's whole life). A long period's
-// sales are read as they were written (see below), a short one's as a stretch of the index on their times.
-#define VARNO_SALES_READ(columns, from) "SELECT " columns " FROM " from " WHERE " VARNO_PERIOD_SALES
-constexpr const char* kPeriodSales = VARNO_SALES_READ("s.id, s.shift_id, s.total", "sales s");
-constexpr const char* kAllPeriodSales = VARNO_SALES_READ("s.id, s.shift_id, s.total", "sales s NOT INDEXED");
-constexpr const char* kPeriodSaleDays = VARNO_SALES_READ("s.created_at, s.shift_id, s.total", "sales s");
-#undef VARNO_SALES_READ
-
-// What a report needs of a shift that sales name: its user (NULL when the user is missing) and what the
-// report shows of it. ?1 is one shift's id; without it, every shift.
-#define VARNO_SHIFT_FACTS                                                                        \
-  "SELECT sh.id, sh.user_id, u.id, u.name, sh.opened_at, sh.closed_at, sh.status FROM shifts sh" \
-  " LEFT JOIN users u ON u.id = sh.user_id"
-constexpr const char* kShiftFacts = VARNO_SHIFT_FACTS " WHERE sh.id = ?1";
-constexpr const char* kAllShiftFacts = VARNO_SHIFT_FACTS;
-#undef VARNO_SHIFT_FACTS
+// The period's counted sales with their times, for the sums per day (see period_sales.h).
+constexpr const char* kPeriodSaleDays =
+    "SELECT s.created_at, s.shift_id, s.total FROM sales s WHERE " VARNO_PERIOD_SALES;
 
 constexpr const char* kShiftReturns = R"(WITH grouped AS (
     SELECT r.shift_id AS shift_id, dec_sum(r.total) AS total, COUNT(*) AS events
@@ -81,11 +55,10 @@ constexpr const char* kOddTimeKey = "SELECT substr(date(?1), 1, ?2)";
 // them by sale (the tables' rows are never read), in one of two orders that give the same rows. For a period of
 // up to half a year, the period's sales (a stretch of the index on their times) sorted by id first, so that the
 // probes go forward through that index: ids follow the order of writing, times need not (a generated or restored
-// file holds them at random), and probes in time order would read a page for nearly every sale. For a longer
-// one, every row of those indexes in sale id order, matched against the period's sales as they were read in the
-// order of writing: from half a year on, most of a shop's rows are the period's, and reading an index straight
-// through costs a fraction of a probe a sale. The order is for speed only; the sums do not depend on it.
-constexpr std::int64_t kLongPeriodDays = 183;
+// file holds them at random), and probes in time order would read a page for nearly every sale. For a longer one
+// (is_long), every row of those indexes in sale id order, matched against the period's sales as they were read
+// in the order of writing: from half a year on, most of a shop's rows are the period's, and reading an index
+// straight through costs a fraction of a probe a sale. The order is for speed only; the sums do not depend on it.
 
 // The period's counted sales, sorted by id (see above).
 #define VARNO_SALES_BY_ID                                                      \
@@ -160,9 +133,6 @@ FROM grouped g
 JOIN products p ON p.id = g.product_id
 JOIN units u ON u.id = p.unit_id)";
 
-#undef VARNO_PERIOD_SALES
-#undef VARNO_PERIOD_RETURNS
-#undef VARNO_CASHIER
 #undef VARNO_LOCAL_DATE
 
 constexpr const char* kProductStock = R"(SELECT p.id AS product_id, p.name AS product_name, p.barcode,
@@ -187,154 +157,6 @@ WHERE s.created_at >= ?1 AND s.created_at < ?2
   AND (?6 IS NULL OR CASE WHEN dec_valid(s.total) THEN dec_cmp(s.total, ?6) <= 0 ELSE 1 END)
 ORDER BY s.created_at DESC, s.id DESC
 LIMIT ?7)";
-
-bool is_long(const Period& period) { return period.last - period.first >= kLongPeriodDays; }
-
-// A statement of the period's bounds (?1, ?2) alone, or of those and the cashier (?3).
-db::Statement period_statement(db::Connection& conn, const char* sql, const Period& period) {
-  auto bounds = period_bounds(period);
-  auto st = conn.prepare(sql);
-  st.bind_all(bounds.first, bounds.end);
-  return st;
-}
-db::Statement period_statement(db::Connection& conn, const char* sql, const Period& period, const OptText& cashier_id) {
-  auto st = period_statement(conn, sql, period);
-  st.bind(3, cashier_id);
-  return st;
-}
-
-constexpr std::int64_t kYear10000 = 253402300800;  // 10000-01-01T00:00:00Z
-
-// The text of a bound at `at`, for stored times of four-digit years: one above all of them past 9999.
-std::string bound_text(std::int64_t at) { return at >= kYear10000 ? "9999-12-32" : timeutil::utc_text(at); }
-
-}  // namespace
-
-PeriodBounds period_bounds(const Period& period) {
-  const std::int64_t first = timeutil::local_day_start(*period.zone, period.first);
-  const std::int64_t end = timeutil::local_day_start(*period.zone, period.last + 1);
-  PeriodBounds bounds{bound_text(first), bound_text(end)};
-  if (first == period.first * timeutil::kDaySeconds) bounds.first = timeutil::date_from_days(period.first);
-  if (end == (period.last + 1) * timeutil::kDaySeconds) {
-    // A stored time of the last day is those ten characters and more; raising the last one by one gives a
-    // text above all of them and below every later day's.
-    bounds.end = timeutil::date_from_days(period.last);
-    ++bounds.end.back();
-  }
-  return bounds;
-}
-
-namespace {
-
-// A shift that sales or returns name, as the reports see it: it counts when it exists and is the cashier's
-// asked for; its sales count in the shift and day sums only where its user exists too.
-struct ShiftFacts {
-  bool counts = false, has_user = false;
-  std::string cashier_id, cashier_name, opened_at, status;
-  std::optional<std::string> closed_at;
-};
-
-// The shifts met in a period's rows, each read once: one at a time as they come, or all at once where most of
-// a shop's shifts will be met (`all`).
-class Shifts {
- public:
-  Shifts(db::Connection& conn, const OptText& cashier_id, bool all) : conn_(conn), cashier_id_(cashier_id), all_(all) {
-    if (!all_) return;
-    auto st = conn_.prepare(kAllShiftFacts);
-    while (st.step())
-      if (!st.is_null(0)) known_.emplace(st.text(0), facts_of(st));
-  }
-
-  const ShiftFacts& of(std::string_view id) {
-    if (last_ && id == last_id_) return *last_;
-    last_id_.assign(id);
-    auto it = known_.find(last_id_);
-    if (it == known_.end()) it = known_.emplace(last_id_, all_ ? ShiftFacts{} : look_up(last_id_)).first;
-    last_ = &it->second;
-    return *last_;
-  }
-
- private:
-  ShiftFacts look_up(const std::string& id) {
-    auto st = conn_.prepare(kShiftFacts);
-    st.bind(1, id);
-    return st.step() ? facts_of(st) : ShiftFacts{};
-  }
-  // Columns: shift id, its user id, the user's id (NULL when missing) and name, opened, closed, status.
-  ShiftFacts facts_of(const db::Statement& st) const {
-    ShiftFacts f;
-    const auto user_id = st.opt_text(1);
-    f.counts = !cashier_id_ || (user_id && *user_id == *cashier_id_);
-    f.has_user = !st.is_null(2);
-    if (f.counts && f.has_user) {
-      f.cashier_id = st.text(2);
-      f.cashier_name = st.text(3);
-      f.opened_at = st.text(4);
-      f.closed_at = st.opt_text(5);
-      f.status = st.text(6);
-    }
-    return f;
-  }
-
-  db::Connection& conn_;
-  const OptText& cashier_id_;
-  const bool all_;
-  std::unordered_map<std::string, ShiftFacts> known_;
-  std::string last_id_;
-  const ShiftFacts* last_ = nullptr;
-};
-
-// The sum of a row's total where it has one (a NULL total adds nothing, as in the statements' sums).
-void add_total(db::DecimalSum& sum, const db::Statement& st, int col) {
-  if (auto total = st.opt_text_view(col)) add_signed(sum, parse_report_decimal(*total));
-}
-
-}  // namespace
-
-void SaleIds::add(std::string_view id) {
-  arena_.append(id);
-  ends_.push_back(arena_.size());
-}
-
-void SaleIds::seal() {
-  sorted_.clear();
-  sorted_.reserve(ends_.size());
-  std::size_t begin = 0;
-  for (std::size_t end : ends_) {
-    sorted_.push_back(std::string_view(arena_).substr(begin, end - begin));
-    begin = end;
-  }
-  if (!std::is_sorted(sorted_.begin(), sorted_.end())) std::sort(sorted_.begin(), sorted_.end());
-}
-
-void SaleIds::restart() { at_ = 0; }
-
-bool SaleIds::has(std::string_view id) {
-  while (at_ < sorted_.size() && sorted_[at_] < id) ++at_;
-  return at_ < sorted_.size() && sorted_[at_] == id;
-}
-
-namespace {
-
-// Reads the period's counted sales whose shift counts, handing each to `take` with its statement (columns: id,
-// shift id, total) and its shift's facts. With `ids`, every sale is read in the order of writing and the ids are
-// kept there, sealed.
-template <class Take>
-void read_period_sales(db::Connection& conn, const Period& period, Shifts& shifts, SaleIds* ids, Take&& take) {
-  {
-    auto st = period_statement(conn, ids ? kAllPeriodSales : kPeriodSales, period);
-    while (st.step()) {
-      const auto shift_id = st.opt_text_view(1);
-      if (!shift_id) continue;
-      const ShiftFacts& shift = shifts.of(*shift_id);
-      if (!shift.counts) continue;
-      if (ids)
-        if (auto id = st.opt_text_view(0)) ids->add(*id);
-      take(st, *shift_id, shift);
-    }
-  }
-  if (ids) ids->seal();
-}
 
 }  // namespace
 
