@@ -62,6 +62,9 @@ function milli(text) {
 
 const plain = (text) => text.replace(/[\u00a0\u202f]/g, ' ').trim()
 
+// A quantity as the screen writes it in Russian ("1 234,5") in thousandths.
+const shownMilli = (text) => milli(text.replace(/[\s\u00a0\u202f]/g, '').replace(',', '.'))
+
 // ---- the database, read with the sqlite3 shell ----
 
 function rows(db, query) {
@@ -579,8 +582,16 @@ describe('reports screen', () => {
     await setLocale(driver, 'ru')
   })
 
-  it("cancels the owner's sale from the history and the net revenue drops by its total at once", async () => {
-    const product = (await call(driver, 'get_products')).find((p) => p.barcode && p.is_active)
+  it("cancels the owner's sale from the history: the row, the net revenue and the stock follow at once, with no other load", async () => {
+    // A product the stock tab lists with two or more in stock; the tab was loaded by an earlier test.
+    await click(driver, '[data-tab="stock"]')
+    await settled(driver, 'the stock tab')
+    const listed = new Map(await everyRow(driver, 'product', `(r) => r.cells[3].textContent`))
+    const product = (await call(driver, 'get_products')).find(
+      (p) => p.barcode && p.is_active && listed.has(p.id) && shownMilli(listed.get(p.id)) >= 2000n,
+    )
+    assert.ok(product, 'a listed product with stock')
+    const stockShown = async () => shownMilli(new Map(await everyRow(driver, 'product', `(r) => r.cells[3].textContent`)).get(product.id))
     const cash = (await call(driver, 'get_payment_methods')).find((m) => m.is_cash && m.is_active)
     const quantity = '2'
     const total = (cents(product.price) * 2n).toString()
@@ -599,6 +610,13 @@ describe('reports screen', () => {
     const shift = await call(driver, 'open_shift', { userId: owner.id })
     await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, shift)
     const saleId = await sell(shift.id)
+    // The stock tab loaded again shows the two sales of two.
+    await click(driver, '[data-action="load"]')
+    await settled(driver, 'the stock after the sales')
+    const stockSold = await stockShown()
+    assert.equal(stockSold, shownMilli(listed.get(product.id)) - 4000n)
+    await click(driver, '[data-tab="history"]')
+    await settled(driver, 'the history tab')
 
     // Today's history, unfiltered, holds the new sale; the revenue tab counts it.
     await driver.findElement({ css: '[data-filter="history-cashier"] option[value=""]' }).click()
@@ -674,10 +692,26 @@ describe('reports screen', () => {
       'the sale to leave the history',
     )
     assert.equal(rows(db, `SELECT status FROM sales WHERE id = '${saleId}'`)[0].status, 'cancelled')
+    // The cancellation's own reloads have ended.
+    await settled(driver, 'the reloads after the cancellation')
 
-    await click(driver, '[data-tab="revenue"]')
+    // The revenue tab starts a load of its own when it opens, but the net it draws at once, before any
+    // answer can come (an answer arrives in a later task), is the one the cancellation reloaded.
+    const netAtOnce = await driver.executeAsyncScript(
+      `const done = arguments[0];
+       document.querySelector('[data-tab="revenue"]').click();
+       (async () => {
+         for (let i = 0; i < 10; i += 1) await new Promise((drawn) => queueMicrotask(drawn));
+         return document.querySelector('[data-card="net"] .report-card__value')?.textContent.trim() ?? null;
+       })().then(done, (e) => done(String(e)));`,
+    )
+    assert.equal(shownCents(netAtOnce), before - cents(amount))
     await settled(driver, 'the revenue after the cancellation')
     assert.equal(shownCents(await text(driver, '[data-card="net"] .report-card__value')), before - cents(amount))
+    // The stock tab, whose rows were loaded before, loads nothing when it opens and shows the stock back.
+    await click(driver, '[data-tab="stock"]')
+    assert.equal(await driver.executeScript(`return document.querySelector('[data-action="load"]').disabled`), false, 'no load')
+    assert.equal(await stockShown(), stockSold + 2000n)
 
     // A sale whose shift was closed while its question stood open is refused by the back end, in the words
     // of the closed-shift message inside the question, and stays; the row then says the shift is closed.

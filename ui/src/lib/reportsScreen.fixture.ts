@@ -1,11 +1,14 @@
-// The reports screen under test: its commands answered when and how a test chooses, a clock fixed at a
-// moment of 14 March 2026, and the records the tests hand it.
+// The reports screen under test, and the sale cancellation over it: their commands answered when and how
+// a test chooses, a clock fixed at a moment of 14 March 2026, and the records the tests hand them.
 import type { RevenueReport, SalesHistoryRow, User } from '../api/types'
 import { ReportsScreen, type ReportsCommands } from './reportsScreen'
+import type { SaleCancellationDeps } from './saleCancellation'
+
+type Commands = ReportsCommands & Pick<SaleCancellationDeps, 'cancelSale'>
 
 // Every command call waits until the test answers it, in whatever order the test chooses.
 export interface Call {
-  name: keyof ReportsCommands
+  name: keyof Commands
   args: unknown[]
   resolve(value: unknown): void
   reject(error: unknown): void
@@ -13,9 +16,9 @@ export interface Call {
 
 export function fakeCommands() {
   const calls: Call[] = []
-  const handler = (name: keyof ReportsCommands) => (...args: unknown[]) =>
+  const handler = (name: keyof Commands) => (...args: unknown[]) =>
     new Promise((resolve, reject) => calls.push({ name, args, resolve, reject }))
-  const names: (keyof ReportsCommands)[] = [
+  const names: (keyof Commands)[] = [
     'getUsers',
     'getPaymentMethods',
     'getRevenue',
@@ -24,8 +27,8 @@ export function fakeCommands() {
     'listSalesHistory',
     'cancelSale',
   ]
-  const commands = Object.fromEntries(names.map((n) => [n, handler(n)])) as unknown as ReportsCommands
-  const pending = (name: keyof ReportsCommands) => calls.filter((c) => c.name === name)
+  const commands = Object.fromEntries(names.map((n) => [n, handler(n)])) as unknown as Commands
+  const pending = (name: keyof Commands) => calls.filter((c) => c.name === name)
   return { commands, calls, pending }
 }
 
@@ -60,13 +63,15 @@ export const sale = (id: string, hasReturn = false): SalesHistoryRow => ({
   status: 'completed',
   shiftStatus: 'open',
 })
+
+// What a failure shows, and the detail under it, in every test.
+export const shown = {
+  describe: (e: unknown) => `shown: ${(e as Error).message}`,
+  detail: (e: unknown) => (e as { detail?: string }).detail ?? '',
+}
+
 export function makeScreen(now = new Date('2026-03-14T09:00:00Z')) {
   const fake = fakeCommands()
-  const screen = new ReportsScreen({
-    commands: fake.commands,
-    describe: (e) => `shown: ${(e as Error).message}`,
-    detail: (e) => (e as { detail?: string }).detail ?? '',
-    now: () => now,
-  })
+  const screen = new ReportsScreen({ commands: fake.commands, ...shown, now: () => now })
   return { screen, ...fake }
 }

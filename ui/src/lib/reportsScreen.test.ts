@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import type { PaymentMethod, SalesHistoryRow, StockReportRow } from '../api/types'
-import { cancelRefusal, ReportsScreen } from './reportsScreen'
+import type { PaymentMethod, StockReportRow } from '../api/types'
+import { ReportsScreen } from './reportsScreen'
 import { fakeCommands, makeScreen, owner, report, sale, settle } from './reportsScreen.fixture'
 import { ALMATY, useZone } from './zones.fixture'
 
@@ -22,7 +22,6 @@ const method = (id: string, active: boolean): PaymentMethod => ({
   is_active: active,
   created_at: '2026-01-01T00:00:00Z',
 })
-
 
 describe('reports screen: latest answers only', () => {
   it('keeps the newer report when two are answered out of order', async () => {
@@ -85,7 +84,7 @@ describe('reports screen: latest answers only', () => {
     expect(screen.report?.total).toBe('300')
     expect(screen.errorText).toBe('shown: to must be after from')
   })
-  it('shows under a failure the sentence naming what failed, in the banner and in the cancel question, until the next try', async () => {
+  it('shows under a failure the sentence naming what failed, until the next try', async () => {
     const folder = 'Диск заполнен: в папке /home/a/kz.varno.pos не осталось свободного места'
     const refusal = Object.assign(new Error('disk full'), { detail: folder })
     const { screen, pending } = makeScreen()
@@ -96,15 +95,6 @@ describe('reports screen: latest answers only', () => {
     expect([screen.errorText, screen.errorDetail]).toEqual(['shown: disk full', folder])
     void screen.loadReport()
     expect([screen.errorText, screen.errorDetail]).toEqual(['', ''])
-    screen.askCancel(sale('s1'))
-    const done = screen.confirmCancel()
-    pending('cancelSale')[0].reject(refusal)
-    await settle()
-    expect([screen.cancelError, screen.cancelErrorDetail]).toEqual(['shown: disk full', folder])
-    pending('listSalesHistory')[0].resolve([sale('s1')])
-    await done
-    screen.dismissCancel()
-    expect([screen.cancelError, screen.cancelErrorDetail]).toEqual(['', ''])
   })
 })
 
@@ -196,87 +186,8 @@ describe('reports screen: period and loads', () => {
   })
 })
 
-describe('reports screen: cancelling a sale', () => {
-  it('cancels with the history reason, then reloads history, revenue and stock at once', async () => {
-    const { screen, pending } = makeScreen()
-    screen.users = [owner]
-    screen.askCancel(sale('s1'))
-    const done = screen.confirmCancel()
-    expect(screen.cancellingId).toBe('s1')
-    screen.dismissCancel() // refused while the cancellation runs
-    expect(screen.confirmRow?.id).toBe('s1')
-    pending('cancelSale')[0].resolve({ saleId: 's1', cancellationId: 'c1', status: 'cancelled' })
-    await settle()
-    expect(pending('cancelSale')[0].args).toEqual(['s1', 'history'])
-    expect(screen.confirmRow).toBeNull()
-    expect(screen.cancellingId).toBeNull()
-    expect(pending('listSalesHistory')).toHaveLength(1)
-    expect(pending('getRevenue')).toHaveLength(1)
-    expect(pending('getRevenueChart')).toHaveLength(1)
-    expect(pending('getStockReport')).toHaveLength(1)
-    for (const call of pending('listSalesHistory')) call.resolve([])
-    for (const call of pending('getRevenue')) call.resolve(report('0'))
-    for (const call of pending('getRevenueChart')) call.resolve([])
-    for (const call of pending('getStockReport')) call.resolve([])
-    await done
-  })
-
-  it('keeps the dialog open with the refusal in it, and reads the history again', async () => {
-    const { screen, pending } = makeScreen()
-    screen.historyRows = [sale('s1'), sale('s2')]
-    screen.askCancel(screen.historyRows[1])
-    const done = screen.confirmCancel()
-    pending('cancelSale')[0].reject(new Error('Смена закрыта или не найдена'))
-    await settle()
-    expect(screen.confirmRow?.id).toBe('s2')
-    expect(screen.cancellingId).toBeNull()
-    expect(screen.cancelError).toBe('shown: Смена закрыта или не найдена')
-    expect(screen.errorText).toBe('')
-    expect(pending('listSalesHistory')).toHaveLength(1)
-    pending('listSalesHistory')[0].resolve([sale('s1'), { ...sale('s2'), shiftStatus: 'closed' }])
-    await done
-    // The row and the open question both follow the shift as it now stands.
-    expect(screen.historyRows.map(cancelRefusal)).toEqual([null, 'reports.cancel_sale.shift_closed'])
-    expect(screen.confirmRow && cancelRefusal(screen.confirmRow)).toBe('reports.cancel_sale.shift_closed')
-    expect(screen.cancelError).toBe('shown: Смена закрыта или не найдена')
-    screen.dismissCancel()
-    expect(screen.confirmRow).toBeNull()
-    expect(screen.cancelError).toBe('')
-  })
-
-  it('forgets a refusal when another sale is asked about', async () => {
-    const { screen, pending } = makeScreen()
-    screen.askCancel(sale('s2'))
-    const done = screen.confirmCancel()
-    pending('cancelSale')[0].reject(new Error('busy'))
-    await settle()
-    pending('listSalesHistory')[0].resolve([])
-    await done
-    // The sale left the list meanwhile: the question keeps the row it was asked about.
-    expect(screen.confirmRow?.id).toBe('s2')
-    screen.askCancel(sale('s3'))
-    expect(screen.cancelError).toBe('')
-  })
-
-  // [case, the row's shift, the refusal]
-  const refusals: [string, SalesHistoryRow['shiftStatus'], string | null][] = [
-    ['sold in a shift still open', 'open', null],
-    ['sold in a shift closed since, whoever works now', 'closed', 'reports.cancel_sale.shift_closed'],
-  ]
-  it.each(refusals)('a sale %s', (_name, shiftStatus, expected) => {
-    expect(cancelRefusal({ ...sale('s'), shiftStatus })).toBe(expected)
-  })
-
-  it('asks nothing but the history to know which sales can be cancelled', async () => {
-    const { screen, pending, calls } = makeScreen()
-    void screen.loadHistory()
-    pending('listSalesHistory')[0].resolve([{ ...sale('s1'), shiftStatus: 'closed' }, sale('s2')])
-    await settle()
-    expect(calls.map((c) => c.name)).toEqual(['listSalesHistory'])
-    expect(screen.historyRows.map(cancelRefusal)).toEqual(['reports.cancel_sale.shift_closed', null])
-  })
-
-  it('reloads history and revenue but not stock after a return from the detail', () => {
+describe('reports screen: a return from the sale detail', () => {
+  it('reloads history and revenue but not stock', () => {
     const { screen, pending } = makeScreen()
     screen.users = [owner]
     screen.openSale('s3')

@@ -1,7 +1,7 @@
 // The reports screen's state and its loads, without Vue: the shared period and tabs, the revenue report
-// with its chart, the stock report, the sales history with its filters, and the owner's cancellation of
-// a sale. The view wraps one instance in a reactive proxy and renders it. The commands and the clock come
-// in from outside, so tests answer them in any order.
+// with its chart, the stock report, and the sales history with its filters (the owner's cancellation of a
+// sale, which reloads them, is a module of its own). The view wraps one instance in a reactive proxy and
+// renders it. The commands and the clock come in from outside, so tests answer them in any order.
 //
 // Each kind of load keeps only the answer of its latest request: an older answer that arrives late, a
 // failure included, changes nothing. A failure puts its text in the one banner and leaves the figures
@@ -48,7 +48,6 @@ export interface ReportsCommands {
     amountMin: string | null,
     amountMax: string | null,
   ): Promise<SalesHistoryRow[]>
-  cancelSale(saleId: string, reason: string): Promise<unknown>
 }
 
 export interface ReportsScreenDeps {
@@ -67,17 +66,7 @@ export interface HistoryFilters {
   amountMax: AmountField
 }
 
-// The history's cancellations carry this reason; the screen asks for none.
-export const CANCEL_REASON = 'history'
-
 const orNull = (id: string) => (id === '' ? null : id)
-
-// The back end cancels a sale only while the shift it was sold in is open, and each history row says how
-// that shift stood when the list was read. Answers why the sale cannot be cancelled as a message key, or
-// null. A shift closed after the list was read is refused by the back end, which says so in the dialog.
-export function cancelRefusal(row: SalesHistoryRow): string | null {
-  return row.shiftStatus === 'open' ? null : 'reports.cancel_sale.shift_closed'
-}
 
 const EMPTY_STOCK: StockSummary = { valueInStock: '0', lowCount: 0, outCount: 0 }
 
@@ -119,12 +108,6 @@ export class ReportsScreen {
   paymentMethods: PaymentMethod[] = []
   filters: HistoryFilters = { cashierId: '', paymentMethodId: '', amountMin: '', amountMax: '' }
   openSaleId: string | null = null
-  confirmRow: SalesHistoryRow | null = null
-  cancellingId: string | null = null
-  // Why the sale of the open question was not cancelled, shown inside that question; '' while nothing
-  // was refused.
-  cancelError = ''
-  cancelErrorDetail = ''
 
   private readonly deps: ReportsScreenDeps
   private readonly latest = {
@@ -142,13 +125,9 @@ export class ReportsScreen {
     this.to = period.to
   }
 
-  private detailOf(failure: unknown): string {
-    return this.deps.detail?.(failure) ?? ''
-  }
-
   private showError(failure: unknown): void {
     this.errorText = this.deps.describe(failure)
-    this.errorDetail = this.detailOf(failure)
+    this.errorDetail = this.deps.detail?.(failure) ?? ''
   }
 
   private clearError(): void {
@@ -359,49 +338,5 @@ export class ReportsScreen {
   // A return made from the sale's detail changes the history and the revenue, not the stock rows shown.
   returnCompleted(): Promise<void> {
     return Promise.all([this.loadHistory(), this.loadRevenue()]).then(() => undefined)
-  }
-
-  askCancel(row: SalesHistoryRow): void {
-    this.confirmRow = row
-    this.cancelError = ''
-    this.cancelErrorDetail = ''
-  }
-
-  dismissCancel(): void {
-    if (this.cancellingId !== null) return
-    this.confirmRow = null
-    this.cancelError = ''
-    this.cancelErrorDetail = ''
-  }
-
-  // Answers once the cancellation and the reloads after it have ended.
-  async confirmCancel(): Promise<void> {
-    const row = this.confirmRow
-    if (row === null || this.cancellingId !== null) return
-    this.cancellingId = row.id
-    this.clearError()
-    this.cancelError = ''
-    this.cancelErrorDetail = ''
-    let reloads: Promise<unknown> = Promise.resolve()
-    try {
-      await this.deps.commands.cancelSale(row.id, CANCEL_REASON)
-      this.confirmRow = null
-      // The cancelled sale leaves the history; the net revenue and the stock change with it.
-      reloads = Promise.all([this.loadHistory(), this.loadRevenue(), this.loadStock()])
-    } catch (failure) {
-      this.cancelError = this.deps.describe(failure)
-      this.cancelErrorDetail = this.detailOf(failure)
-      // The refusal may say the sale's shift has closed meanwhile: the history is read again, so its
-      // row, and the question while it stands open, show the sale as the back end now knows it.
-      reloads = this.loadHistory().then(() => this.followConfirmRow(row.id))
-    } finally {
-      this.cancellingId = null
-    }
-    await reloads
-  }
-
-  private followConfirmRow(saleId: string): void {
-    if (this.confirmRow?.id !== saleId) return
-    this.confirmRow = this.historyRows.find((row) => row.id === saleId) ?? this.confirmRow
   }
 }
