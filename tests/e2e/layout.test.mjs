@@ -2,8 +2,9 @@
 // largest amounts a column is made for (9 999 999,99 ₸) stay inside their cells and line up at the right
 // in the cart, the sale detail, the receipt and the report tables, while long names give way with an
 // ellipsis. The sales screen's header keeps every element inside the window and readable with a cashier's
-// name of 40 characters, a parked cart, a success badge and the scanner's feedback. Screenshots of each
-// screen at both sizes in the three languages.
+// name of 40 characters, a parked cart, a success badge and the scanner's feedback. While paying with four
+// methods and the error banner shown, the cart keeps its lines (the last one added, when they are many)
+// and its total in view. Screenshots of each screen at both sizes in the three languages.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { APP, invokeOk, poll, screenshot, startShop, storeLogin } from './harness.mjs'
@@ -166,6 +167,7 @@ describe('numbers fit their columns', () => {
       assert.equal(await driver.executeScript(`return document.querySelector('.cart-row__name').title`), LONG_NAME)
     })
     await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
+    await invokeOk(driver, 'update_pos_settings', { blockZeroStock: false })
   })
 
   it('keeps the sale detail’s and the receipt’s amounts inside the dialog, aligned', async () => {
@@ -226,6 +228,64 @@ describe('numbers fit their columns', () => {
         await wholeTables(where)
       })
     }
+  })
+
+  it('keeps the cart’s lines and its total in view while paying with four methods and the error banner', async () => {
+    const { unit } = shop
+    for (const name of ['Kaspi QR', 'Банковская карта', 'Halyk QR']) await invokeOk(driver, 'create_payment_method', { name, isCash: false })
+    // Goods never received, sold while the shop refuses to sell what it lacks: completing the sale shows
+    // the banner.
+    await invokeOk(driver, 'update_pos_settings', { blockZeroStock: true })
+    const goods = []
+    for (let i = 1; i <= 8; i++)
+      goods.push(
+        await invokeOk(driver, 'create_product', {
+          name: `Товар ${i}`, barcode: null, unitId: unit.id, categoryId: null, price: '100', minStock: '0', ageRestricted: false, isActive: true,
+        }),
+      )
+    await driver.executeScript(`${APP}.$router.push('/inventory')`)
+    await poll(() => present(driver, '[data-test=new-product]'), 20000, 'the inventory screen')
+    await driver.executeScript(`${APP}.$router.push('/pos')`)
+    await poll(() => present(driver, '[data-product]'), 20000, 'the sales screen')
+    // Each of `css` lies wholly inside the window and inside every box around it that clips or scrolls.
+    const inView = (css) =>
+      driver.executeScript(
+        `return [...document.querySelectorAll(arguments[0])].map((e) => {
+           const r = e.getBoundingClientRect();
+           if (r.height === 0 || r.top < 0 || r.bottom > innerHeight) return false;
+           for (let p = e.parentElement; p; p = p.parentElement)
+             if (getComputedStyle(p).overflowY !== 'visible') {
+               const b = p.getBoundingClientRect();
+               if (r.top < b.top - 0.5 || r.bottom > b.bottom + 0.5) return false;
+             }
+           return true;
+         })`,
+        css,
+      )
+    for (const count of [3, 8]) {
+      await driver.executeScript(
+        `const cart = ${APP}.$pinia._s.get('cart'); cart.clearCart();
+         for (const p of arguments[0]) cart.addItem({ productId: p.id, name: p.name, quantity: 1, pricePerUnit: p.price })`,
+        goods.slice(0, count),
+      )
+      // Paying: every method's row shown, the first one open with the total in it, and the banner that
+      // completing then shows.
+      await click(driver, '[data-action="pay"]')
+      await poll(() => driver.executeScript(`return document.querySelectorAll('[data-method]').length === 4`), 5000, 'four methods')
+      await click(driver, '[data-method] .method__head')
+      await click(driver, '[data-action="fill-total"]')
+      await click(driver, '[data-action="complete"]')
+      await poll(() => present(driver, '[data-pos="error"]'), 5000, 'the error banner')
+      await everyWay(driver, `payment-${count}-lines`, async (where) => {
+        const lines = await inView('.cart-row--line')
+        const seen = count === 3 ? lines : lines.slice(-1)
+        assert.ok(seen.length > 0 && seen.every(Boolean), `${where}: the lines in view ${JSON.stringify(lines)}`)
+        assert.deepEqual(await inView('[data-pos="grand-total"]'), [true], `${where}: the total in view`)
+        assert.deepEqual(await inView('[data-pos="error"]'), [true], `${where}: the banner in view`)
+      })
+      await click(driver, '[data-action="cancel-payment"]')
+    }
+    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
   })
 })
 
