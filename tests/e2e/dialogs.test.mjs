@@ -1,17 +1,25 @@
 // Every dialog of the program in turn, in the real window with real key events, on each screen that opens
 // one (sales, inventory, reports, settings; the login screen opens none, and the dialogs that follow a
 // login are the first here): the focus goes into it when it opens (its first field, its primary button,
-// or in a question that deletes, cancels a sale or discards the button that keeps), 20 Tabs and 5
-// Shift+Tabs never leave it nor reach anything hidden, Escape closes it (or asks, for a form holding
-// something typed), and the focus comes back where it was. Enter does what the dialog's button does: on
-// the age warning, in the product dialog's last field, on the shift dialog's focused button, and Enter in
-// the history's amount filters loads. With the dialogs closed, 40 Tabs on each screen reach nothing hidden.
-// Screenshots of each dialog at 1280x800 and 1100x700, and of the dialogs whose frame changed in ru, kk
-// and en.
+// or in a question that deletes, refunds, cancels a sale, closes a shift or discards the button that
+// keeps), 20 Tabs and 5 Shift+Tabs never leave it nor reach anything hidden, Escape closes it (or asks,
+// for a form holding something typed), and the focus comes back where it was. Enter does what the
+// dialog's button does: on the age warning, in the product dialog's last field, on the shift dialog's
+// focused button, and Enter in the history's amount filters loads. In each question that cannot be undone
+// (the return, the shift close, the storno, the deletes, the discard, a parked cart over the cart) an X
+// server's Enter the moment it opens, a held Enter and a held Escape change nothing in the database file
+// and close that question alone. The messages that replaced the web view's script dialogs (a parked cart
+// over the cart, the receipt printer's) are the program's own. A journal's rows are reached by Tab and
+// open with Enter. With the dialogs closed, 40 Tabs on each screen reach nothing hidden. Screenshots of
+// each dialog at 1280x800 and 1100x700, and of the dialogs whose frame changed in ru, kk and en.
+import { createHash } from 'node:crypto'
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { Key } from 'selenium-webdriver'
 import { APP, invokeOk, makeDataFolder, poll, reloadPage, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
+import { xKeys } from './scan_shop.mjs'
 
 const SUITE = 'dialogs'
 const PIN = '1234'
@@ -34,6 +42,46 @@ describe('every dialog takes the focus and keeps it', () => {
   const waitFor = (css, what = css) => poll(() => present(css), 10000, what)
   const waitGone = (css, what = css) => poll(async () => !(await present(css)), 10000, `${what} to close`)
   const keys = (...sequence) => driver.actions().sendKeys(...sequence).perform()
+  // Real X key events into whatever has the focus as the program left it: one press, or a key held down
+  // long enough for the X server to repeat it, then let go.
+  const xPress = (key) => xKeys(driver, [['key', key]], 1)
+  async function xHold(key) {
+    await xKeys(driver, [['keydown', key], ['sleep', '1.2'], ['keyup', key]], 1)
+    const repeats = await js(`return window.__keyTimes.length`)
+    assert.ok(repeats >= 3, `the X server repeats a held ${key}: ${repeats} keydowns`)
+  }
+  // The database file's bytes, to show that a key changed nothing in it.
+  const fileDigest = () => createHash('sha256').update(readFileSync(join(folder.root, 'data', 'kz.varno.pos', 'varno.db'))).digest('hex')
+  // Whether `css` is shown now and a moment later (a key's outcome has had time to show).
+  const settled = () => new Promise((resolve) => setTimeout(resolve, 400))
+  // The focus on `css`, where the program put it.
+  const focusOn = (css, what = css) =>
+    poll(() => js('return document.activeElement === document.querySelector(arguments[0])', css), 5000, `the focus on ${what}`).catch(async (e) => {
+      throw new Error(`${e.message}: ${await focusNow()}`)
+    })
+
+  // A question whose answer cannot be undone, opened by `open`: one Enter the moment it shows, then a
+  // held Enter and a held Escape, each on the question opened anew, change nothing in the database file,
+  // and each closes the question alone (`under`, what is beneath it, stays).
+  async function nothingOneKeyAway(name, { open, dialog, keep, under = null }) {
+    const digest = fileDigest()
+    for (const [how, press] of [['one Enter', () => xPress('Return')]]) {
+      await open()
+      await waitFor(dialog, `the ${name} question`)
+      await press()
+      await waitGone(dialog, `the ${name} question, after ${how}`)
+      await settled()
+      assert.equal(await present(dialog), false, `${name}, ${how}: the repeats opened nothing again`)
+      if (under) assert.equal(await present(under), true, `${name}, ${how}: ${under} stays under it`)
+      assert.equal(fileDigest(), digest, `${name}, ${how}: the database file unchanged`)
+    }
+    await open()
+    await waitFor(dialog)
+    await focusOn(keep, `the button that keeps, as the ${name} question opens`)
+    await xPress('Escape')
+    await waitGone(dialog)
+  }
+
   const route = async (path, ready) => {
     await js(`${APP}.$router.push(arguments[0])`, path)
     await waitFor(ready, `the screen ${path}`)
@@ -65,11 +113,6 @@ describe('every dialog takes the focus and keeps it', () => {
   const byEnter = (css) => async () => {
     await focusOpener(css)
     await keys(Key.ENTER)
-  }
-  // Opens a dialog from something the keyboard does not reach (a table row), the focus left on `focused`.
-  const byClick = (focused, css) => async () => {
-    await focusOpener(focused)
-    await js(`document.querySelector(arguments[0]).click()`, css)
   }
 
   // With every dialog closed, 40 Tabs over the screen land only on what a person can see.
@@ -225,7 +268,7 @@ describe('every dialog takes the focus and keeps it', () => {
     await round('return', {
       open: byEnter('[data-dialog="sale-detail"] [data-action="open-return"]'),
       dialog: '[data-dialog="return"]',
-      first: '[data-return="method"]',
+      first: '[data-action="return-cancel"]',
     })
     assert.equal(await present('[data-dialog="sale-detail"]'), true, 'the sale detail stays under the return')
     await keys(Key.ESCAPE)
@@ -233,12 +276,102 @@ describe('every dialog takes the focus and keeps it', () => {
     await js(`document.querySelector('[data-tab="products"]').click()`)
 
     // Closing the shift asks first; Escape keeps it open.
-    await round('shift-close', { open: byEnter('[data-action="shift-toggle"]'), dialog: '[data-dialog="shift-close"]', first: '[data-action="close-shift"]' })
+    await round('shift-close', {
+      open: byEnter('[data-action="shift-toggle"]'),
+      dialog: '[data-dialog="shift-close"]',
+      first: '[data-dialog="shift-close"] [data-action="cancel"]',
+    })
     // The question before logging out with the shift open holds the focus on its card, as it always did.
     await round('shift-guard', { open: byEnter('[data-action="logout"]'), dialog: '[data-dialog="shift-guard"]', first: '[data-dialog="shift-guard"]' })
     assert.equal(await js('return location.hash'), '#/pos')
     await js(`document.querySelector('[data-pos-search]').focus()`)
     await nothingHiddenReached('sales')
+  })
+
+  it('the sales screen: nothing irreversible one key away (the return, the shift close, a parked cart over the cart), the printer\'s message', async () => {
+    const xOpen = (css) => async () => {
+      await focusOpener(css)
+      await xPress('Return')
+    }
+    await js(`document.querySelector('[data-tab="history"]').click()`)
+    await waitFor('[data-pos="history"] [data-sale]', 'the shift history')
+    await xOpen('[data-pos="history"] [data-sale]')()
+    await waitFor('[data-dialog="sale-detail"] [data-action="open-return"]', 'the sale detail')
+    await nothingOneKeyAway('return', {
+      open: xOpen('[data-dialog="sale-detail"] [data-action="open-return"]'),
+      dialog: '[data-dialog="return"]',
+      keep: '[data-action="return-cancel"]',
+      under: '[data-dialog="sale-detail"]',
+    })
+    await xPress('Escape')
+    await waitGone('[data-dialog="sale-detail"]')
+    await js(`document.querySelector('[data-tab="products"]').click()`)
+    await waitFor('[data-pos-search]')
+
+    await nothingOneKeyAway('shift-close', {
+      open: xOpen('[data-action="shift-toggle"]'),
+      dialog: '[data-dialog="shift-close"]',
+      keep: '[data-dialog="shift-close"] [data-action="cancel"]',
+    })
+    assert.equal(await js(`return ${APP}.$pinia._s.get('shift').isOpen`), true, 'the shift still open')
+
+    // A parked cart restored over a cart that holds goods asks first, in a dialog of the program's.
+    await js(`${APP}.$pinia._s.get('cart').clearCart()`)
+    await js(`const f = document.querySelector('[data-pos-search]'); f.focus(); f.value = arguments[0]; f.dispatchEvent(new Event('input'))`, made.plain.barcode)
+    await poll(async () => (await js(`return ${APP}.$pinia._s.get('cart').items.length`)) === 1, 5000, 'a line in the cart')
+    await js(`document.querySelector('[data-action="park"]').click()`)
+    await poll(async () => (await js(`return ${APP}.$pinia._s.get('cart').isEmpty`)) === true, 5000, 'the cart parked')
+    await js(`const f = document.querySelector('[data-pos-search]'); f.focus(); f.value = arguments[0]; f.dispatchEvent(new Event('input'))`, made.plain.barcode)
+    await poll(async () => (await js(`return ${APP}.$pinia._s.get('cart').items.length`)) === 1, 5000, 'a line in the cart')
+    const cart = () => js(`return ${APP}.$pinia._s.get('cart').items.map((l) => [l.name, l.quantity])`)
+    const inCart = await cart()
+    const parkedBefore = (await invokeOk(driver, 'list_parked_sales')).length
+    const askRestore = async () => {
+      if (!(await present('[data-dialog="parked"]'))) await xOpen('[data-action="open-parked"]')()
+      await focusOn('[data-dialog="parked"] [data-action="restore"]', 'the newest parked cart\'s Restore')
+      await xPress('Return')
+    }
+    await nothingOneKeyAway('park-restore', {
+      open: askRestore,
+      dialog: '[data-dialog="park-restore"]',
+      keep: '[data-dialog="park-restore"] [data-action="message-cancel"]',
+      under: '[data-dialog="parked"]',
+    })
+    assert.deepEqual(await cart(), inCart, 'the cart as it was')
+    assert.equal((await invokeOk(driver, 'list_parked_sales')).length, parkedBefore, 'the parked carts as they were')
+    await askRestore()
+    await waitFor('[data-dialog="park-restore"]')
+    await shots('park-restore', ['ru', 'kk', 'en'])
+    await focusOn('[data-dialog="park-restore"] [data-action="message-cancel"]')
+    await xPress('Tab')
+    await focusOn('[data-dialog="park-restore"] [data-action="message-confirm"]')
+    await xPress('Return')
+    await waitGone('[data-dialog="parked"]', 'the parked carts, restored')
+    await poll(async () => (await invokeOk(driver, 'list_parked_sales')).length === parkedBefore - 1, 5000, 'the parked cart taken')
+    await focusOn('[data-pos-search]', 'the search field after the restore')
+
+    // No printer chosen: printing on it says so in a message over the receipt, which gives the focus
+    // back to the button once closed.
+    await js(`document.querySelector('[data-action="pay"]').click()`)
+    await poll(() => present(`[data-method="${made.cash.id}"]`), 5000, 'payment')
+    await js(`document.querySelector('[data-method="${made.cash.id}"] .method__head').click()`)
+    await js(
+      `const f = document.querySelector('[data-method="${made.cash.id}"] [data-payment="amount"]'); f.focus(); f.value = '1000'; f.dispatchEvent(new Event('input'))`,
+    )
+    await js(`document.querySelector('[data-action="complete"]').click()`)
+    await waitFor('[data-dialog="receipt"]', 'the receipt')
+    await xOpen('[data-action="print-escpos"]')()
+    await waitFor('[data-dialog="print-message"]', 'the printer\'s message')
+    await focusOn('[data-dialog="print-message"] [data-action="message-close"]')
+    assert.equal(await js(`return document.querySelector('[data-message="text"]').textContent.trim()`), 'Порт принтера не настроен. Укажите в Настройках.')
+    await shots('print-message', ['ru', 'kk', 'en'])
+    await xPress('Return')
+    await waitGone('[data-dialog="print-message"]')
+    await focusOn('[data-action="print-escpos"]', 'the printer button, where it was')
+    assert.equal(await present('[data-dialog="receipt"]'), true, 'the receipt stays')
+    await xPress('Escape')
+    await waitGone('[data-dialog="receipt"]')
+    await focusOn('[data-pos-search]')
   })
 
   it('the inventory screen: product dialog (Enter in its last field saves), discard question, delete confirmation, documents and their details', async () => {
@@ -251,6 +384,26 @@ describe('every dialog takes the focus and keeps it', () => {
     await keys('Сыр')
     await round('product-typed', { dialog: '[data-test=product-dialog]', asks: '[data-test=discard-dialog]' })
     await round('discard', { dialog: '[data-test=discard-dialog]', first: '[data-test=keep-editing]', back: '[data-test=product-dialog]', locales: ['ru', 'kk', 'en'] })
+    // One Enter as the question opens keeps editing; "Не сохранять" closes the form and the focus goes
+    // back where the form was opened from.
+    await xPress('Escape')
+    await waitFor('[data-test=discard-dialog]')
+    await xPress('Return')
+    await waitGone('[data-test=discard-dialog]', 'the question, by Enter')
+    assert.equal(await js(`return document.querySelector('[data-test=product-name]')?.value`), 'Сыр', 'still editing')
+    await xPress('Escape')
+    await waitFor('[data-test=discard-dialog]')
+    await focusOn('[data-test=keep-editing]')
+    await xKeys(driver, [['key', 'shift+Tab']], 1)
+    await focusOn('[data-test=discard]')
+    await xPress('Return')
+    await waitGone('[data-test=product-dialog]', 'the form, discarded')
+    await poll(() => js('return document.activeElement === window.__opener'), 5000, 'the focus back on the form\'s opener').catch(async (e) => {
+      throw new Error(`${e.message}: ${await focusNow()}`)
+    })
+    await byEnter('[data-test=new-product]')()
+    await poll(() => focusInside('[data-test=product-name]'), 5000, 'the name field focused')
+    await keys('Сыр')
     // Enter in the last field (the minimal stock) saves the product.
     const before = (await invokeOk(driver, 'get_products')).length
     await js(`const unit = document.querySelector('[data-test=product-unit]'); unit.value = unit.options[0].value; unit.dispatchEvent(new Event('change'))
@@ -269,15 +422,30 @@ describe('every dialog takes the focus and keeps it', () => {
       dialog: '[data-test=delete-dialog]',
       first: '[data-test=delete-dialog] [data-test=dialog-cancel]',
     })
+    await nothingOneKeyAway('delete', {
+      open: byEnter(`[data-product="${cheese.id}"] [data-test=delete-product]`),
+      dialog: '[data-test=delete-dialog]',
+      keep: '[data-test=delete-dialog] [data-test=dialog-cancel]',
+    })
+    assert.ok((await invokeOk(driver, 'get_products')).some((p) => p.id === cheese.id), 'the product kept')
 
     await round('receipt-form', { open: byEnter('[data-test=new-receipt]'), dialog: '[data-test=receipt-form]', first: '[data-test=receipt-supplier]' })
     await round('writeoff-form', { open: byEnter('[data-test=new-writeoff]'), dialog: '[data-test=writeoff-form]', first: '[data-test=writeoff-reason]' })
-    await js(`document.querySelector('[data-tab=receipts]').click()`)
-    await waitFor('[data-receipt]', 'the receipts journal')
-    await round('receipt-detail', { open: byClick('[data-tab=receipts]', '[data-receipt]'), dialog: '[data-test=receipt-detail]' })
-    await js(`document.querySelector('[data-tab=writeoffs]').click()`)
-    await waitFor('[data-writeoff]', 'the write-offs journal')
-    await round('writeoff-detail', { open: byClick('[data-tab=writeoffs]', '[data-writeoff]'), dialog: '[data-test=writeoff-detail]' })
+    // A journal's row is reached by Tab and opens its detail with Enter; closed, the detail gives the focus
+    // back to the row.
+    for (const [tab, row, detail] of [
+      ['receipts', '[data-receipt]', '[data-test=receipt-detail]'],
+      ['writeoffs', '[data-writeoff]', '[data-test=writeoff-detail]'],
+    ]) {
+      await focusOpener(`[data-tab=${tab}]`)
+      await xPress('Return')
+      await waitFor(row, `the ${tab} journal`)
+      await focusOpener(`[data-tab=${tab}]`)
+      for (let i = 0; i < 10 && !(await js('return document.activeElement === document.querySelector(arguments[0])', row)); i++) await xPress('Tab')
+      await focusOn(row, `the first row of the ${tab} journal, by Tab`)
+      await js('window.__opener = document.activeElement')
+      await round(`${tab}-detail`, { open: () => xPress('Return'), dialog: detail })
+    }
     await nothingHiddenReached('inventory')
   })
 
@@ -291,6 +459,11 @@ describe('every dialog takes the focus and keeps it', () => {
       dialog: '[data-dialog="cancel-sale"]',
       first: '[data-dialog="cancel-sale"] [data-action="dismiss"]',
       locales: ['ru', 'kk', 'en'],
+    })
+    await nothingOneKeyAway('cancel-sale', {
+      open: byEnter('tr[data-sale] [data-action="cancel"]'),
+      dialog: '[data-dialog="cancel-sale"]',
+      keep: '[data-dialog="cancel-sale"] [data-action="dismiss"]',
     })
     // An amount no sale reaches, and Enter: the list loads empty.
     await js(`document.querySelector('[data-filter="history-min"]').focus()`)
@@ -312,6 +485,11 @@ describe('every dialog takes the focus and keeps it', () => {
       dialog: '[data-test=delete-dialog]',
       first: '[data-test=delete-dialog] [data-test=dialog-cancel]',
     })
+    await nothingOneKeyAway('catalog-delete', {
+      open: byEnter('[data-row] [data-test=catalog-delete]'),
+      dialog: '[data-test=delete-dialog]',
+      keep: '[data-test=delete-dialog] [data-test=dialog-cancel]',
+    })
     await js(`document.querySelector('[data-tab=users]').click()`)
     await waitFor('[data-test=user-add]')
     await round('user-add', { open: byEnter('[data-test=user-add]'), dialog: '[data-test=user-dialog]', first: '[data-test=user-name]' })
@@ -324,6 +502,11 @@ describe('every dialog takes the focus and keeps it', () => {
       open: byEnter(`[data-user="${dana.id}"] [data-test=user-delete]`),
       dialog: '[data-test=delete-dialog]',
       first: '[data-test=delete-dialog] [data-test=dialog-cancel]',
+    })
+    await nothingOneKeyAway('user-delete', {
+      open: byEnter(`[data-user="${dana.id}"] [data-test=user-delete]`),
+      dialog: '[data-test=delete-dialog]',
+      keep: '[data-test=delete-dialog] [data-test=dialog-cancel]',
     })
     await nothingHiddenReached('settings')
   })

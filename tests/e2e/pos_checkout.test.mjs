@@ -288,10 +288,14 @@ describe('checkout, receipt, parked carts and returns', () => {
     await poll(() => shown(driver, '[data-dialog="parked"] [data-parked]'), 5000, 'the parked cart listed')
     assert.equal(await shown(driver, '[data-dialog="parked"] .parked-row__count'), '1 товар')
     await screenshot(driver, SUITE, 'parked-ru')
-    // Declined: both carts stay.
+    // Declined: both carts stay. The question is a dialog of the program's.
     await click(driver, '[data-action="restore"]')
-    await driver.switchTo().alert().dismiss()
+    await poll(() => shown(driver, '[data-dialog="park-restore"]'), 5000, 'the question before the cart is emptied')
+    assert.equal(await shown(driver, '[data-dialog="park-restore"] [data-message="text"]'), catalogText('ru', 'pos.park_restore_confirm'))
+    await click(driver, '[data-dialog="park-restore"] [data-action="message-cancel"]')
+    await poll(async () => (await shown(driver, '[data-dialog="park-restore"]')) === null, 5000, 'the question closed')
     assert.deepEqual(await cartLines(driver), [[made.tea.name, '1']])
+    assert.ok(await shown(driver, '[data-dialog="parked"] [data-parked]'), 'the parked cart still listed')
     // The price changes, then the restore is accepted: the old price comes back and checkout is refused.
     await invokeOk(driver, 'update_product', {
       id: made.cake.id, name: made.cake.name, barcode: null, unitId: made.cake.unit_id, categoryId: null,
@@ -300,7 +304,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     const oldCake = made.cake
     made.cake = { ...made.cake, price: '300' }
     await click(driver, '[data-action="restore"]')
-    await driver.switchTo().alert().accept()
+    await click(driver, '[data-dialog="park-restore"] [data-action="message-confirm"]')
     await poll(async () => (await cartLines(driver))[0]?.[0] === made.cake.name, 5000, 'the restored cart')
     assert.equal(await driver.executeScript(`return ${APP}.$pinia._s.get('cart').items[0].pricePerUnit`), oldCake.price)
     // Once its lines are in the cart the parked copy is deleted, and the button goes with the last one.

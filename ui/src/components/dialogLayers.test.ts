@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
-// Each dialog that takes Escape holds the layer in the Escape stack that it is drawn at: the open dialogs'
-// layers equal the z-indexes of the frames on the page body.
+// Each dialog holds the layer of the input stack (which gives it Escape) that it is drawn at: the open
+// dialogs' layers equal the z-indexes of the frames on the page body; and each is named by its title.
 import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { h, type Component } from 'vue'
@@ -13,6 +13,7 @@ import FormDialog from './backoffice/FormDialog.vue'
 import HistorySaleModal from './history/HistorySaleModal.vue'
 import ReturnModal from './history/ReturnModal.vue'
 import CancelSaleDialog from './reports/CancelSaleDialog.vue'
+import MessageDialog from './shell/MessageDialog.vue'
 import ShiftFormDialog from './shift/ShiftFormDialog.vue'
 
 let wrapper: VueWrapper | null = null
@@ -49,10 +50,11 @@ const dialogs: [string, Component, Record<string, unknown>, LayerName][] = [
   ['a return over the sale', ReturnModal, { visible: true, saleDetail: sale, shiftId: 'SH' }, 'overDialog'],
   ['a shift dialog', ShiftFormDialog, shiftDialog('dialog'), 'dialog'],
   ['the demo offer', ShiftFormDialog, shiftDialog('demoOffer'), 'demoOffer'],
+  ['a question of the program\'s own', MessageDialog, { text: 'Текущая корзина будет очищена.', name: 'q', confirmLabel: 'Да' }, 'overDialog'],
 ]
 
 describe('dialog layers', () => {
-  it.each(dialogs)('%s is drawn at the layer it holds for Escape', async (_name, component, props, layer) => {
+  it.each(dialogs)('%s is drawn at the layer it holds, named by its title', async (_name, component, props, layer) => {
     wrapper = mount({ render: () => h(component, props) }, { global: { plugins: [createCatalogI18n('ru')] } })
     await flushPromises()
     const drawn = [...document.body.children]
@@ -61,6 +63,9 @@ describe('dialog layers', () => {
       .map(Number)
     expect(openLevels()).toEqual([LAYERS[layer]])
     expect(drawn).toEqual([LAYERS[layer]])
+    const card = document.querySelector('[aria-modal="true"]')!
+    const title = document.getElementById(card.getAttribute('aria-labelledby') ?? '')
+    expect(title?.textContent?.trim(), 'named by its title').toBeTruthy()
     wrapper.unmount()
     wrapper = null
     expect(openLevels()).toEqual([])

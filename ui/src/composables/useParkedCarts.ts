@@ -1,9 +1,9 @@
 // Carts put aside on the sales screen: the list of parked carts (shared by every user, kept in the
-// database), parking the cart, restoring one (stock guard first, the parked copy deleted only once its
-// lines are in the cart) and deleting one. Failures of these calls show nothing but the console line,
+// database), parking the cart, restoring one (over a cart that holds goods only once the question
+// `restoreAsked` is answered yes; stock guard first, the parked copy deleted only once its lines are in
+// the cart) and deleting one. Failures of these calls show nothing but the console line,
 // except a restore whose parked copy stayed behind, which would otherwise be sold twice.
 import { ref, shallowRef, type Ref } from 'vue'
-import { useI18n } from 'vue-i18n'
 import { errorDetail, errorText } from '../api/invoke'
 import { parkedApi } from '../api/parked'
 import type { ParkedSaleSummary, Product } from '../api/types'
@@ -27,11 +27,12 @@ export interface ParkedCartParts {
 }
 
 export function useParkedCarts({ productsById, stock, age, payment, notices, focus }: ParkedCartParts) {
-  const { t } = useI18n()
   const cart = useCartStore()
   const parkedSales = shallowRef<ParkedSaleSummary[]>([])
   const parkedLoading = ref(false)
   const parkedOpen = ref(false)
+  // The parked cart whose restore waits for the answer to whether the cart may be emptied.
+  const restoreAsked = ref<string | null>(null)
   const parkedRequest = new LatestRequest()
 
   async function loadParkedSales(): Promise<void> {
@@ -62,9 +63,21 @@ export function useParkedCarts({ productsById, stock, age, payment, notices, foc
     }
   }
 
+  function restoreParked(id: string): Promise<void> {
+    if (cart.isEmpty) return restore(id)
+    restoreAsked.value = id
+    return Promise.resolve()
+  }
+
+  // The answer to the question: yes empties the cart and restores; no keeps both carts.
+  function answerRestore(yes: boolean): Promise<void> {
+    const id = restoreAsked.value
+    restoreAsked.value = null
+    return yes && id !== null ? restore(id) : Promise.resolve()
+  }
+
   // The cart gets the parked names and prices, not the catalog's current ones.
-  async function restoreParked(id: string): Promise<void> {
-    if (!cart.isEmpty && !window.confirm(t('pos.park_restore_confirm'))) return
+  async function restore(id: string): Promise<void> {
     let restored = false
     try {
       const lines = await parkedApi.getParkedSale(id)
@@ -119,5 +132,17 @@ export function useParkedCarts({ productsById, stock, age, payment, notices, foc
     parkedOpen.value = false
   }
 
-  return { parkedSales, parkedLoading, parkedOpen, loadParkedSales, parkCart, restoreParked, deleteParked, openParked, closeParked }
+  return {
+    parkedSales,
+    parkedLoading,
+    parkedOpen,
+    restoreAsked,
+    loadParkedSales,
+    parkCart,
+    restoreParked,
+    answerRestore,
+    deleteParked,
+    openParked,
+    closeParked,
+  }
 }

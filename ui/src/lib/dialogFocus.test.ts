@@ -42,20 +42,18 @@ describe('Tab and Shift+Tab stay inside the dialog', () => {
 })
 
 describe('what Enter does', () => {
-  const cases: [string, EnterTarget, boolean, EnterOutcome][] = [
-    ['on a confirmation\'s focused button: presses it', 'button', false, 'press'],
-    ['on a form\'s button: presses that button, not the primary', 'button', true, 'press'],
-    ['in a form\'s last field: the primary action', 'field', true, 'primary'],
-    ['in a field before the last: nothing', 'field', false, 'own'],
-    ['in a barcode field, even the last: the code ends there', 'barcode', true, 'own'],
-    ['in the product picker: it chooses', 'picker', true, 'own'],
-    ['in a document\'s last line: a new line', 'line', true, 'add-line'],
-    ['in a filter field: the list loads', 'filter', true, 'load'],
-    ['in several lines of text: a new line of text', 'multiline', true, 'own'],
-    ['on a check box, even the last: nothing', 'toggle', true, 'own'],
-    ['on the dialog itself: nothing', 'card', false, 'own'],
+  // [case, the focused element, is it the last field, is the dialog a question with a button that keeps]
+  const cases: [string, EnterTarget, boolean, boolean, EnterOutcome][] = [
+    ['on a confirmation\'s focused button: presses it', 'button', false, false, 'press'],
+    ['on a form\'s button: presses that button, not the primary', 'button', true, false, 'press'],
+    ['on the button that keeps, in a question that cannot be undone: presses it', 'button', false, true, 'press'],
+    ['in a form\'s last field: the primary action', 'field', true, false, 'primary'],
+    ['in a field before the last: nothing', 'field', false, false, 'none'],
+    ['in the refund method list, the return\'s last field: nothing', 'field', true, true, 'none'],
+    ['in a field whose Enter is its own (a barcode, the picker, a line, a filter), even the last: its own', 'own', true, false, 'none'],
+    ['in several lines of text, on a check box or on the dialog itself: nothing', 'other', true, false, 'none'],
   ]
-  it.each(cases)('%s', (_name, target, lastField, expected) => {
-    expect(enterOutcome(target, lastField)).toBe(expected)
+  it.each(cases)('%s', (_name, target, lastField, keeps, expected) => {
+    expect(enterOutcome(target, lastField, keeps)).toBe(expected)
   })
 })

@@ -3,8 +3,8 @@
 // component reads its elements and carries the answers out; no DOM and no Vue here.
 
 // An element of the dialog that may take the focus when it opens: a field typed into, or a button (the
-// dialog's primary action, or the one that keeps things as they are in a question that deletes, cancels
-// a sale or discards).
+// dialog's primary action, or the one that keeps things as they are in a question that deletes, refunds,
+// cancels a sale, closes a shift or discards).
 export interface OpeningCandidate {
   kind: 'field' | 'button'
   primary?: boolean
@@ -37,46 +37,27 @@ export function tabTarget(count: number, current: number, backwards: boolean): n
 export type EnterTarget =
   // A button (or a link): its own action.
   | 'button'
-  // A field typed into (text, number, a list to choose from).
+  // A field typed into or chosen from (text, a number, a selection list).
   | 'field'
-  // A barcode field: a scanner's Enter ends the code there.
-  | 'barcode'
-  // The product picker: Enter chooses the product.
-  | 'picker'
-  // The last field of a stock document's line: Enter opens the next line.
-  | 'line'
-  // A filter over a list: Enter loads the list.
-  | 'filter'
-  // Several lines of text: Enter is a new line.
-  | 'multiline'
-  // A check box or a switch: Space toggles it, Enter does nothing.
-  | 'toggle'
-  // The dialog's card itself.
-  | 'card'
+  // A field whose Enter is its own: a barcode (a scanner's Enter ends the code), the product picker (it
+  // chooses), a stock document's last line (it adds one), a filter (it loads).
+  | 'own'
+  // Several lines of text, a check box, the dialog's card: Enter does nothing of the dialog's.
+  | 'other'
 
 export type EnterOutcome =
   // The dialog presses the focused button.
   | 'press'
   // The dialog does what its primary button does.
   | 'primary'
-  // The element's own Enter: the document opens its next line, the filter loads, the picker chooses, the
-  // barcode ends; nothing else happens.
-  | 'add-line'
-  | 'load'
-  | 'own'
+  // Nothing of the dialog's: the element's own Enter, if it has one.
+  | 'none'
 
-// What Enter does on `target`; `lastField` says whether the focused field is the dialog's last field.
-export function enterOutcome(target: EnterTarget, lastField: boolean): EnterOutcome {
-  switch (target) {
-    case 'button':
-      return 'press'
-    case 'field':
-      return lastField ? 'primary' : 'own'
-    case 'line':
-      return 'add-line'
-    case 'filter':
-      return 'load'
-    default:
-      return 'own'
-  }
+// What Enter does on `target`; `lastField` says whether the focused field is the dialog's last field, and
+// `keeps` whether the dialog is a question whose answer cannot be undone (one with a button that keeps:
+// a delete, a return, a storno, closing a shift, a discard), where only the focused button is pressed.
+export function enterOutcome(target: EnterTarget, lastField: boolean, keeps: boolean): EnterOutcome {
+  if (target === 'button') return 'press'
+  if (target === 'field' && lastField && !keeps) return 'primary'
+  return 'none'
 }

@@ -14,7 +14,7 @@ interface Rig {
   failures: { load: boolean; listen: boolean; close: boolean; destroy: boolean; logout: boolean }
   // Holds every registration until released.
   gate: { hold: boolean; release: () => void }
-  alerts: string[]
+  told: string[]
   errors: string[]
   // A close request as the title bar's button makes it; answers whether the window stays.
   requestClose(): Promise<'kept' | 'closed'>
@@ -27,7 +27,7 @@ function makeRig(start: { shiftOpen: boolean; loggedIn?: boolean }): Rig {
     active: new Map<number, (event: CloseRequestEvent) => void | Promise<void>>(),
     maxActive: 0,
     failures: { load: false, listen: false, close: false, destroy: false, logout: false },
-    alerts: [] as string[],
+    told: [] as string[],
     errors: [] as string[],
   } as Rig
   let waiting: (() => void)[] = []
@@ -75,7 +75,7 @@ function makeRig(start: { shiftOpen: boolean; loggedIn?: boolean }): Rig {
       if (rig.failures.logout) throw new Error('Ошибка базы данных. Повторите попытку.')
     },
     closePage: () => rig.log.push('page.close'),
-    alert: (text) => rig.alerts.push(text),
+    tellFailure: (text) => rig.told.push(text),
     logError: (message) => rig.errors.push(message),
   })
   rig.requestClose = async () => {
@@ -266,17 +266,17 @@ describe('the guard over a sequence of events', () => {
       if (states[index]) expect(rig.guard.state, `after "${step}"`).toEqual(shown(states[index]))
     }
     expect(rig.log).toEqual(log)
-    expect(rig.alerts).toEqual([])
+    expect(rig.told).toEqual([])
   })
 
-  it('reports a refused logout on the console and in an alert, and stays', async () => {
+  it('reports a refused logout on the console and in a message, and stays', async () => {
     const rig = makeRig({ shiftOpen: true })
     await rig.guard.shiftOpenChanged(true)
     rig.failures.logout = true
     await rig.guard.logoutRequested()
     await rig.guard.guardExitAnyway()
     expect(rig.errors).toEqual(['[FIX:session] logout failed'])
-    expect(rig.alerts).toEqual(['Ошибка базы данных. Повторите попытку.'])
+    expect(rig.told).toEqual(['Ошибка базы данных. Повторите попытку.'])
     expect(rig.guard.state).toEqual(shown({}))
     expect(rig.active.size).toBe(1)
   })

@@ -33,7 +33,8 @@ export interface ExitGuardDeps {
   logout(): Promise<void>
   // The page's own window.close, the last resort when the framework cannot close the window.
   closePage(): void
-  alert(text: string): void
+  // Tells the user why the logout failed (a message dialog of the program's).
+  tellFailure(text: string): void
   logError(message: string, error: unknown): void
 }
 
@@ -187,7 +188,7 @@ export function createExitGuard(deps: ExitGuardDeps, state: ShellDialogState = i
         await deps.logout()
       } catch (error) {
         deps.logError('[FIX:session] logout failed', error)
-        deps.alert(errorText(error))
+        deps.tellFailure(errorText(error))
       }
     },
 
