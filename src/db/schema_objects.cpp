@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/ulid.h"
+#include "db/error.h"
 #include "db/init.h"
 
 namespace varno::db {
@@ -50,22 +51,69 @@ std::string comparable_sql(std::string_view sql) {
   return out;
 }
 
-// Any object but the engine's own, a trigger or view under an "sqlite_" name too, counts; the indexes the
-// engine makes follow from their table's SQL.
+namespace {
+
+// The query planner's statistics tables as ANALYZE defines them (stat2 and stat3 by older versions of
+// SQLite). A restore drops them from its copy; under one of these names but defined otherwise, a table is
+// the file's own like any other.
+constexpr std::pair<std::string_view, std::string_view> kStatistics[] = {
+    {"sqlite_stat1", "CREATE TABLE sqlite_stat1(tbl,idx,stat)"},
+    {"sqlite_stat2", "CREATE TABLE sqlite_stat2(tbl,idx,sampleno,sample)"},
+    {"sqlite_stat3", "CREATE TABLE sqlite_stat3(tbl,idx,neq,nlt,ndlt,sample)"},
+    {"sqlite_stat4", "CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)"},
+};
+
+bool is_statistics(std::string_view type, std::string_view name, std::string_view sql) {
+  if (type != "table") return false;
+  for (const auto& [stat, definition] : kStatistics)
+    if (name == stat) return sql == definition;
+  return false;
+}
+
+}  // namespace
+
+// Only an object with no SQL text is the engine's own: the indexes behind UNIQUE and PRIMARY KEY
+// constraints, which follow from their table's SQL (SQLite takes such an entry for nothing else). A name
+// proves nothing: with writable_schema any object can be given a reserved one, such as an index of the
+// file's own called "sqlite_autoindex_...".
 SchemaObjects schema_objects(Connection& conn) {
-  auto st = conn.prepare(
-      "SELECT type, name, sql FROM sqlite_master WHERE NOT ("
-      "(type = 'table' AND name IN ('sqlite_sequence', 'sqlite_stat1', 'sqlite_stat2', 'sqlite_stat3', "
-      "'sqlite_stat4')) OR (type = 'index' AND name LIKE 'sqlite\\_autoindex\\_%' ESCAPE '\\'))");
+  auto st = conn.prepare("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL");
   SchemaObjects out;
-  while (st.step()) out.emplace(std::pair(st.text(0), st.text(1)), comparable_sql(st.opt_text(2).value_or("")));
+  while (st.step()) {
+    std::string sql = comparable_sql(st.text_view(2));
+    if (is_statistics(st.text_view(0), st.text_view(1), sql)) continue;
+    out.emplace(std::pair(st.text(0), st.text(1)), std::move(sql));
+  }
   return out;
 }
 
+FileSettings file_settings(Connection& conn) {
+  auto number = [&](const char* pragma) {
+    auto st = conn.prepare(pragma);
+    if (!st.step()) throw DbError::no_row();
+    return st.int64(0);
+  };
+  FileSettings out;
+  out.page_size = number("PRAGMA page_size");
+  out.auto_vacuum = number("PRAGMA auto_vacuum");
+  auto st = conn.prepare("PRAGMA encoding");
+  if (!st.step()) throw DbError::no_row();
+  out.encoding = st.text(0);
+  return out;
+}
+
+namespace {
+
+struct OwnFile {
+  SchemaObjects objects;
+  FileSettings settings;
+};
+
 // What this program's own initialisation creates, read from a file it has just initialised, so that every
-// object it adds after the migrations counts without being listed here. Made once per process.
-const SchemaObjects& own_schema_objects() {
-  static const SchemaObjects objects = [] {
+// object it adds after the migrations counts without being listed here, and every setting is the one the
+// engine the program runs with gives a new file. Made once per process.
+const OwnFile& own_file() {
+  static const OwnFile own = [] {
     auto dir = fs::temp_directory_path() / ("varno-schema-" + new_ulid());
     fs::create_directories(dir);
     struct Remove {
@@ -79,9 +127,15 @@ const SchemaObjects& own_schema_objects() {
     auto pool = init_database(path);
     PoolCloser closer{*pool};
     auto conn = pool->acquire();
-    return schema_objects(*conn);
+    return OwnFile{schema_objects(*conn), file_settings(*conn)};
   }();
-  return objects;
+  return own;
 }
+
+}  // namespace
+
+const SchemaObjects& own_schema_objects() { return own_file().objects; }
+
+const FileSettings& own_file_settings() { return own_file().settings; }
 
 }  // namespace varno::db

@@ -90,8 +90,11 @@ std::unique_ptr<Connection> Connection::open_as(const std::string& name, const s
   std::unique_ptr<Connection> conn(new Connection(db, path));
   register_decimal_functions(db);
   register_time_functions(db);
-  // Reading the schema makes a file that is not a database fail here rather than at first use.
-  conn->exec_script("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;");
+  // Reading the schema makes a file that is not a database fail here rather than at first use. The page
+  // cache is the connection's own (SQLite's built-in default of 2000 KiB, which every connection of a file
+  // this program made has had): without it SQLite takes the one the file's header suggests, and a header
+  // that says two billion pages lets each of the pool's ten connections keep the whole file in memory.
+  conn->exec_script("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master; PRAGMA cache_size = -2000;");
   return conn;
 }
 

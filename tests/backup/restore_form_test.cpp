@@ -1,20 +1,34 @@
 // A restore takes a backup only in the form the program writes: planted planner statistics are dropped,
 // a stored decimal or time that the program's readers would refuse refuses the candidate naming its table,
-// and a chosen file that is no database, is damaged or cannot be read says so in words of its own.
+// and a chosen file that is no database, is damaged or cannot be read says so in words of its own. No
+// object of the candidate's passes as SQLite's, the file's header settings are a new file's, and the
+// lockout's counters are what the login writes: each checked where the owner schedules the restore and
+// again where the next start installs it.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/startup.h"
 #include "backup/backup_fixture.h"
 #include "db/init.h"
 #include "db/sqlite.h"
 #include "modules/backup/restore_at_start.h"
 #include "modules/backup/service.h"
 #include "modules/backup/snapshot.h"
+#include "modules/users/pin.h"
 
 namespace varno {
 namespace {
+
+std::string detail_of(const test::Answer& a) { return a.value.value("detail", ""); }
+
+std::string first_text(const std::string& file, const std::string& query) {
+  auto conn = db::Connection::open(file, false);
+  auto st = conn->prepare(query);
+  return st.step() ? st.opt_text(0).value_or("") : "";
+}
 
 class RestoreForm : public BackupTest {
  protected:
@@ -36,14 +50,70 @@ class RestoreForm : public BackupTest {
         "INSERT INTO stock_movements (id, product_id, quantity, cost_per_unit, movement_type, document_id) VALUES "
         "('m1', 'p1', '-2', '90.5', 'sale', 'sale1')");
   }
-  // A backup of the live file with `script` run on it.
-  std::string candidate(const std::string& script = "") {
+  // A backup of the live file with `script` run on it; with `in_log`, the script's changes stay in the
+  // candidate's write-ahead log beside it, as in a copy of a file that a program still had open.
+  std::string candidate(const std::string& script = "", bool in_log = false) {
     const std::string file = folder() + "/candidate.db";
     backup::remove_database_file(file);
     backup::create_backup(*state_->pool, db_path_, file);
-    if (!script.empty()) db::Connection::open(file, false)->exec_script(script);
+    if (script.empty()) return file;
+    auto conn = db::Connection::open(file, false);
+    if (in_log) {
+      conn->exec_script("PRAGMA journal_mode = WAL");
+      // Closed without the checkpoint that would move the log's pages into the file.
+      sqlite3_db_config(conn->raw(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    conn->exec_script(script);
+    conn.reset();
+    if (in_log) {
+      EXPECT_GT(fs::file_size(file + "-wal"), 0u);
+    }
     return file;
   }
+  // The live file of a shop folder of its own, emptied.
+  std::string shop_db() {
+    const fs::path shop = dir_->path() / "shop";
+    fs::remove_all(shop);
+    fs::create_directories(shop);
+    return (shop / "varno.db").string();
+  }
+  // The program started on `live` as a shop starts it; answers the warning box's text, "" when none.
+  std::string start_shop(const std::string& live) {
+    test::ScriptedApp app;
+    startup_init(live, app)->close_and_wait();
+    return app.scripted_dialogs.shown.empty() ? "" : app.scripted_dialogs.shown[0].text;
+  }
+  // `file` (and the log beside it, if any) put in place as the pending restore of a shop of its own, and
+  // that shop started; answers the box's text.
+  std::string start_with_pending(const std::string& file) {
+    const std::string live = shop_db();
+    for (const char* suffix : {"", "-wal"})
+      if (fs::exists(file + suffix)) fs::copy_file(file + suffix, live + ".restore" + suffix);
+    return start_shop(live);
+  }
+  // Set aside by the start that finds it pending and refused when the owner chooses it (nothing
+  // scheduled), both with the key and, when one is given, the same detail. In that order: the check of a
+  // chosen file may merge the log beside it into it.
+  void expect_refused(const std::string& file, const std::string& detail = "") {
+    EXPECT_EQ(start_with_pending(file),
+              "Восстановление не выполнено. Существующая база сохранена.\n\n"
+              "Файл не является совместимой базой Varno." +
+                  (detail.empty() ? "" : "\n" + detail));
+    EXPECT_FALSE(fs::exists(shop_live() + ".restore"));
+    const auto a = restore(file);
+    EXPECT_EQ(a.error_message(), "backup.invalid_database") << a.value.dump();
+    EXPECT_EQ(detail_of(a), detail);
+    expect_nothing_scheduled();
+  }
+  // Scheduled as the command does it for a shop of its own, then installed by that shop's next start.
+  void expect_restored(const std::string& file) {
+    const std::string live = shop_db();
+    backup::restore_backup(live, file);
+    EXPECT_EQ(start_shop(live), "");
+    EXPECT_FALSE(fs::exists(live + ".restore"));
+    EXPECT_EQ(first_text(live, "SELECT price FROM products WHERE id = 'p1'"), "150");
+  }
+  std::string shop_live() const { return (dir_->path() / "shop" / "varno.db").string(); }
   // The answer of restore_from_backup for a file chosen in its dialog.
   test::Answer restore(const std::string& chosen) {
     login_as(owner_);
@@ -58,14 +128,6 @@ class RestoreForm : public BackupTest {
     EXPECT_FALSE(state_->pool->is_closed());
   }
 };
-
-std::string detail_of(const test::Answer& a) { return a.value.value("detail", ""); }
-
-std::string first_text(const std::string& file, const std::string& query) {
-  auto conn = db::Connection::open(file, false);
-  auto st = conn->prepare(query);
-  return st.step() ? st.opt_text(0).value_or("") : "";
-}
 
 // Each case is scheduled as the command does it, into a data folder of its own, and then installed as the
 // next start does; a refused one is refused by both, naming the table whose value no reader can take.
@@ -201,6 +263,147 @@ TEST_F(RestoreForm, AChosenFileThatIsNoBackupIsRefusedInWordsOfItsOwn) {
   EXPECT_EQ(a.error_message(), "backup.invalid_database");
   EXPECT_EQ(detail_of(a), "В таблице products есть значение, которое программа не может прочитать");
   expect_nothing_scheduled();
+}
+
+// An object of the candidate's given, in the schema table (as writable_schema allows), a name that SQLite
+// keeps for its own.
+std::string renamed(const std::string& create, const std::string& name) {
+  return create + "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'planted', '" + name +
+         "'), tbl_name = replace(tbl_name, 'planted', '" + name + "'), name = '" + name +
+         "' WHERE name = 'planted'; PRAGMA writable_schema = OFF";
+}
+
+// Only an object with no SQL text is SQLite's own. A UNIQUE index on the payments' method passed off as a
+// constraint's would refuse the day's second sale paid the same way; a view called sqlite_stat1 would feed
+// the query planner.
+TEST_F(RestoreForm, NoObjectOfTheCandidatesPassesAsSqlites) {
+  const struct {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"a UNIQUE partial index on the payments' method",
+       renamed("CREATE UNIQUE INDEX planted ON sale_payments (payment_method_id) WHERE amount <> ''",
+               "sqlite_autoindex_sale_payments_9")},
+      {"a table", renamed("CREATE TABLE planted (name, seq)", "sqlite_sequence")},
+      {"a statistics table defined otherwise", renamed("CREATE TABLE planted (tbl, idx, stat, x)", "sqlite_stat1")},
+      {"an index", renamed("CREATE INDEX planted ON units (name)", "sqlite_autoindex_units_9")},
+      {"a trigger", renamed("CREATE TRIGGER planted AFTER INSERT ON sales BEGIN DELETE FROM units; END",
+                            "sqlite_autoindex_sales_9")},
+      {"a view", renamed("CREATE VIEW planted AS SELECT 'sales' AS tbl, NULL AS idx, '1' AS stat", "sqlite_stat1")},
+  };
+  for (const auto& c : cases)
+    for (const bool in_log : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (in_log ? ", in the candidate's log" : ""));
+      expect_refused(candidate(c.script, in_log));
+    }
+  // The program's own backup, with rows of its own in its log too, is taken.
+  expect_restored(candidate());
+  expect_restored(candidate("INSERT INTO units (id, name) VALUES ('u2', 'кг')", /*in_log=*/true));
+  EXPECT_EQ(first_text(shop_live(), "SELECT name FROM units WHERE id = 'u2'"), "кг");
+}
+
+// The header's suggested page cache (offset 48, PRAGMA default_cache_size).
+std::uint32_t header_cache_size(const std::string& file) {
+  const std::string header = read_file(file).substr(48, 4);
+  std::uint32_t n = 0;
+  for (unsigned char c : header) n = n << 8 | c;
+  return n;
+}
+
+// A page size, text encoding or auto-vacuum mode stays with the file until it is rebuilt: one other than a
+// new file's is refused naming it. The suggested page cache is set back in the copy, and reaches no
+// connection of the program in any case.
+TEST_F(RestoreForm, TheInstalledFilesHeaderIsANewFilesOwn) {
+  const std::string utf16 = folder() + "/utf16.db";
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(utf16.c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(raw, "PRAGMA encoding = 'UTF-16le'; CREATE TABLE t (x); DROP TABLE t", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+    db::init_database(utf16)->close_and_wait();
+    ASSERT_EQ(first_text(utf16, "PRAGMA encoding"), "UTF-16le");
+  }
+  const struct {
+    const char* name;
+    std::function<std::string()> make;
+    const char* detail;
+  } cases[] = {
+      {"a page size of 65536",
+       [&] { return candidate("PRAGMA journal_mode = DELETE; PRAGMA page_size = 65536; VACUUM"); },
+       "Параметр файла page_size равен 65536, а программа создаёт базы с page_size = 4096"},
+      {"another text encoding", [&] { return utf16; },
+       "Параметр файла encoding равен UTF-16le, а программа создаёт базы с encoding = UTF-8"},
+      {"full auto-vacuum", [&] { return candidate("PRAGMA journal_mode = DELETE; PRAGMA auto_vacuum = FULL; VACUUM"); },
+       "Параметр файла auto_vacuum равен full, а программа создаёт базы с auto_vacuum = none"},
+      {"incremental auto-vacuum",
+       [&] { return candidate("PRAGMA journal_mode = DELETE; PRAGMA auto_vacuum = INCREMENTAL; VACUUM"); },
+       "Параметр файла auto_vacuum равен incremental, а программа создаёт базы с auto_vacuum = none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_refused(c.make(), c.detail);
+  }
+
+  // Two billion pages suggested: scheduled and installed with a new file's header, and put in place by hand
+  // as well.
+  const std::string planted = candidate("PRAGMA default_cache_size = 2000000000");
+  ASSERT_EQ(header_cache_size(planted), 2000000000u);
+  const std::string planted_copy = folder() + "/planted.db";
+  fs::copy_file(planted, planted_copy);
+  expect_restored(planted);
+  EXPECT_EQ(header_cache_size(shop_live()), 0u);
+  EXPECT_EQ(start_with_pending(planted_copy), "");
+  EXPECT_EQ(header_cache_size(shop_live()), 0u);
+
+  // Planted in the live file itself, it reaches none of the pool's connections, nor a connection of its own.
+  db::Connection::open(shop_live(), false)->exec_script("PRAGMA default_cache_size = 2000000000");
+  auto pool = db::init_database(shop_live());
+  {
+    auto first = pool->acquire();
+    auto second = pool->acquire();
+    for (auto* conn : {&first.get(), &second.get()}) {
+      auto st = conn->prepare("PRAGMA cache_size");
+      ASSERT_TRUE(st.step());
+      EXPECT_EQ(st.int64(0), -2000);
+    }
+  }
+  pool->close_and_wait();
+  EXPECT_EQ(first_text(shop_live(), "PRAGMA cache_size"), "-2000");
+}
+
+// The lockout's count and deadline as the login writes them. A count far below 0 would let a billion wrong
+// PINs pass before the first lockout.
+TEST_F(RestoreForm, TheLockoutsCountersAreWhatTheLoginWrites) {
+  const std::string owner_row = " WHERE id = '" + owner_ + "'";
+  for (const char* set :
+       {"pin_failed_count = -1000000000", "pin_failed_count = -1", "pin_failed_count = 2147483648",
+        "pin_failed_count = 4.5", "pin_failed_count = 'x'", "pin_locked_until = -1",
+        "pin_locked_until = 9007199254740993", "pin_locked_until = 1717187430.5", "pin_locked_until = x'00'"}) {
+    SCOPED_TRACE(set);
+    expect_refused(candidate(std::string("UPDATE users SET ") + set + owner_row),
+                   "В таблице users есть значение, которое программа не может прочитать");
+  }
+
+  // A lockout running in the program's own file, one set while the clock ran ahead and the ends of the
+  // ranges are all taken as they are.
+  sql("UPDATE users SET pin_hash = '" + users::hash_pin(owner_, "1234") + "'" + owner_row);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(call("authenticate", {{"userId", owner_}, {"pin", "0000"}}).error_message(), "Неверный PIN-код");
+  sql("UPDATE users SET pin_failed_count = 2147483647, pin_locked_until = 9007199254740992 WHERE id = '" + cashier_ +
+      "'");
+  sql("INSERT INTO users (id, name, role, pin_hash, pin_failed_count, pin_locked_until) VALUES ('ahead', 'Ahead', "
+      "'cashier', '', 10, " +
+      std::to_string(kLateEvening + 400 * 86400) + ")");
+  const std::string counters =
+      "SELECT group_concat(pin_failed_count || '/' || pin_locked_until, ' ') FROM "
+      "(SELECT * FROM users WHERE pin_locked_until IS NOT NULL ORDER BY pin_failed_count)";
+  const std::string before = scalar(counters);
+  ASSERT_EQ(before, "5/" + std::to_string(kLateEvening + 30) + " 10/" + std::to_string(kLateEvening + 400 * 86400) +
+                        " 2147483647/9007199254740992");
+  expect_restored(candidate());
+  EXPECT_EQ(first_text(shop_live(), counters), before);
 }
 
 }  // namespace

@@ -92,7 +92,15 @@ std::string unreadable_row_query(const StoredColumns& c) {
     readable.push_back(fmt::format("({0} IS NULL OR utc_time_valid({0}) IS 1)", t));
   if (std::string_view(c.table) == "sale_payments")
     readable.push_back("(amount_tendered = '' OR dec_valid(amount_tendered) IS 1)");
-  if (std::string_view(c.table) == "users") readable.push_back("typeof(pin_locked_until) IN ('integer', 'null')");
+  if (std::string_view(c.table) == "users") {
+    // The lockout's counters as the login writes them: a count from 0 up (one below 0 would take that
+    // many wrong PINs before the first lockout), a deadline in Unix seconds. One far ahead is lowered by
+    // its first read.
+    readable.push_back("typeof(pin_failed_count) = 'integer' AND pin_failed_count BETWEEN 0 AND 2147483647");
+    readable.push_back(
+        "(pin_locked_until IS NULL OR (typeof(pin_locked_until) = 'integer' AND pin_locked_until BETWEEN 0 AND "
+        "9007199254740992))");
+  }
   return fmt::format("SELECT 1 FROM {} WHERE NOT ({}) LIMIT 1", c.table, fmt::join(readable, " AND "));
 }
 
@@ -129,6 +137,35 @@ void check_own_schema(db::Connection& conn) {
   if (schema_objects(conn) != own_schema_objects()) throw AppError::validation(kInvalidDatabase);
 }
 
+// The settings a file keeps until it is rebuilt are those the program gives a new file: a restore
+// installs the candidate's pages as they are, so a page size of 65536 or another text encoding would stay
+// the shop's for good. Refused naming the setting.
+void check_file_settings(db::Connection& conn) {
+  const db::FileSettings file = db::file_settings(conn);
+  const db::FileSettings& own = db::own_file_settings();
+  auto refuse = [](const char* setting, const std::string& theirs, const std::string& ours) {
+    return AppError::validation(kInvalidDatabase)
+        .with_detail(
+            fmt::format("Параметр файла {0} равен {1}, а программа создаёт базы с {0} = {2}", setting, theirs, ours));
+  };
+  auto vacuum_mode = [](std::int64_t mode) -> std::string {
+    if (mode == 0) return "none";
+    if (mode == 1) return "full";
+    if (mode == 2) return "incremental";
+    return std::to_string(mode);
+  };
+  if (file.page_size != own.page_size)
+    throw refuse("page_size", std::to_string(file.page_size), std::to_string(own.page_size));
+  if (file.encoding != own.encoding) throw refuse("encoding", file.encoding, own.encoding);
+  if (file.auto_vacuum != own.auto_vacuum)
+    throw refuse("auto_vacuum", vacuum_mode(file.auto_vacuum), vacuum_mode(own.auto_vacuum));
+}
+
+// The header's suggested page cache (PRAGMA default_cache_size) is what SQLite gives every connection that
+// sets none of its own; the program's connections set theirs, and the installed file carries the default
+// that a new file has.
+void reset_default_cache_size(db::Connection& conn) { conn.exec_script("PRAGMA default_cache_size = 0"); }
+
 void run_checks(db::Connection& conn, Check depth) {
   if (!db::integrity_ok(conn, /*quick=*/depth == Check::VacuumedCopy)) throw AppError::validation(kIntegrityFailed);
   if (depth == Check::Full) {
@@ -141,6 +178,7 @@ void run_checks(db::Connection& conn, Check depth) {
   st.bind(1, db::kMigrationsTable);
   if (!st.step()) throw db::DbError::no_row();
   if (st.int64(0) != 5) throw AppError::validation(kInvalidDatabase);
+  check_file_settings(conn);
   // A file of an older version holds fewer objects; one with objects of its own (a trigger that would run on
   // every later sale) is not ours. Here, before any migration runs on it, by kind and name; their SQL is
   // compared once it is migrated (an older version's tables are still to be altered).
@@ -219,6 +257,7 @@ void validate_database_file(const std::string& path, Check check) {
       drop_statistics(*conn);
       check_own_schema(*conn);
       check_stored_values(*conn);
+      reset_default_cache_size(*conn);
     } catch (const db::DbError& e) {
       throw candidate_error(e);
     }

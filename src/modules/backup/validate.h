@@ -27,7 +27,8 @@ enum class Check {
 
 // Reads only. Throws AppError: Validation "backup.integrity_failed" (integrity or foreign-key check, or
 // a damaged page met on the way), Validation "backup.invalid_database" (one of the five required tables
-// missing, an object that is not one of the program's, or no database at all), Database on a failure.
+// missing, an object that is not one of the program's, or no database at all; with a detail naming the
+// setting, a page size, text encoding or auto-vacuum mode other than a new file's), Database on a failure.
 void check_database_file(db::Pool& pool, Check check = Check::Full);
 
 // A chosen file that the program can open and read: a regular file whose first bytes read. Throws
@@ -37,9 +38,10 @@ void check_readable_file(const std::string& path);
 // Check, migrate, drop the query planner's statistics tables, compare every schema object's SQL with what
 // the program's own initialisation makes (Validation "backup.invalid_database" on any difference), check
 // that every stored decimal and time reads as the program reads it (Validation "backup.invalid_database"
-// with a detail naming the table), flush, in that order; every pool it opens is closed before it answers.
-// A file that is not a database or is damaged, whichever statement finds it, is "backup.invalid_database"
-// or "backup.integrity_failed". Throws the first AppError.
+// with a detail naming the table), set the header's suggested page cache back to a new file's, flush, in
+// that order; every pool it opens is closed before it answers. A file that is not a database or is
+// damaged, whichever statement finds it, is "backup.invalid_database" or "backup.integrity_failed". Throws
+// the first AppError.
 void validate_database_file(const std::string& path, Check check = Check::Full);
 
 // Merges a write-ahead log into the file and switches it to the rollback journal. Throws AppError:
