@@ -122,50 +122,94 @@ TEST_F(Login, LockoutLadder) {
   }
 }
 
-// A lockout made while the clock ran 400 days ahead: once the clock is set right, it is read as the
-// ladder's longest (the countdown writes nothing), and the next login lowers the deadline to that.
+// A lockout made while the clock ran 400 days ahead: once the clock is set right, its first read, by the
+// countdown or by an attempt, lowers it to the ladder's longest from then, so the countdown shown is the
+// wait the next attempt meets: 300 s in all.
 TEST_F(Login, ALockoutOutlivesNoClockCorrection) {
   constexpr std::int64_t kAhead = 400 * 24 * 3600;
-  now_ = kT0 + kAhead;
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(auth(cashier_, "0000").error_message(), kWrongPin);
-  const std::string far = std::to_string(kT0 + kAhead + 30);
-  ASSERT_EQ(col("pin_locked_until", cashier_), far);
-
-  now_ = kT0;
   struct Step {
     const char* name;
     std::int64_t at;
-    const char* command;  // "remaining" asks the countdown, "right" the right PIN
+    const char* command;  // "remaining" asks the countdown, "right" tries the right PIN
     json answer;          // the countdown's seconds, or the login's Validation message ("" = logged in)
-    std::string until;    // pin_locked_until afterwards
+    std::int64_t until;   // pin_locked_until - kT0 afterwards; -1 = NULL
   };
-  const Step steps[] = {
-      {"the countdown reads the ceiling and writes nothing", 0, "remaining", 300, far},
-      {"a login lowers the deadline to now + 300", 0, "right", "TOO_MANY_ATTEMPTS:300", std::to_string(kT0 + 300)},
-      {"the lowered deadline counts down", 299, "remaining", 1, std::to_string(kT0 + 300)},
-      {"its last second", 299, "right", "TOO_MANY_ATTEMPTS:1", std::to_string(kT0 + 300)},
-      {"then the right PIN logs in", 300, "right", "", ""},
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } scenarios[] = {
+      {"the countdown reads it first",
+       {{"the countdown lowers it", 0, "remaining", 300, 300},
+        {"and counts down from there", 120, "remaining", 180, 300},
+        {"the attempt meets the wait the countdown showed", 120, "right", "TOO_MANY_ATTEMPTS:180", 300},
+        {"its last second", 299, "remaining", 1, 300},
+        {"when the countdown ends the right PIN logs in", 300, "right", "", -1}}},
+      {"an attempt reads it first",
+       {{"the attempt lowers it", 0, "right", "TOO_MANY_ATTEMPTS:300", 300},
+        {"the countdown shows the same wait", 0, "remaining", 300, 300},
+        {"then the right PIN logs in", 300, "right", "", -1}}},
   };
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.name);
-    now_ = kT0 + s.at;
-    if (std::string(s.command) == "remaining") {
-      EXPECT_EQ(call("get_pin_lockout_remaining", {{"userId", cashier_}}).value, s.answer);
-    } else {
-      Answer a = auth(cashier_, "1234");
-      if (s.answer == "")
-        EXPECT_TRUE(a.ok) << a.value;
-      else
-        EXPECT_EQ(a.error_message(), s.answer);
+  for (const auto& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    now_ = kT0 + kAhead;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(auth(cashier_, "0000").error_message(), kWrongPin);
+    ASSERT_EQ(col("pin_locked_until", cashier_), std::to_string(kT0 + kAhead + 30));
+    for (const auto& s : scenario.steps) {
+      SCOPED_TRACE(s.name);
+      now_ = kT0 + s.at;
+      if (std::string(s.command) == "remaining") {
+        EXPECT_EQ(call("get_pin_lockout_remaining", {{"userId", cashier_}}).value, s.answer);
+      } else {
+        Answer a = auth(cashier_, "1234");
+        if (s.answer == "")
+          EXPECT_TRUE(a.ok) << a.value;
+        else
+          EXPECT_EQ(a.error_message(), s.answer);
+      }
+      EXPECT_EQ(col("pin_locked_until", cashier_), s.until < 0 ? "" : std::to_string(kT0 + s.until));
+      EXPECT_EQ(col("pin_failed_count", cashier_), s.answer == "" ? "0" : "5");
     }
-    EXPECT_EQ(col("pin_locked_until", cashier_), s.until);
-    EXPECT_EQ(col("pin_failed_count", cashier_), s.answer == "" ? "0" : "5");
   }
   // A deadline of the ladder's own length is left as it is.
   for (int i = 0; i < 5; ++i) auth(cashier_, "0000");
   EXPECT_EQ(col("pin_locked_until", cashier_), std::to_string(kT0 + 300 + 30));
+  EXPECT_EQ(call("get_pin_lockout_remaining", {{"userId", cashier_}}).value, 30);
   EXPECT_EQ(auth(cashier_, "1234").error_message(), "TOO_MANY_ATTEMPTS:30");
   EXPECT_EQ(col("pin_locked_until", cashier_), std::to_string(kT0 + 300 + 30));
+
+  // A file that cannot take the lowered deadline still shows no more than the longest lockout.
+  sql("UPDATE users SET pin_locked_until = " + std::to_string(kT0 + kAhead) + " WHERE id = '" + cashier_ +
+      "';"
+      "CREATE TRIGGER no_deadline BEFORE UPDATE OF pin_locked_until ON users BEGIN SELECT RAISE(ABORT, 'read only'); "
+      "END;");
+  log::Capture cap;
+  EXPECT_EQ(call("get_pin_lockout_remaining", {{"userId", cashier_}}).value, 300);
+  EXPECT_EQ(col("pin_locked_until", cashier_), std::to_string(kT0 + kAhead));
+  EXPECT_TRUE(cap.has("[FIX:security] lockout deadline could not be lowered"));
+}
+
+// Counters at the ends of their range, as a file from elsewhere may hold them: the count stops at its
+// largest, and a deadline long past or far ahead is neither wrapped round into the other nor kept.
+TEST_F(Login, CountersAtTheEndsOfTheirRangeNeitherWrapNorStop) {
+  const struct {
+    const char* name;
+    const char* count;
+    const char* until;
+    const char* answer;
+    std::string count_after, until_after;
+  } cases[] = {
+      {"the largest count", "9223372036854775807", "NULL", kWrongPin, "9223372036854775807", ""},
+      {"the earliest deadline", "3", "-9223372036854775808", kWrongPin, "4", "-9223372036854775808"},
+      {"the latest deadline", "3", "9223372036854775807", "TOO_MANY_ATTEMPTS:300", "3", std::to_string(kT0 + 300)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql(std::string("UPDATE users SET pin_failed_count = ") + c.count + ", pin_locked_until = " + c.until +
+        " WHERE id = '" + cashier_ + "'");
+    EXPECT_EQ(auth(cashier_, "0000").error_message(), c.answer);
+    EXPECT_EQ(col("pin_failed_count", cashier_), c.count_after);
+    EXPECT_EQ(col("pin_locked_until", cashier_), c.until_after);
+  }
 }
 
 // When the attempt cannot be written, neither a wrong nor a right PIN is judged: the answer is the write's

@@ -95,6 +95,11 @@ void clear_pin_lockout(db::Connection& conn, const std::string& id) {
   conn.execute("UPDATE users SET pin_failed_count = 0, pin_locked_until = NULL WHERE id = ?", id);
 }
 
+void lower_pin_lockout(db::Connection& conn, const std::string& id, std::int64_t until) {
+  log::debug(kTarget, "queries::lower_pin_lockout", {{"user_id", quoted_input(id)}});
+  conn.execute("UPDATE users SET pin_locked_until = ? WHERE id = ? AND pin_locked_until > ?", until, id, until);
+}
+
 std::int64_t count_users(db::Pool& pool) {
   log::debug(kTarget, "queries::count_users");
   return count_rows(pool, "SELECT COUNT(*) FROM users");

@@ -39,6 +39,9 @@ PinLockout get_pin_lockout(db::Pool& pool, const std::string& id);
 void set_pin_lockout(db::Connection& conn, const std::string& id, std::int64_t count,
                      std::optional<std::int64_t> until);
 void clear_pin_lockout(db::Connection& conn, const std::string& id);
+// Brings a deadline later than `until` down to it; any other leaves the row as it is (a lockout another
+// login has started meanwhile is never raised nor shortened).
+void lower_pin_lockout(db::Connection& conn, const std::string& id, std::int64_t until);
 std::int64_t count_users(db::Pool& pool);
 std::int64_t count_owners(db::Pool& pool);
 // Users with at least one open shift, each once, in the database's order.

@@ -3,6 +3,8 @@
 #include "modules/users/service.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -10,6 +12,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "core/ulid.h"
+#include "db/error.h"
 #include "modules/settings/service.h"
 #include "modules/users/pin.h"
 #include "modules/users/queries.h"
@@ -45,6 +48,34 @@ void require_not_last_owner(db::Pool& pool, const std::string& id, const char* s
   if (user && user->role == "owner" && queries::count_owners(pool) <= 1) throw AppError::validation(sentence);
 }
 
+// The counters are read as they lie in the row, which a file from elsewhere may have filled with any
+// integer: the arithmetic on them stops at the ends of the range instead of wrapping round.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+  return b < 0 ? INT64_MAX : INT64_MIN;
+}
+
+// The deadline that the first read of one further ahead than the ladder's longest lockout brings it down
+// to, and the seconds it leaves: no lockout outlasts that from the moment it is read (one set while the
+// clock ran ahead would otherwise hold for as long as the clock was wrong). Nothing when the deadline
+// read is no further ahead.
+struct Lowered {
+  std::int64_t until;
+  std::int64_t remaining;
+};
+std::optional<Lowered> lowered_deadline(std::int64_t until, std::int64_t now) {
+  if (saturating_sub(until, now) <= kLongestLockoutSecs) return std::nullopt;
+  const std::int64_t lowered = saturating_add(now, kLongestLockoutSecs);
+  return Lowered{lowered, lowered - now};
+}
+
 // Everything that decides a login, in one immediate transaction: the write lock is taken before the hash
 // and the counter are read and held until the new count is committed, so a login in another process (or on
 // another connection) waits and then sees this one's count. However many try at once, at most five wrong
@@ -67,12 +98,12 @@ bool verify_and_count(db::Pool& pool, const std::string& user_id, const std::str
   auto lockout = queries::get_pin_lockout(*conn, user_id);
   const std::int64_t now = unix_now_secs();
   if (lockout.locked_until) {
-    std::int64_t remaining = *lockout.locked_until - now;
-    if (remaining > kLongestLockoutSecs) {
-      // Set while the clock ran ahead: no lockout outlasts the ladder's longest from the moment it is read.
-      remaining = kLongestLockoutSecs;
-      queries::set_pin_lockout(*conn, user_id, lockout.failed_count, now + remaining);
+    std::int64_t remaining = saturating_sub(*lockout.locked_until, now);
+    if (const auto lowered = lowered_deadline(*lockout.locked_until, now)) {
+      // Committed on its own: the attempt it blocks is not counted.
+      queries::lower_pin_lockout(*conn, user_id, lowered->until);
       tx.commit();
+      remaining = lowered->remaining;
     }
     if (remaining > 0) {
       log::warn(kTarget, "[FIX:security] authenticate blocked — account locked out (persisted)",
@@ -80,9 +111,10 @@ bool verify_and_count(db::Pool& pool, const std::string& user_id, const std::str
       throw AppError::validation(fmt::format("TOO_MANY_ATTEMPTS:{}", remaining));
     }
   }
-  const std::int64_t failures = lockout.failed_count + 1;
+  const std::int64_t failures = saturating_add(lockout.failed_count, 1);
   const std::int64_t lockout_secs = lockout_secs_after(failures);
-  queries::set_pin_lockout(*conn, user_id, failures, lockout_secs > 0 ? now + lockout_secs : lockout.locked_until);
+  queries::set_pin_lockout(*conn, user_id, failures,
+                           lockout_secs > 0 ? saturating_add(now, lockout_secs) : lockout.locked_until);
   const PinCheck check = verify_pin(user_id, pin, *stored);
   if (check.matched) queries::clear_pin_lockout(*conn, user_id);
   tx.commit();
@@ -127,10 +159,21 @@ User authenticate(db::Pool& pool, const std::string& user_id, const std::string&
 }
 
 std::int64_t pin_lockout_remaining(db::Pool& pool, const std::string& user_id) {
-  auto lockout = queries::get_pin_lockout(pool, user_id);
+  auto conn = pool.acquire();
+  auto lockout = queries::get_pin_lockout(*conn, user_id);
   if (!lockout.locked_until) return 0;
-  // A deadline set while the clock ran ahead reads as the longest lockout; the next login lowers it.
-  return std::clamp<std::int64_t>(*lockout.locked_until - unix_now_secs(), 0, kLongestLockoutSecs);
+  const std::int64_t now = unix_now_secs();
+  const auto lowered = lowered_deadline(*lockout.locked_until, now);
+  if (!lowered) return std::max<std::int64_t>(saturating_sub(*lockout.locked_until, now), 0);
+  // Lowered here too, so that the countdown shown is the wait the next attempt meets. A file that cannot
+  // take the write still answers no more than the longest lockout; the next read tries again.
+  try {
+    queries::lower_pin_lockout(*conn, user_id, lowered->until);
+  } catch (const db::DbError& e) {
+    log::warn(kTarget, "[FIX:security] lockout deadline could not be lowered",
+              {{"user_id", user_id}, {"error", db::from_db_error(e).display()}});
+  }
+  return lowered->remaining;
 }
 
 User setup_initial_pin(db::Pool& pool, const std::string& user_id, const std::string& new_pin) {

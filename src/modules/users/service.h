@@ -23,7 +23,8 @@ std::int64_t lockout_secs_after(std::int64_t failures);
 // nothing of the PIN. A deadline further ahead than kLongestLockoutSecs is lowered to that from now.
 User authenticate(db::Pool& pool, const std::string& user_id, const std::string& pin);
 // Seconds left of the user's lockout, at most kLongestLockoutSecs; 0 when not locked or when no user has
-// the id. Writes nothing.
+// the id. A deadline further ahead is lowered to kLongestLockoutSecs from now, as authenticate does; when
+// that cannot be written the answer is the same and the row keeps its deadline.
 std::int64_t pin_lockout_remaining(db::Pool& pool, const std::string& user_id);
 // Only for a user without a PIN; Validation when one is set or the PIN breaks the PIN rule.
 User setup_initial_pin(db::Pool& pool, const std::string& user_id, const std::string& new_pin);
