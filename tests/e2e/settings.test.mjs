@@ -5,6 +5,7 @@
 // tab in ru, kk and en.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
 import { existsSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -403,8 +404,16 @@ describe('settings screen', () => {
     const pid = await programPid()
     const rows = () => js(`return [document.querySelector('[data-test=backup-date]').textContent.trim(), document.querySelector('[data-test=backup-path]').textContent.trim()]`)
     const before = await rows()
-    await answerChooser(pid, () => find('[data-test=backup-create]').click(), { last: 'Escape' })
+    // Pressed from the keyboard (an X server's Enter on the focused button), the chooser closed: the
+    // window has the focus back, and the page gives it to the button again.
+    assert.ok(await js(`const b = document.querySelector('[data-test=backup-create]'); b.focus(); return document.activeElement === b`))
+    await answerChooser(pid, () => execFileSync('xdotool', ['key', 'Return']), { last: 'Escape' })
     await poll(() => js(`return !document.querySelector('[data-test=backup-create]').disabled`), 10000, 'the button back')
+    await poll(() => js(`return document.activeElement === document.querySelector('[data-test=backup-create]')`), 5000, 'the focus back on the button').catch(
+      async (e) => {
+        throw new Error(`${e.message}: ${await js('return document.activeElement?.outerHTML.slice(0, 120)')}`)
+      },
+    )
     assert.deepEqual(await rows(), before)
     assert.equal(await shown('[data-test=backup-error]'), false)
     assert.equal(await shown('[data-test=backup-done]'), false)
