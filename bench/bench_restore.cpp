@@ -5,7 +5,9 @@
 // time it took (user and system, which a busy machine stretches less than the wall time).
 // Usage: bench_restore <db file> [--runs N] [--whole]   (default 1 run of each step; --whole: only the
 // command's scheduling and the next start's install, as the program runs them)
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +93,9 @@ void steps_one_by_one(const Options& o, const TempCopy& copy) {
   step("VACUUM INTO a new file", o.runs, [&] {
     varno::backup::remove_database_file(vacuumed);
     auto pool = varno::backup::open_database_file(source);
-    varno::backup::vacuum_into(*pool, vacuumed);
+    const int fd = ::open(vacuumed.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    varno::backup::vacuum_into(*pool, fd, copy.dir());
+    ::close(fd);
     pool->close_and_wait();
     return std::string();
   });

@@ -5,6 +5,9 @@
 // its own file in) and, for comparison, in the rollback journal.
 // Usage: bench_snapshot <db file> [--snapshots K] [--sales N] [--journal delete|wal|both]
 //   (defaults: 3 snapshots, 300 sales without a snapshot, both journal modes)
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +43,9 @@ Snapshot snapshot(Shop& shop, const fs::path& dir, int n, bool vacuum_only = fal
   Snapshot s{};
   s.start = Clock::now();
   if (vacuum_only) {
-    varno::backup::vacuum_into(shop.pool(), target);
+    const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    varno::backup::vacuum_into(shop.pool(), fd, dir);
+    ::close(fd);
     s.bytes = fs::file_size(target);
   } else {
     s.bytes = varno::backup::create_backup(shop.pool(), shop.path(), target);

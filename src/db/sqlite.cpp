@@ -50,7 +50,10 @@ Connection::~Connection() {
 
 std::unique_ptr<Connection> Connection::open(const std::string& path, bool create_if_missing, std::string_view setup) {
   if (path.find('\0') != std::string::npos) throw DbError::other("database path contains a NUL byte");
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create_if_missing ? SQLITE_OPEN_CREATE : 0);
+  // URI names on: literal_path keeps every path a plain name, and a snapshot's VACUUM INTO names the file
+  // system that writes through its descriptor (db/descriptor_file.h) in a URI.
+  int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI | (create_if_missing ? SQLITE_OPEN_CREATE : 0);
   // SQLite would create the file 0644 under the usual umask, and gives its journal, log and shared-memory
   // files the mode of the main file: made 0600 here first, all of them stay private. An empty file is a
   // new database to SQLite; an existing one is left as it is (EEXIST), and any other failure is SQLite's

@@ -23,8 +23,9 @@ int shared_descriptor(const std::string& path) {
 }
 }  // namespace
 
-WritebackPacer::WritebackPacer(std::string path, Descriptor descriptor)
-    : path_(std::move(path)), descriptor_(descriptor), thread_([this] { run(); }) {}
+WritebackPacer::WritebackPacer(std::string path, Descriptor) : path_(std::move(path)), thread_([this] { run(); }) {}
+
+WritebackPacer::WritebackPacer(int fd) : fd_(fd), thread_([this] { run(); }) {}
 
 WritebackPacer::~WritebackPacer() {
   {
@@ -36,19 +37,16 @@ WritebackPacer::~WritebackPacer() {
 }
 
 void WritebackPacer::run() {
-  int fd = -1;
+  int fd = fd_;
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, kPoll, [this] { return stop_; })) {
-    // The file may not exist yet: VACUUM INTO creates its target once it begins.
-    if (fd < 0)
-      fd = descriptor_ == Descriptor::Shared ? shared_descriptor(path_) : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fd = shared_descriptor(path_);
     if (fd < 0) continue;
     lock.unlock();
     // Best effort: a failure only leaves more for the writer's own sync, which reports its own errors.
     (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     lock.lock();
   }
-  if (fd >= 0 && descriptor_ == Descriptor::Own) ::close(fd);
 }
 
 }  // namespace varno::db

@@ -19,10 +19,12 @@ class WritebackPacer {
  public:
   // Closing any descriptor of a file drops every POSIX lock the process holds on it, SQLite's included: a
   // database file that connections of this process keep open is paced through one descriptor per file,
-  // kept for the life of the process (Shared); a file no connection of ours holds once the pacer ends (a
-  // snapshot's target) through a descriptor of the pacer's own (Own).
-  enum class Descriptor { Own, Shared };
+  // kept for the life of the process (Shared).
+  enum class Descriptor { Shared };
   WritebackPacer(std::string path, Descriptor descriptor);
+  // A file the caller holds open for the pacer's life (a snapshot's target), through that descriptor: the
+  // pacer opens nothing by name.
+  explicit WritebackPacer(int fd);
   ~WritebackPacer();
   WritebackPacer(const WritebackPacer&) = delete;
   WritebackPacer& operator=(const WritebackPacer&) = delete;
@@ -31,7 +33,7 @@ class WritebackPacer {
   void run();
 
   const std::string path_;
-  const Descriptor descriptor_;
+  const int fd_ = -1;  // the caller's, or -1 for the shared descriptor of path_
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;

@@ -111,9 +111,16 @@ TEST_F(DataFiles, SnapshotsLeftByAKilledRunAreRemovedAtStartAndNothingElse) {
   fs::create_directories(data_dir());
   for (const auto& c : removed) test::write_file(data_dir() / c.name, "half a snapshot");
   for (const auto& c : kept) test::write_file(data_dir() / c.name, "kept");
-  // Of the right name but no file of ours: a folder, and a link (whose target must survive too).
+  // The private folder a killed snapshot leaves, with its file and journal, goes; one that holds a file of
+  // another name is no folder of ours and stays whole.
+  const std::string left_folder = with_ulid("varno_backup_2024-06-05.db.{U}.tmp");
+  fs::create_directory(data_dir() / left_folder);
+  test::write_file(data_dir() / left_folder / "varno_backup_2024-06-05.db", "half a snapshot");
+  test::write_file(data_dir() / left_folder / "varno_backup_2024-06-05.db-journal", "its journal");
   const std::string folder_name = with_ulid("varno.db.restore.{U}.tmp", "01J0ZZZZZZZZZZZZZZZZZZZZZZ");
   fs::create_directory(data_dir() / folder_name);
+  test::write_file(data_dir() / folder_name / "notes.txt", "kept");
+  // Of the right name but no file of ours: a link (whose target must survive too).
   const std::string link_name = with_ulid("varno_backup_2024-06-03.db.{U}.tmp");
   test::write_file(tmp_ / "elsewhere.db", "not ours");
   fs::create_symlink(tmp_ / "elsewhere.db", data_dir() / link_name);
@@ -123,20 +130,29 @@ TEST_F(DataFiles, SnapshotsLeftByAKilledRunAreRemovedAtStartAndNothingElse) {
   test::write_file(data_dir() / (running + "-journal"), "being written");
   int holder = ::open((data_dir() / running).c_str(), O_RDONLY);
   ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+  // And one in its private folder holds the folder locked.
+  const std::string running_folder = with_ulid("varno.db.restore.{U}.tmp", "01J0YYYYYYYYYYYYYYYYYYYYYY");
+  fs::create_directory(data_dir() / running_folder);
+  test::write_file(data_dir() / running_folder / "varno.db.restore", "being written");
+  int folder_holder = ::open((data_dir() / running_folder).c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(folder_holder, LOCK_SH), 0);
 
   ASSERT_TRUE(start());
   stop();
   ::close(holder);
+  ::close(folder_holder);
 
   for (const auto& c : removed) EXPECT_FALSE(fs::exists(data_dir() / c.name)) << c.why << ": " << c.name;
   for (const auto& c : kept) EXPECT_TRUE(fs::exists(data_dir() / c.name)) << c.why << ": " << c.name;
-  EXPECT_TRUE(fs::is_directory(data_dir() / folder_name));
+  EXPECT_FALSE(fs::exists(data_dir() / left_folder));
+  EXPECT_EQ(test::file_bytes(data_dir() / folder_name / "notes.txt"), "kept");
   EXPECT_TRUE(fs::is_symlink(data_dir() / link_name));
   EXPECT_EQ(test::file_bytes(tmp_ / "elsewhere.db"), "not ours");
   EXPECT_TRUE(fs::exists(data_dir() / running));
   EXPECT_TRUE(fs::exists(data_dir() / (running + "-journal")));
+  EXPECT_TRUE(fs::exists(data_dir() / running_folder / "varno.db.restore"));
   auto logged = cap_.find("[FIX:backup] removed a snapshot left by an interrupted run");
-  ASSERT_EQ(logged.size(), std::size(removed));
+  ASSERT_EQ(logged.size(), std::size(removed) + 1);
 }
 
 TEST_F(DataFiles, ASuccessfulBackupRemovesLeftoversAndAFailedOneItsOwnFile) {

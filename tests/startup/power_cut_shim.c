@@ -1,6 +1,7 @@
 /* A power cut's memory, preloaded into a process under test: what a file system keeps of one folder when
- * the power goes is only what was synced. Each fsync or fdatasync of a file directly in the folder
- * $POWER_CUT_DIR copies the file's content as it stands at the call into $POWER_CUT_STORE/<inode>, and
+ * the power goes is only what was synced. Each fsync or fdatasync of a file in the folder $POWER_CUT_DIR
+ * (or in a folder inside it, from which it may be renamed into the folder) copies the file's content as it
+ * stands at the call into $POWER_CUT_STORE/<inode>, and
  * each sync of the folder itself writes its names with their inodes to $POWER_CUT_STORE/names, one
  * "<inode> <name>" a line. Writes, renames, removals and creations that no sync followed leave no trace, as
  * after a cut; the test rebuilds the folder from the store (a file's content from its last sync, a name
@@ -83,7 +84,7 @@ static void record_names(const char* dir, const char* store) {
   free(text);
 }
 
-/* Notes what a sync of `fd` makes durable, when `fd` is the folder or a regular file directly in it. */
+/* Notes what a sync of `fd` makes durable, when `fd` is the folder or a regular file under it. */
 static void remember(int fd) {
   const char* dir = getenv("POWER_CUT_DIR");
   const char* store = getenv("POWER_CUT_STORE");
@@ -99,8 +100,7 @@ static void remember(int fd) {
   pthread_mutex_lock(&lock);
   if (S_ISDIR(st.st_mode) && strcmp(path, dir) == 0) {
     record_names(dir, store);
-  } else if (S_ISREG(st.st_mode) && strncmp(path, dir, dir_len) == 0 && path[dir_len] == '/' &&
-             strchr(path + dir_len + 1, '/') == NULL) {
+  } else if (S_ISREG(st.st_mode) && strncmp(path, dir, dir_len) == 0 && path[dir_len] == '/') {
     /* Read through a descriptor of its own: the caller's may be open for writing only. */
     int in = open(link, O_RDONLY | O_CLOEXEC);
     if (in >= 0) {

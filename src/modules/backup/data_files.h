@@ -8,26 +8,37 @@
 
 namespace varno::backup {
 
-// A snapshot's temporary file from its creation (empty, mode 0600, so VACUUM INTO fills it and SQLite gives
-// its journal the same mode) until it is renamed into place or removed. It holds a shared lock on the file
-// meanwhile, so that another process's clean-up leaves it alone. Destroyed before installed(), it removes
-// the file and whatever SQLite left beside it.
+// A temporary file of a snapshot or a restore, from its creation until it is renamed into place or
+// removed. It lies in a folder of its own, "{base}.{ULID}.tmp" (mode 0700, made beside `base`, so the final
+// rename stays on one volume), under base's file name, mode 0600: no other account can put anything at its
+// name, whatever the folder around it allows. The file is open for reading and writing for the object's
+// life and is written, synced and checked through that descriptor; before the rename the name is checked
+// to still hold that very file. A shared lock on the folder keeps another process's clean-up away. Destroyed,
+// it removes the file (unless installed), whatever SQLite left beside it, and the folder.
 class TemporarySnapshot {
  public:
-  // temporary_beside(base): "{base}.{ULID}.tmp". Where the file cannot be created, nothing is held and SQLite, which
-  // then tries the same, answers why. Throws io_error_at("Create snapshot", path) only when no new name
-  // could be had.
+  // Throws io_error_at("Create snapshot", the folder or the file, the error) when either cannot be made.
   explicit TemporarySnapshot(const std::string& base);
   ~TemporarySnapshot();
   TemporarySnapshot(const TemporarySnapshot&) = delete;
   TemporarySnapshot& operator=(const TemporarySnapshot&) = delete;
 
   const std::string& path() const { return path_; }
-  // The file now lives under its final name; nothing is removed.
-  void installed() { installed_ = true; }
+  int fd() const { return fd_; }
+  // A new empty file beside it in the private folder, "{path}{suffix}", open for writing (the caller closes
+  // it). Throws io_error_at("Create snapshot", that path, the error).
+  int create_companion(const char* suffix) const;
+  // Renames the file over `target` and syncs the target's folder, once the name in the private folder is
+  // seen to hold the file this object opened (device and inode). Throws AppError Internal: "{context}:
+  // {the temporary path} (…)" when something else is there now, io_error_at(context, target, error) when
+  // the rename or the sync fails.
+  void install(const std::string& target, const char* context);
 
  private:
+  std::string folder_;
+  std::string name_;
   std::string path_;
+  int dir_fd_ = -1;
   int fd_ = -1;
   bool installed_ = false;
 };

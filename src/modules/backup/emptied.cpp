@@ -9,6 +9,7 @@
 
 #include "core/app_error.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "db/data_folder.h"
 #include "modules/backup/last_backup.h"
 #include "modules/backup/snapshot.h"
@@ -36,7 +37,7 @@ void refuse_emptied_database(const std::string& db_path) {
   auto backup = newest_known_backup(db_path);
   if (!backup) return;
   log::error(kServiceTarget, "[FIX:backup] database file is empty while backups lie beside it",
-             {{"db_path", db_path}, {"backup", backup->path}});
+             {{"db_path", quoted_path(db_path)}, {"backup", quoted_path(backup->path)}});
   const std::string dated = backup->date.empty() ? backup->path : fmt::format("{} ({})", backup->path, backup->date);
   throw AppError::internal(
       fmt::format("Файл базы {0} пуст, но рядом есть резервные копии: это не первый запуск, и Varno ничего не меняет. "

@@ -9,6 +9,7 @@
 #include "core/app_error.h"
 #include "core/log.h"
 #include "core/page_notices.h"
+#include "core/text.h"
 #include "core/time.h"
 #include "core/utf8.h"
 #include "modules/backup/last_backup.h"
@@ -54,7 +55,8 @@ cmd::Result create_backup(const cmd::Context& ctx) {
   auto bytes = backup::create_backup(ctx.pool(), ctx.state().db_path, target);
   std::string today = timeutil::local_date_text();
   save_last_backup_info(ctx.state().db_path, today, target);
-  log::info(kHandlerTarget, "[backup] handler::create_backup complete", {{"bytes", bytes}, {"dest", target}});
+  log::info(kHandlerTarget, "[backup] handler::create_backup complete",
+            {{"bytes", bytes}, {"dest", quoted_path(target)}});
   // A folder's name may be any bytes; the answer carries it as text, each byte that is not UTF-8 shown as
   // U+FFFD (the record keeps the bytes, and reads as empty then).
   return LastBackupInfo{today, lossy_utf8(target)}.to_json();
@@ -86,9 +88,9 @@ cmd::Result restore_from_backup(const cmd::Context& ctx) {
   std::unique_lock<TaskLock> held;
   std::string source = chosen_file(ctx, "restore_from_backup", ctx.app_handle().dialogs().open_file("", kDbFilter),
                                    held, notice::kRestoreChecking);
-  restore_backup(ctx.state().db_path, source);
+  restore_backup(ctx.state().db_path, source, &ctx.pool());
   ctx.pool().close_and_wait();
-  log::warn(kHandlerTarget, "[backup] restore scheduled, restarting app", {{"source", source}});
+  log::warn(kHandlerTarget, "[backup] restore scheduled, restarting app", {{"source", quoted_path(source)}});
   // The lock stays held until the process ends: nothing may back up or restore meanwhile.
   held.release();
   ctx.app_handle().restart();

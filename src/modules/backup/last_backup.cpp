@@ -47,11 +47,11 @@ std::string last_backup_file(const std::string& db_path) { return db::data_folde
 
 LastBackupInfo get_last_backup_info(const std::string& db_path) {
   std::string meta = last_backup_file(db_path);
-  log::debug(kServiceTarget, "[backup] get_last_backup_info start", {{"meta_path", meta}});
+  log::debug(kServiceTarget, "[backup] get_last_backup_info start", {{"meta_path", quoted_path(meta)}});
   std::optional<std::string> read = read_record(meta);
   std::string text = read.value_or("");
   if (!read || !is_valid_utf8(text)) {
-    log::debug(kServiceTarget, "[backup] get_last_backup_info no metadata", {{"meta_path", meta}});
+    log::debug(kServiceTarget, "[backup] get_last_backup_info no metadata", {{"meta_path", quoted_path(meta)}});
     return {};
   }
   std::vector<std::string> lines;
@@ -71,20 +71,21 @@ LastBackupInfo get_last_backup_info(const std::string& db_path) {
   };
   LastBackupInfo info{field(0), field(1)};
   log::debug(kServiceTarget, "[backup] get_last_backup_info complete",
-             {{"date", info.last_backup_date}, {"path", info.last_backup_path}});
+             {{"date", info.last_backup_date},
+              {"path", info.last_backup_path ? std::optional(quoted_path(*info.last_backup_path)) : std::nullopt}});
   return info;
 }
 
 void save_last_backup_info(const std::string& db_path, const std::string& date, const std::string& backup_path) {
   std::string meta = last_backup_file(db_path);
   log::info(kServiceTarget, "[backup] save_last_backup_info start",
-            {{"meta_path", meta}, {"date", date}, {"backup_path", backup_path}});
+            {{"meta_path", quoted_path(meta)}, {"date", date}, {"backup_path", quoted_path(backup_path)}});
   create_parent_folder(meta, "Failed to create backup metadata directory");
   // Written whole under another name and renamed: a power cut leaves the old record or the new one, never
   // an empty file that would make the next start back up again.
   if (auto ec = write_file_durably(meta, date + '\n' + backup_path + '\n'))
     throw io_error_at("Failed to write backup metadata", meta, ec);
-  log::info(kServiceTarget, "[backup] save_last_backup_info complete", {{"meta_path", meta}});
+  log::info(kServiceTarget, "[backup] save_last_backup_info complete", {{"meta_path", quoted_path(meta)}});
 }
 
 }  // namespace varno::backup

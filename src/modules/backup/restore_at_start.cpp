@@ -18,6 +18,7 @@
 #include "core/log.h"
 #include "core/page_notices.h"
 #include "core/startup_progress.h"
+#include "core/text.h"
 #include "db/data_folder.h"
 #include "db/error.h"
 #include "db/wal_trial.h"
@@ -82,7 +83,7 @@ void install(const std::string& db_path, const fs::path& pending, bool log_unche
       if (ec) throw io_error_at("Preserve original database", archive, ec);
     }
     if (auto sec = sync_file(archive)) throw io_error_at("Flush original database", archive, sec);
-    log::info(kTarget, "[FIX:backup] original database preserved", {{"archive", archive.string()}});
+    log::info(kTarget, "[FIX:backup] original database preserved", {{"archive", quoted_path(archive.string())}});
   } else {
     // SQLite would play a journal left by a vanished database file into the restored one.
     for (const char* suffix : {"-journal", "-wal"}) {
@@ -102,7 +103,7 @@ void install(const std::string& db_path, const fs::path& pending, bool log_unche
   // The rename is durable only once the folder holding both names is on storage.
   if (auto dec = sync_folder(folder_of(live)))
     log::warn(kTarget, "[FIX:backup] could not sync data directory after restore", {{"error", os_error_text(dec)}});
-  log::info(kTarget, "[FIX:backup] pending restore applied", {{"db_path", db_path}});
+  log::info(kTarget, "[FIX:backup] pending restore applied", {{"db_path", quoted_path(db_path)}});
 }
 
 [[noreturn]] void set_aside(const std::string& db_path, const fs::path& pending, const AppError& error) {
@@ -120,7 +121,7 @@ void install(const std::string& db_path, const fs::path& pending, bool log_unche
       if (lies_beside(companion)) fs::rename(companion, failed.string() + suffix, moved);
     }
   log::error(kTarget, "[FIX:backup] restore skipped; original database retained",
-             {{"error", error.display()}, {"failed", failed.string()}});
+             {{"error", error.display()}, {"failed", quoted_path(failed.string())}});
   throw error;
 }
 

@@ -6,10 +6,12 @@
 #include <filesystem>
 
 #include "core/app_error.h"
+#include "core/durable_file.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/time.h"
 #include "db/data_folder.h"
+#include "modules/backup/chosen_file.h"
 #include "modules/backup/data_files.h"
 #include "modules/backup/snapshot.h"
 #include "modules/backup/space.h"
@@ -33,7 +35,7 @@ std::string dialog_file_path(const std::string& answer) {
 }
 
 std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::string& db_path) {
-  log::debug(kServiceTarget, "[backup] check_and_auto_backup start", {{"db_path", db_path}});
+  log::debug(kServiceTarget, "[backup] check_and_auto_backup start", {{"db_path", quoted_path(db_path)}});
   std::string today = timeutil::local_date_text();
   LastBackupInfo last = get_last_backup_info(db_path);
   if (last.last_backup_date) {
@@ -58,41 +60,43 @@ std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::s
         shortage->free_bytes, shortage->needed_bytes, shortage->folder));
   std::string target = backup_file_name(db_path, today);
   auto bytes = create_backup(pool, db_path, target);
-  log::info(kServiceTarget, "[backup] auto backup file written", {{"bytes", bytes}, {"dest", target}});
+  log::info(kServiceTarget, "[backup] auto backup file written", {{"bytes", bytes}, {"dest", quoted_path(target)}});
   save_last_backup_info(db_path, today, target);
   return LastBackupInfo{today, target};
 }
 
-void restore_backup(const std::string& db_path, const std::string& source) {
+void restore_backup(const std::string& db_path, const std::string& source, db::Pool* live) {
   std::string pending = db::data_folder::pending_restore(db_path);
   log::warn(kServiceTarget, "[backup] restore_backup scheduling restore",
-            {{"source", source}, {"restore_path", pending}});
-  std::error_code ec;
-  if (!fs::exists(source, ec)) {
-    log::warn(kServiceTarget, "[backup] restore source missing", {{"source", source}});
-    throw AppError::not_found("backup file " + quoted_path(source)).naming();
+            {{"source", quoted_path(source)}, {"restore_path", quoted_path(pending)}});
+  std::optional<ChosenFile> chosen;
+  try {
+    chosen.emplace(source);
+  } catch (const AppError& e) {
+    if (e.kind() == AppError::Kind::NotFound)
+      log::warn(kServiceTarget, "[backup] restore source missing", {{"source", quoted_path(source)}});
+    throw;
   }
-  check_readable_file(source);
   create_parent_folder(pending, "Failed to create restore directory");
   try {
     TemporarySnapshot tmp(pending);
-    {
-      auto candidate = open_database_file(source);
-      db::PoolCloser closer{*candidate};
-      check_database_file(*candidate);
-      vacuum_into(*candidate, tmp.path());
+    if (live && chosen->is(db_path)) {
+      // The live database itself: the engine's consistent snapshot through the pool that has it open. Its
+      // bytes copied while the program writes could hold a checkpoint caught halfway.
+      vacuum_into(*live, tmp.fd(), folder_of(pending));
+    } else {
+      chosen->copy_into(tmp);
     }
-    // The copy is the checked file's VACUUM INTO: what remains to prove is that its pages are sound.
-    validate_database_file(tmp.path(), Check::VacuumedCopy);
-    fs::rename(tmp.path(), pending, ec);
-    if (ec) throw io_error_at("Install pending restore", pending, ec);
-    tmp.installed();
+    chosen.reset();
+    validate_database_file(tmp.path());
+    tmp.install(pending, "Install pending restore");
   } catch (const AppError& e) {
     log::error(kServiceTarget, "[FIX:backup] restore validation failed, live database untouched",
                {{"error", e.display()}});
     throw;
   }
-  log::warn(kServiceTarget, "[FIX:backup] validated restore scheduled for next start", {{"restore_path", pending}});
+  log::warn(kServiceTarget, "[FIX:backup] validated restore scheduled for next start",
+            {{"restore_path", quoted_path(pending)}});
 }
 
 }  // namespace varno::backup

@@ -16,7 +16,9 @@ std::string backup_file_name(const std::string& db_path, const std::string& date
 std::string dialog_file_path(const std::string& answer);
 // Today's automatic backup unless it is already recorded and present. The caller holds the backup lock.
 std::optional<LastBackupInfo> check_and_auto_backup(db::Pool& pool, const std::string& db_path);
-// Validated, migrated copy of `source` as "{db}.restore". Throws AppError.
-void restore_backup(const std::string& db_path, const std::string& source);
+// Validated, migrated copy of `source` as "{db}.restore": the chosen file is opened once and its copy read
+// through that descriptor (the live database itself, when `live` is its pool, copied as a snapshot through
+// it). Throws AppError.
+void restore_backup(const std::string& db_path, const std::string& source, db::Pool* live = nullptr);
 
 }  // namespace varno::backup

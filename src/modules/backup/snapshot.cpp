@@ -2,6 +2,7 @@
 #include "modules/backup/snapshot.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -14,6 +15,7 @@
 #include "core/log.h"
 #include "core/text.h"
 #include "db/data_folder.h"
+#include "db/descriptor_file.h"
 #include "db/error.h"
 #include "db/wal_guard.h"
 #include "db/writeback.h"
@@ -79,7 +81,7 @@ std::optional<std::string> not_a_file(const fs::path& path) {
 void refuse_unless_a_file(const fs::path& target) {
   if (auto what = not_a_file(target))
     throw AppError::validation("backup.target_not_file")
-        .with_detail(fmt::format("Резервная копия не сохранена: {} — {}", target.string(), *what));
+        .with_detail(fmt::format("Резервная копия не сохранена: {} — {}", quoted_path(target.string()), *what));
 }
 
 }  // namespace
@@ -98,24 +100,26 @@ void remove_database_file(const std::string& path) {
   for (const char* suffix : db::data_folder::kCompanionSuffixes) fs::remove(path + suffix, ec);
 }
 
-void vacuum_into(db::Pool& pool, const std::string& target) {
+void vacuum_into(db::Pool& pool, int fd, const fs::path& folder) {
   try {
+    db::DescriptorFile target(fd);
     auto conn = pool.acquire();
     auto st = conn->prepare("VACUUM main INTO ?");
-    st.bind(1, db::literal_path(target));
+    st.bind(1, target.uri());
     st.exec();
   } catch (const db::DbError& e) {
     // The engine names the file it copies from; the space ran out where the copy goes.
-    if (e.is_disk_full()) throw disk_full_error(AppError::Kind::Database, folder_of(target), e.what());
+    if (e.is_disk_full()) throw disk_full_error(AppError::Kind::Database, folder, e.what());
     throw db::from_db_error(e);
   }
 }
 
 std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std::string& target) {
-  log::info(kServiceTarget, "[FIX:backup] create snapshot start", {{"source", source}, {"dest", target}});
+  log::info(kServiceTarget, "[FIX:backup] create snapshot start",
+            {{"source", quoted_path(source)}, {"dest", quoted_path(target)}});
   std::error_code ec;
   if (!fs::exists(source, ec)) {
-    log::warn(kServiceTarget, "[backup] create_backup source missing", {{"source", source}});
+    log::warn(kServiceTarget, "[backup] create_backup source missing", {{"source", quoted_path(source)}});
     throw AppError::not_found("database file " + quoted_path(source)).naming();
   }
   create_parent_folder(target, "Failed to create backup directory");
@@ -125,25 +129,24 @@ std::uint64_t create_backup(db::Pool& pool, const std::string& source, const std
   try {
     TemporarySnapshot tmp(target);
     {
-      db::WritebackPacer pacer(tmp.path(), db::WritebackPacer::Descriptor::Own);
-      vacuum_into(pool, tmp.path());
+      db::WritebackPacer pacer(tmp.fd());
+      vacuum_into(pool, tmp.fd(), folder_of(target));
     }
-    auto size = fs::file_size(tmp.path(), ec);
-    if (ec) throw io_error_at("Read snapshot", tmp.path(), ec);
-    if (auto e = sync_file(tmp.path())) throw io_error_at("Flush snapshot", tmp.path(), e);
+    struct stat st {};
+    if (::fstat(tmp.fd(), &st) != 0) throw io_error_at("Read snapshot", tmp.path(), last_errno());
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (::fsync(tmp.fd()) != 0) throw io_error_at("Flush snapshot", tmp.path(), last_errno());
     // Once more just before the rename: the copy may have taken minutes.
     refuse_unless_a_file(target);
-    // The new name is synced too: after a power cut the day's backup is there, or the record of it is not
-    // (the record is written after this), so no day's backup is made twice or missed.
-    if (auto e = rename_durably(tmp.path(), target)) throw io_error_at("Install snapshot", target, e);
-    tmp.installed();
-    log::info(kServiceTarget, "[FIX:backup] consistent snapshot complete", {{"bytes", size}, {"dest", target}});
+    tmp.install(target, "Install snapshot");
+    log::info(kServiceTarget, "[FIX:backup] consistent snapshot complete",
+              {{"bytes", size}, {"dest", quoted_path(target)}});
     // Under the backup lock no snapshot of ours is running: whatever else of the kind lies in the data
     // folder was left by a killed run, or is another process's, which holds its lock.
     remove_snapshot_leftovers(source);
     return size;
   } catch (const AppError& e) {
-    log::error(kServiceTarget, "[FIX:backup] snapshot failed", {{"error", e.display()}, {"dest", target}});
+    log::error(kServiceTarget, "[FIX:backup] snapshot failed", {{"error", e.display()}, {"dest", quoted_path(target)}});
     throw;
   }
 }

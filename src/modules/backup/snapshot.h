@@ -1,8 +1,10 @@
-// Consistent snapshots of the live database: VACUUM INTO a temporary file beside the target, flush it,
-// then rename it over the target, so a backup file is either a whole snapshot or left as it was.
+// Consistent snapshots of the live database: VACUUM INTO a temporary file in a private folder beside the
+// target, through the descriptor the program made it with, flush it, then rename it over the target, so a
+// backup file is either a whole snapshot or left as it was.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "db/pool.h"
@@ -18,8 +20,9 @@ void create_parent_folder(const std::string& path, const char* context);
 // played into a later file of the same name. Never throws.
 void remove_database_file(const std::string& path);
 
-// "VACUUM main INTO ?" on one connection of the pool. Throws AppError (Database).
-void vacuum_into(db::Pool& pool, const std::string& target);
+// "VACUUM main INTO ?" on one connection of the pool, into the empty file open at `fd` (written through that
+// descriptor, never by a name). Throws AppError (Database); a full disk names `folder`.
+void vacuum_into(db::Pool& pool, int fd, const std::filesystem::path& folder);
 
 // Snapshot of the pool's database (the file `source`) into `target`; answers the size in bytes.
 // Refuses with Validation "backup.same_database" a target that is the live database, its pending restore,

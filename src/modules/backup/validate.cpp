@@ -3,10 +3,6 @@
 // returning it to the rollback journal.
 #include "modules/backup/validate.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -14,7 +10,6 @@
 #include <vector>
 
 #include "core/app_error.h"
-#include "core/durable_file.h"
 #include "db/error.h"
 #include "db/file_checks.h"
 #include "db/init.h"
@@ -28,7 +23,6 @@ namespace {
 constexpr const char* kIntegrityFailed = "backup.integrity_failed";
 constexpr const char* kInvalidDatabase = "backup.invalid_database";
 constexpr const char* kDatabaseBusy = "backup.database_busy";
-constexpr const char* kUnreadableFile = "backup.unreadable_file";
 
 // SQLite's primary codes for a file that is no database at all and for one whose pages are damaged.
 constexpr int kSqliteCorrupt = 11;
@@ -220,27 +214,6 @@ void check_database_file(db::Pool& pool, Check check) {
   } catch (const db::DbError& e) {
     throw candidate_error(e);
   }
-}
-
-void check_readable_file(const std::string& path) {
-  auto refused = [&](const std::string& why) {
-    return AppError::validation(kUnreadableFile)
-        .with_detail(fmt::format("Не удалось прочитать файл {} ({})", path, why));
-  };
-  // Without blocking: a FIFO opened for reading would wait for a writer that never comes.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw refused(os_error_text(last_errno()));
-  struct stat st {};
-  const bool stat_ok = ::fstat(fd, &st) == 0;
-  const std::error_code stat_ec = stat_ok ? std::error_code() : last_errno();
-  char header[100];
-  const ssize_t n = stat_ok && S_ISREG(st.st_mode) ? ::pread(fd, header, sizeof header, 0) : 0;
-  const std::error_code read_ec = n < 0 ? last_errno() : std::error_code();
-  ::close(fd);
-  if (!stat_ok) throw refused(os_error_text(stat_ec));
-  if (S_ISDIR(st.st_mode)) throw refused("это папка, а не файл");
-  if (!S_ISREG(st.st_mode)) throw refused("это не обычный файл");
-  if (n < 0) throw refused(os_error_text(read_ec));
 }
 
 void validate_database_file(const std::string& path, Check check) {

@@ -31,10 +31,6 @@ enum class Check {
 // setting, a page size, text encoding or auto-vacuum mode other than a new file's), Database on a failure.
 void check_database_file(db::Pool& pool, Check check = Check::Full);
 
-// A chosen file that the program can open and read: a regular file whose first bytes read. Throws
-// Validation "backup.unreadable_file" with a detail naming the file and why. Opens nothing through SQLite.
-void check_readable_file(const std::string& path);
-
 // Check, migrate, drop the query planner's statistics tables, compare every schema object's SQL with what
 // the program's own initialisation makes (Validation "backup.invalid_database" on any difference), check
 // that every stored decimal and time reads as the program reads it (Validation "backup.invalid_database"
