@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -64,6 +66,41 @@ CopyFailure copy_all(int from, int to) {
   }
 }
 
+// SQLite's shared lock on a database file (a read lock on its pending byte while the shared range is read
+// locked), taken as an open file description's lock: it is this descriptor's alone, and closing another
+// descriptor of the file in this process leaves it, as closing this one leaves the pool's. While it is held,
+// no other program's connection commits into the file in the rollback journal. A writer holding the file
+// is waited for as a connection's busy timeout waits; then the file is busy.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kSharedFirst = kPendingByte + 2;
+constexpr off_t kSharedSize = 510;
+constexpr auto kBusyWait = std::chrono::milliseconds(5000);
+constexpr auto kBusyRetry = std::chrono::milliseconds(20);
+
+bool lock_range(int fd, short type, off_t start, off_t length) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+void lock_shared(int fd) {
+  const auto give_up = std::chrono::steady_clock::now() + kBusyWait;
+  for (;;) {
+    if (lock_range(fd, F_RDLCK, kPendingByte, 1)) {
+      const bool shared = lock_range(fd, F_RDLCK, kSharedFirst, kSharedSize);
+      lock_range(fd, F_UNLCK, kPendingByte, 1);
+      if (shared) return;
+    }
+    // A file system without these locks has no writer to wait for.
+    if (errno != EAGAIN && errno != EACCES) return;
+    if (std::chrono::steady_clock::now() >= give_up) throw AppError::validation("backup.database_busy");
+    std::this_thread::sleep_for(kBusyRetry);
+  }
+}
+
 void copy_checked(int from, const std::string& from_path, int to, const std::string& to_path) {
   const CopyFailure failed = copy_all(from, to);
   if (failed.read) throw unreadable(from_path, os_error_text(failed.read));
@@ -92,7 +129,9 @@ ChosenFile::ChosenFile(const std::string& path) : path_(path) {
   file_step(FileStep::ChosenOpened, path_);
 }
 
-ChosenFile::~ChosenFile() { ::close(fd_); }
+ChosenFile::~ChosenFile() {
+  if (!keep_open_) ::close(fd_);
+}
 
 bool ChosenFile::is(const std::string& path) const {
   struct stat st {};
@@ -100,6 +139,7 @@ bool ChosenFile::is(const std::string& path) const {
 }
 
 void ChosenFile::copy_into(const TemporarySnapshot& tmp) const {
+  lock_shared(fd_);
   copy_checked(fd_, path_, tmp.fd(), tmp.path());
   for (const char* suffix : {"-wal", "-journal"}) {
     const std::string log = path_ + suffix;

@@ -22,8 +22,13 @@ class ChosenFile {
 
   // Whether the file at `path` is this one (device and inode).
   bool is(const std::string& path) const;
+  // Never closes the descriptor: for the live database, whose pool's connections hold POSIX locks that
+  // closing any descriptor of the file in this process would drop.
+  void keep_open() { keep_open_ = true; }
 
-  // Copies the whole file into `tmp`, and each log beside it that SQLite would read with it ("-wal",
+  // Under SQLite's shared lock on the file (another program's writer is waited for up to five seconds, then
+  // Validation "backup.database_busy"), copies the whole file into `tmp`, and each log beside it that SQLite would read
+  // with it ("-wal",
   // "-journal"; opened without following a link or blocking) into tmp's companions, so that opening the
   // copy plays them as opening the chosen file would. Throws Validation "backup.unreadable_file" (a detail
   // naming the file) when one cannot be read, io_error_at("Copy backup", the copy) when a copy cannot be
@@ -33,6 +38,7 @@ class ChosenFile {
  private:
   std::string path_;
   int fd_ = -1;
+  bool keep_open_ = false;
   struct stat status_ {};
 };
 

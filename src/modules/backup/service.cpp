@@ -80,7 +80,9 @@ void restore_backup(const std::string& db_path, const std::string& source, db::P
   create_parent_folder(pending, "Failed to create restore directory");
   try {
     TemporarySnapshot tmp(pending);
-    if (live && chosen->is(db_path)) {
+    const bool is_live = chosen->is(db_path);
+    if (is_live) chosen->keep_open();
+    if (is_live && live) {
       // The live database itself: the engine's consistent snapshot through the pool that has it open. Its
       // bytes copied while the program writes could hold a checkpoint caught halfway.
       vacuum_into(*live, tmp.fd(), folder_of(pending));
