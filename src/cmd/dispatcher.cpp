@@ -42,9 +42,10 @@ std::string state_not_managed(std::string_view field, std::string_view command) 
   return fmt::format("state not managed for field `{}` on command `{}`", field, command);
 }
 
+// A refusal keeps its text whatever bytes it quotes: each one that is not UTF-8 is shown as U+FFFD.
 Reply reject_error(const AppError& e) {
   try {
-    return {false, e.to_json().dump()};
+    return {false, e.to_json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
   } catch (const nlohmann::json::exception& w) {
     return {false, json_string(json_failure_text(w))};
   }

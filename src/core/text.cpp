@@ -110,30 +110,54 @@ std::optional<std::string> trim_to_optional(const std::optional<std::string>& te
 namespace {
 
 constexpr std::string_view kCutMark = "…";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// A byte that begins a code point: anything but a continuation byte 10xxxxxx.
-bool begins_code_point(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+// The length of the code point that starts at s[i]: a byte outside a valid sequence is one of its own.
+std::size_t code_point_length(std::string_view s, std::size_t i) {
+  auto cp = code_point_at(s, i);
+  return cp ? cp->second : 1;
+}
+
+// Where the code point that ends at `end` (> 0) starts: a valid sequence ending there, else the byte
+// before it. The same cut as reading from the start gives: a valid sequence holds one leading byte only.
+std::size_t code_point_before(std::string_view s, std::size_t end) {
+  for (std::size_t n = 2; n <= 4 && n <= end; ++n) {
+    auto cp = code_point_at(s.substr(0, end), end - n);
+    if (cp && cp->second == n) return end - n;
+  }
+  return end - 1;
+}
+
+// The text with each byte outside a valid sequence shown as U+FFFD.
+void append_shown(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = code_point_length(text, i);
+    if (n == 1 && static_cast<unsigned char>(text[i]) >= 0x80)
+      out.append(kReplacement);
+    else
+      out.append(text.substr(i, n));
+    i += n;
+  }
+}
 
 }  // namespace
 
 std::string quoted_input(std::string_view text) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!begins_code_point(text[i])) continue;
-    if (seen == kQuotedInputCodePoints) return std::string(text.substr(0, i)).append(kCutMark);
-    ++seen;
-  }
-  return std::string(text);
+  std::size_t end = 0;
+  for (std::size_t seen = 0; end < text.size() && seen < kQuotedInputCodePoints; ++seen)
+    end += code_point_length(text, end);
+  std::string out;
+  append_shown(out, text.substr(0, end));
+  if (end < text.size()) out.append(kCutMark);
+  return out;
 }
 
 std::string quoted_path(std::string_view path) {
-  std::size_t seen = 0;
-  for (std::size_t i = path.size(); i-- > 0;) {
-    if (!begins_code_point(path[i])) continue;
-    if (++seen == kQuotedInputCodePoints)
-      return i == 0 ? std::string(path) : std::string(kCutMark).append(path.substr(i));
-  }
-  return std::string(path);
+  std::size_t begin = path.size();
+  for (std::size_t seen = 0; begin > 0 && seen < kQuotedInputCodePoints; ++seen) begin = code_point_before(path, begin);
+  std::string out(begin > 0 ? kCutMark : std::string_view());
+  append_shown(out, path.substr(begin));
+  return out;
 }
 
 }  // namespace varno

@@ -24,9 +24,11 @@ bool has_visible_character(std::string_view text);
 // whole in an answer or a log line.
 inline constexpr std::size_t kQuotedInputCodePoints = 200;
 // The text's first kQuotedInputCodePoints code points, then "…" when it had more: cut at a code point,
-// before anything escapes it. A byte that is not part of valid UTF-8 counts as one.
+// before anything escapes it. A byte that is not part of a valid UTF-8 sequence counts as one code point and
+// is shown as U+FFFD, so the answer is always UTF-8 (an answer or a log line that carries it keeps it).
 std::string quoted_input(std::string_view text);
 // A path's last kQuotedInputCodePoints code points, after "…" when it had more: its end names the file.
+// Counted and shown as quoted_input does (a folder's name may be any bytes).
 std::string quoted_path(std::string_view path);
 
 }  // namespace varno

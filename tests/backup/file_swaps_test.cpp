@@ -102,7 +102,7 @@ TEST_F(FileSwaps, ABackupWhoseTemporaryNameWasSwappedIsRefusedAndTheNextOneRunsA
       EXPECT_EQ(read_file(outside()), "");
       EXPECT_EQ(read_file(target), "the previous backup");
       EXPECT_EQ(entries(dir_->path()), (std::vector<std::string>{"outside.db", "varno.db", "varno.db-shm",
-                                                                  "varno.db-wal", "varno_backup.db"}));
+                                                                 "varno.db-wal", "varno_backup.db"}));
       backup::watch_file_steps(nullptr);
       // The lock is free: the next backup is made at once.
       app_.scripted_dialogs.answers = {target};

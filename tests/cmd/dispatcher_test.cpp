@@ -213,7 +213,8 @@ TEST(DispatcherAnswerTest, NoAnswerCarriesTheJsonLibrarysTag) {
   const std::pair<const char*, const char*> cases[] = {
       {"text_result", R"("invalid UTF-8 byte at index 1: 0xFF")"},
       {"list_result", R"("invalid UTF-8 byte at index 1: 0xFF")"},
-      {"text_error", R"("invalid UTF-8 byte at index 1: 0xFF")"},
+      // A refusal keeps its text, the byte that is not UTF-8 shown as U+FFFD.
+      {"text_error", "{\"message\":\"a\xEF\xBF\xBD\",\"type\":\"Database\"}"},
       {"library_failure", R"({"message":"type must be string, but is number","type":"Internal"})"},
   };
   for (const auto& [name, answer] : cases) {

@@ -91,5 +91,34 @@ TEST_F(RefusalSize, TenMegabytesComeBackAsTwoHundredCharacters) {
   }
 }
 
+// A chosen path of ten megabytes, of bytes that are no UTF-8: the refusal names its last 200 characters,
+// each such byte shown as U+FFFD, and so does every log line on the way.
+TEST_F(RefusalSize, ATenMegabytePathComesBackAsItsLastTwoHundredCharacters) {
+  const std::string shown = "…" + times("\uFFFD", 200);
+  const std::string huge = "/" + std::string(kTenMegabytes, '\x80');
+  struct Case {
+    const char* command;
+    std::string path;
+    std::string message;  // the detail line, which names the path
+  } cases[] = {
+      {"create_backup", huge + "/varno_backup.db",
+       "Failed to create backup directory: " + shown + " (File name too long (os error 36))"},
+      {"restore_from_backup", huge, "Не удалось прочитать файл " + shown + " (File name too long (os error 36))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    log::Capture capture;
+    app_.scripted_dialogs.answers = {std::filesystem::path(c.path)};
+    const Answer a = call(c.command);
+    ASSERT_FALSE(a.ok);
+    EXPECT_EQ(a.value.value("detail", ""), c.message);
+    EXPECT_FALSE(capture.events().empty());
+    for (const auto& e : capture.events()) {
+      EXPECT_LE(e.message.size(), 1000u) << e.message.substr(0, 100);
+      for (const auto& f : e.fields) EXPECT_LE(f.value.size(), 1000u) << e.message << " " << f.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varno::test

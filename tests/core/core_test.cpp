@@ -200,6 +200,18 @@ TEST(TextTest, AnErrorQuotesAtMost200CodePointsOfItsInput) {
       {"a path keeps its end", "/" + times("папка/", 40) + "varno.db", "/" + times("папка/", 33) + "п…",
        "…" + times("папка/", 32) + "varno.db"},
       {"controls are cut before they are escaped", times("\n", 201), times("\n", 200) + "…", "…" + times("\n", 200)},
+      // A byte outside a valid sequence is one code point, shown as U+FFFD.
+      {"lone continuation bytes count one each", std::string(300, '\x80'), times("\uFFFD", 200) + "…",
+       "…" + times("\uFFFD", 200)},
+      {"a cut-off sequence, an overlong form and a surrogate",
+       "a\xE2\x82"
+       "b\xC0\xAF"
+       "c\xED\xA0\x80",
+       "a\uFFFD\uFFFDb\uFFFD\uFFFDc\uFFFD\uFFFD\uFFFD", "a\uFFFD\uFFFDb\uFFFD\uFFFDc\uFFFD\uFFFD\uFFFD"},
+      {"a folder of bytes that are no UTF-8 keeps the file's name", times("\xFF", 300) + "/varno.db",
+       times("\uFFFD", 200) + "…", "…" + times("\uFFFD", 191) + "/varno.db"},
+      {"valid letters beside a stray byte stay whole", times("ж\xBF", 101), times("ж\uFFFD", 100) + "…",
+       "…" + times("ж\uFFFD", 100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,6 +220,7 @@ TEST(TextTest, AnErrorQuotesAtMost200CodePointsOfItsInput) {
   }
   // Ten megabytes come back as 200 characters.
   EXPECT_EQ(quoted_input(std::string(10 * 1024 * 1024, 'x')), std::string(200, 'x') + "…");
+  EXPECT_EQ(quoted_path(std::string(10 * 1024 * 1024, '\x80')), "…" + times("\uFFFD", 200));
 }
 
 }  // namespace

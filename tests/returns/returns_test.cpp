@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/log.h"
 #include "support/shop_fixture.h"
 
 namespace varno {
@@ -98,7 +99,7 @@ TEST_F(ReturnsTest, RefusalsInOrderAndNothingWritten) {
     std::string sale, shift;
     json payments;
     const char* type;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"unknown shift before unknown sale", "nope", "nope", json::array(), "NotFound", "Record not found"},
       {"another user's shift", sale_, shift_a_, json::array(), "Unauthorized", "errors.access_denied"},
@@ -107,6 +108,11 @@ TEST_F(ReturnsTest, RefusalsInOrderAndNothingWritten) {
        "Нельзя оформить возврат по отмененной продаже"},
       {"letters", sale_, shift_b_, json::array({refund(cash_, "abc")}), "Validation",
        "Некорректная сумма возврата: abc"},
+      // Ten megabytes are quoted as their first 200 characters, and logged no longer.
+      {"ten megabytes of letters", sale_, shift_b_, json::array({refund(cash_, std::string(10 << 20, 'x'))}),
+       "Validation", "Некорректная сумма возврата: " + std::string(200, 'x') + "…"},
+      {"a sale id of ten megabytes", std::string(10 << 20, 'x'), shift_b_, json::array(), "NotFound",
+       "Record not found"},
       {"inactive method", sale_, shift_b_, json::array({refund(card_, "1300.00")}), "Validation",
        "Способ оплаты недоступен"},
       {"three decimals", sale_, shift_b_, json::array({refund(cash_, "1299.995"), refund(cash_, "0.005")}),
@@ -118,10 +124,15 @@ TEST_F(ReturnsTest, RefusalsInOrderAndNothingWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    log::Capture capture;
     auto a = ret(c.sale, c.shift, c.payments);
     EXPECT_EQ(a.error_type(), c.type);
     EXPECT_EQ(a.error_message(), c.message);
     EXPECT_EQ(return_rows(), 0);
+    for (const auto& e : capture.events()) {
+      EXPECT_LE(e.message.size(), 1000u) << e.message.substr(0, 100);
+      for (const auto& f : e.fields) EXPECT_LE(f.value.size(), 1000u) << e.message << " " << f.name;
+    }
   }
   login_as(owner_);
   auto closed = ret(sale_, closed_shift, json::array({refund(cash_, "1300")}));

@@ -7,6 +7,7 @@
 #include "core/app_error.h"
 #include "core/decimal.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/ulid.h"
 #include "db/error.h"
 #include "modules/inventory/queries.h"
@@ -27,8 +28,8 @@ struct Refund {
 
 ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::string& shift_id,
                          const std::vector<CreateReturnPayment>& payments) {
-  log::info(kTarget, fmt::format("[sales::service] create_return sale_id={} shift_id={} payments={}", sale_id, shift_id,
-                                 payments.size()));
+  log::info(kTarget, fmt::format("[sales::service] create_return sale_id={} shift_id={} payments={}",
+                                 quoted_input(sale_id), quoted_input(shift_id), payments.size()));
   auto conn = pool.acquire();
   db::Transaction tx(conn, db::Transaction::Mode::Immediate);
   log::debug(kTarget, "[FIX:return-atomic] transaction started");
@@ -52,7 +53,7 @@ ReturnDetail return_body(db::Pool& pool, const std::string& sale_id, const std::
   std::vector<Refund> refunds;
   for (const auto& p : payments) {
     auto amount = Decimal::parse(p.amount);
-    if (!amount) throw AppError::validation("Некорректная сумма возврата: " + p.amount);
+    if (!amount) throw AppError::validation("Некорректная сумма возврата: " + quoted_input(p.amount));
     queries::ensure_payment_method_active(*conn, p.payment_method_id);
     if (amount->is_negative() || amount->round_dp(2, RoundingMode::MidpointAwayFromZero) != *amount)
       throw AppError::validation("Некорректная сумма возврата");
