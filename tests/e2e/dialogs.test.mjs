@@ -137,8 +137,9 @@ describe('every dialog takes the focus and keeps it', () => {
     await driver.manage().window().setRect({ width: 1280, height: 800 })
   }
 
-  // One dialog's round: opened by `open`, the focus inside `dialog` and on `first` when named, Tabs that
-  // stay, Escape (which closes it, or asks `asks` first), the focus back on the opener (or inside `back`).
+  // One dialog's round: opened by `open`, the focus inside `dialog` and on `first` when named, the dialog
+  // named by its title, Tabs that stay, Escape (which closes it, or asks `asks` first), the focus back on
+  // the opener (or inside `back`).
   async function round(name, { open, dialog, first = null, asks = null, back = null, locales }) {
     if (open) await open()
     await waitFor(dialog, `the ${name} dialog`)
@@ -146,6 +147,12 @@ describe('every dialog takes the focus and keeps it', () => {
       throw new Error(`${e.message}: ${await focusNow()}`)
     })
     if (first) assert.equal(await js(`return document.activeElement === document.querySelector(arguments[0])`, first), true, `${name}: the focus on ${first}, not ${await focusNow()}`)
+    const title = await js(
+      `const box = document.querySelector(arguments[0]), card = box.closest('[aria-modal]') ?? box.querySelector('[aria-modal]');
+       return document.getElementById(card?.getAttribute('aria-labelledby') ?? '')?.textContent.trim() ?? ''`,
+      dialog,
+    )
+    assert.ok(title !== '', `${name}: named by its title`)
     await shots(name, locales)
     for (let i = 1; i <= TABS + BACK_TABS; i++) {
       if (i <= TABS) await keys(Key.TAB)
@@ -303,6 +310,18 @@ describe('every dialog takes the focus and keeps it', () => {
       keep: '[data-action="return-cancel"]',
       under: '[data-dialog="sale-detail"]',
     })
+    // Enter in the refund method list presses nothing.
+    const digest = fileDigest()
+    await xOpen('[data-dialog="sale-detail"] [data-action="open-return"]')()
+    await focusOn('[data-action="return-cancel"]')
+    await xKeys(driver, [['key', 'shift+Tab']], 1)
+    await focusOn('[data-return="method"]', 'the refund method list')
+    await xPress('Return')
+    await settled()
+    assert.equal(await present('[data-dialog="return"]'), true, 'the return still asks')
+    assert.equal(fileDigest(), digest, 'nothing refunded')
+    await xPress('Escape')
+    await waitGone('[data-dialog="return"]')
     await xPress('Escape')
     await waitGone('[data-dialog="sale-detail"]')
     await js(`document.querySelector('[data-tab="products"]').click()`)
