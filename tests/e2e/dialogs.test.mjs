@@ -125,16 +125,16 @@ describe('every dialog takes the focus and keeps it', () => {
     }
   }
 
+  // The smaller size first and the languages back again at the larger, so that the window ends as it
+  // was (1280x800, ru) with a resize and a language switch fewer.
   async function shots(name, locales = ['ru']) {
-    for (const [width, height] of SIZES) {
+    for (const [index, [width, height]] of [...SIZES].reverse().entries()) {
       await driver.manage().window().setRect({ width, height })
-      for (const locale of locales) {
-        await js(`${APP}.$i18n.locale = arguments[0]`, locale)
+      for (const locale of index === 0 ? locales : [...locales].reverse()) {
+        if (locales.length > 1) await js(`${APP}.$i18n.locale = arguments[0]`, locale)
         await screenshot(driver, SUITE, `${name}-${width}-${locale}`)
       }
     }
-    await js(`${APP}.$i18n.locale = 'ru'`)
-    await driver.manage().window().setRect({ width: 1280, height: 800 })
   }
 
   // One dialog's round: opened by `open`, the focus inside `dialog` and on `first` when named, the dialog
@@ -221,7 +221,7 @@ describe('every dialog takes the focus and keeps it', () => {
     await route('/pos', '[data-view="PosView"] [data-product]')
     await waitFor('[data-dialog="shift-open"]')
     await poll(() => focusInside('[data-dialog="shift-open"] [data-action="open-shift"]'), 5000, 'the focus on the shift dialog\'s button')
-    await keys(Key.ENTER)
+    await xPress('Return')
     await waitGone('[data-dialog="shift-open"]', 'the shift dialog, by Enter')
     await poll(() => js(`return ${APP}.$pinia._s.get('shift').isOpen`), 5000, 'the shift open')
   })
@@ -238,7 +238,7 @@ describe('every dialog takes the focus and keeps it', () => {
     await addToCart(made.age)
     await waitFor('[data-dialog="age-warning"]', 'the age warning')
     await poll(() => focusInside('[data-dialog="age-warning"]'), 5000, 'the focus on the age warning')
-    await keys(Key.ENTER)
+    await xPress('Return')
     await waitGone('[data-dialog="age-warning"]', 'the age warning, by Enter')
     await js(`${APP}.$pinia._s.get('cart').clearCart()`)
     await addToCart(made.age)
@@ -270,6 +270,11 @@ describe('every dialog takes the focus and keeps it', () => {
       dialog: '[data-dialog="sale-detail"]',
       first: '[data-action="detail-close"]',
     })
+    // One Enter as the detail opens presses the button it opens on: it closes.
+    await byEnter('[data-pos="history"] [data-sale]')()
+    await focusOn('[data-action="detail-close"]', 'the sale detail\'s Close')
+    await xPress('Return')
+    await waitGone('[data-dialog="sale-detail"]', 'the sale detail, closed by Enter')
     await byEnter('[data-pos="history"] [data-sale]')()
     await waitFor('[data-dialog="sale-detail"] [data-action="open-return"]', 'the sale detail')
     await round('return', {
@@ -291,6 +296,16 @@ describe('every dialog takes the focus and keeps it', () => {
     // The question before logging out with the shift open holds the focus on its card, as it always did.
     await round('shift-guard', { open: byEnter('[data-action="logout"]'), dialog: '[data-dialog="shift-guard"]', first: '[data-dialog="shift-guard"]' })
     assert.equal(await js('return location.hash'), '#/pos')
+    // One Enter on the question as it opens (its card has the focus) neither logs out nor closes the shift.
+    await byEnter('[data-action="logout"]')()
+    await focusOn('[data-dialog="shift-guard"]', 'the question\'s card')
+    await xPress('Return')
+    await settled()
+    assert.equal(await present('[data-dialog="shift-guard"]'), true, 'the question still asks')
+    assert.equal(await js('return location.hash'), '#/pos')
+    assert.equal(await js(`return ${APP}.$pinia._s.get('shift').isOpen`), true)
+    await xPress('Escape')
+    await waitGone('[data-dialog="shift-guard"]')
     await js(`document.querySelector('[data-pos-search]').focus()`)
     await nothingHiddenReached('sales')
   })
