@@ -462,6 +462,15 @@ describe('every dialog takes the focus and keeps it', () => {
       keep: '[data-test=delete-dialog] [data-test=dialog-cancel]',
     })
     assert.ok((await invokeOk(driver, 'get_products')).some((p) => p.id === cheese.id), 'the product kept')
+    // Deleted by Tab and Enter: its row and the button that opened the question are gone, so the focus
+    // goes to the tab's first field.
+    await byEnter(`[data-product="${cheese.id}"] [data-test=delete-product]`)()
+    await focusOn('[data-test=delete-dialog] [data-test=dialog-cancel]')
+    await xPress('Tab')
+    await focusOn('[data-test=delete-confirm]')
+    await xPress('Return')
+    await waitGone('[data-test=delete-dialog]', 'the product deleted')
+    await focusOn('[data-test=product-search]', 'the tab\'s first field')
 
     await round('receipt-form', { open: byEnter('[data-test=new-receipt]'), dialog: '[data-test=receipt-form]', first: '[data-test=receipt-supplier]' })
     await round('writeoff-form', { open: byEnter('[data-test=new-writeoff]'), dialog: '[data-test=writeoff-form]', first: '[data-test=writeoff-reason]' })
