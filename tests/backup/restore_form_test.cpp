@@ -14,6 +14,7 @@
 #include "backup/backup_fixture.h"
 #include "db/init.h"
 #include "db/sqlite.h"
+#include "db/wal_trial.h"
 #include "modules/backup/restore_at_start.h"
 #include "modules/backup/service.h"
 #include "modules/backup/snapshot.h"
@@ -56,19 +57,21 @@ class RestoreForm : public BackupTest {
     const std::string file = folder() + "/candidate.db";
     backup::remove_database_file(file);
     backup::create_backup(*state_->pool, db_path_, file);
-    if (script.empty()) return file;
+    if (in_log)
+      run_in_log(file, script);
+    else if (!script.empty())
+      db::Connection::open(file, false)->exec_script(script);
+    return file;
+  }
+  // `script` run on `file` with its changes left in the write-ahead log beside it.
+  static void run_in_log(const std::string& file, const std::string& script) {
     auto conn = db::Connection::open(file, false);
-    if (in_log) {
-      conn->exec_script("PRAGMA journal_mode = WAL");
-      // Closed without the checkpoint that would move the log's pages into the file.
-      sqlite3_db_config(conn->raw(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    }
+    conn->exec_script("PRAGMA journal_mode = WAL");
+    // Closed without the checkpoint that would move the log's pages into the file.
+    sqlite3_db_config(conn->raw(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     conn->exec_script(script);
     conn.reset();
-    if (in_log) {
-      EXPECT_GT(fs::file_size(file + "-wal"), 0u);
-    }
-    return file;
+    EXPECT_GT(fs::file_size(file + "-wal"), 0u);
   }
   // The live file of a shop folder of its own, emptied.
   std::string shop_db() {
@@ -291,11 +294,20 @@ TEST_F(RestoreForm, NoObjectOfTheCandidatesPassesAsSqlites) {
                             "sqlite_autoindex_sales_9")},
       {"a view", renamed("CREATE VIEW planted AS SELECT 'sales' AS tbl, NULL AS idx, '1' AS stat", "sqlite_stat1")},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     for (const bool in_log : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (in_log ? ", in the candidate's log" : ""));
       expect_refused(candidate(c.script, in_log));
     }
+    // The live file's own log, tried in a copy before a start replays it, is held to the same rule.
+    SCOPED_TRACE(std::string(c.name) + ", in the live file's log");
+    const std::string live = shop_db();
+    fs::copy_file(candidate(), live);
+    run_in_log(live, c.script);
+    const auto trial = db::wal::try_in_copy(live, live + "-wal");
+    EXPECT_EQ(trial.outcome, db::wal::Trial::Unsound) << trial.detail;
+    EXPECT_EQ(trial.finding, db::wal::Trial::Stranger) << trial.detail;
+  }
   // The program's own backup, with rows of its own in its log too, is taken.
   expect_restored(candidate());
   expect_restored(candidate("INSERT INTO units (id, name) VALUES ('u2', 'кг')", /*in_log=*/true));
