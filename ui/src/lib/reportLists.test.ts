@@ -59,6 +59,9 @@ describe('revenue products', () => {
   it('sorts by revenue by value, highest first, keeping equal revenues in the order received', () => {
     const rows = [product('a', '99.5'), product('b', '150'), product('c', '-20'), product('d', '150.00'), product('e', '1000')]
     expect(topProducts(rows).map((row) => row.productId)).toEqual(['e', 'b', 'd', 'a', 'c'])
+    // Many decimals beside a whole number written with an exponent, and equal values of other scales.
+    const scales = [product('a', '999.999'), product('b', '1e3'), product('c', '1000.0001'), product('d', '999.9990')]
+    expect(topProducts(scales).map((row) => row.productId)).toEqual(['c', 'b', 'a', 'd'])
   })
 
   it('keeps the first 500', () => {

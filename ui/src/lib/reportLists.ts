@@ -31,6 +31,16 @@ function compareOrEqual(a: DecimalInput, b: DecimalInput): number {
 // is read once; one that does not read as a number is equal to every other.
 export function topProducts(products: readonly ProductSalesRow[]): ProductSalesRow[] {
   const keyed = products.map((row) => ({ row, revenue: decimalOrNull(row.totalRevenue) }))
+  const revenues = keyed.map(({ revenue }) => revenue)
+  if (revenues.every((revenue) => revenue !== null)) {
+    // Every revenue brought to one scale once, so the sort compares plain integers rather than aligning
+    // two decimals at every comparison.
+    const values = revenues as DecimalValue[]
+    const scale = Math.max(0, ...values.map((value) => value.scale))
+    const scaled = keyed.map(({ row }, i) => ({ row, units: values[i].coefficient * 10n ** BigInt(scale - values[i].scale) }))
+    scaled.sort((a, b) => (a.units < b.units ? 1 : a.units > b.units ? -1 : 0))
+    return scaled.slice(0, SHOWN_ROWS).map(({ row }) => row)
+  }
   keyed.sort((a, b) => (a.revenue && b.revenue ? compareDecimalValues(b.revenue, a.revenue) : 0))
   return keyed.slice(0, SHOWN_ROWS).map(({ row }) => row)
 }

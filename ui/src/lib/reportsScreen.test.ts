@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest'
+import { isReactive, reactive } from 'vue'
 import type { PaymentMethod, StockReportRow } from '../api/types'
 import { ReportsScreen } from './reportsScreen'
 import { fakeCommands, makeScreen, owner, report, sale, settle } from './reportsScreen.fixture'
@@ -173,6 +174,23 @@ describe('reports screen: period and loads', () => {
     void screen.selectTab('revenue')
     void screen.selectTab('revenue')
     expect(pending('getRevenueChart')).toHaveLength(2)
+  })
+
+  it('freezes every answer, so the view\'s reactive proxy stays out of its rows', async () => {
+    const { screen: raw, pending } = makeScreen()
+    const page = reactive(raw) as ReportsScreen
+    page.users = [owner]
+    void page.loadRevenue()
+    void page.loadStock()
+    void page.loadHistory()
+    pending('getRevenue')[0].resolve(report('5'))
+    pending('getRevenueChart')[0].resolve([{ period: '2026-03-14', revenue: '5' }])
+    pending('getStockReport')[0].resolve([stockRow('a')])
+    pending('listSalesHistory')[0].resolve([sale('s1')])
+    await settle()
+    const answers = [page.report, page.productRows, page.chartPoints, page.stockRows, page.historyRows]
+    expect(answers.map((answer) => [Object.isFrozen(answer), isReactive(answer)])).toEqual(answers.map(() => [true, false]))
+    expect(isReactive(page.historyRows[0])).toBe(false)
   })
 
   it('filters the stock rows without loading anything', () => {

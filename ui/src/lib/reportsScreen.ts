@@ -86,8 +86,8 @@ export class ReportsScreen {
   users: User[] = []
   cashierId = ''
   grouping: RevenueGrouping = 'day'
-  // An answer is replaced whole by the next, never changed: each is frozen, which also keeps the view's
-  // reactive proxy out of its thousands of rows.
+  // An answer is replaced whole by the next, never changed: each (here and on the other tabs) is frozen,
+  // which also keeps the view's reactive proxy out of its thousands of rows.
   report: Readonly<RevenueReport> | null = null
   productRows: readonly ProductSalesRow[] = []
   chartPoints: readonly RevenueChartPoint[] = []
@@ -96,12 +96,12 @@ export class ReportsScreen {
   chartPeriod: ReportPeriod | null = null
 
   // Stock tab.
-  stockRows: StockReportRow[] = []
+  stockRows: readonly StockReportRow[] = []
   stock: StockSummary = EMPTY_STOCK
   stockFilter: StockFilter = 'all'
 
   // History tab.
-  historyRows: SalesHistoryRow[] = []
+  historyRows: readonly SalesHistoryRow[] = []
   historyLoaded = false
   historyPeriod: ReportPeriod | null = null
   historyUsers: User[] = []
@@ -265,7 +265,7 @@ export class ReportsScreen {
     try {
       const rows = await this.deps.commands.getStockReport()
       if (this.latest.stock.isLatest(ticket)) {
-        this.stockRows = rows
+        this.stockRows = Object.freeze(rows)
         this.stock = stockSummary(rows)
       }
     } catch (failure) {
@@ -316,7 +316,7 @@ export class ReportsScreen {
     try {
       const rows = await this.deps.commands.listSalesHistory(...args)
       if (this.latest.history.isLatest(ticket)) {
-        this.historyRows = rows
+        this.historyRows = Object.freeze(rows)
         this.historyLoaded = true
         this.historyPeriod = period
       }
