@@ -150,6 +150,12 @@ export default defineConfig({
   base: '/',
   build: {
     assetsDir: 'assets',
+    // A screen's import fetches the screen's own module; a module-preload link of it beside the import made
+    // the web engine fetch it twice (it keeps no cache for the program's scheme), so only the modules the
+    // screen imports are preloaded.
+    modulePreload: {
+      resolveDependencies: (imported, deps) => deps.filter((dep) => dep !== imported),
+    },
     // Served from the program itself: no network, no size warnings to chase (scripts/check-chunks.mjs
     // holds the index chunk to its budget instead).
     chunkSizeWarningLimit: 2048,

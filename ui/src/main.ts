@@ -12,10 +12,10 @@ import { getTimeZone } from './api/timeZone'
 import StartupNotice from './components/startup/StartupNotice.vue'
 import { NOTICES, onShellNotice } from './desktop/notices'
 import { createCatalogI18n, i18n, markDocumentLanguage, storedLocale } from './i18n'
-import { loadFirstScreenFaces } from './lib/fontFaces'
+import { FIRST_SCREEN_FACES_IN, loadFirstScreenFaces } from './lib/fontFaces'
 import { setSystemZone } from './lib/localTime'
 import { waitForStartup, type StartupStatus, type StartupStep } from './lib/startupWait'
-import { createAppRouter } from './router'
+import { createAppRouter, loadFirstScreen } from './router'
 
 document.addEventListener('contextmenu', (event) => event.preventDefault())
 markDocumentLanguage()
@@ -53,13 +53,29 @@ function waitForProgram(): Promise<void> {
   }).then(() => notice?.unmount())
 }
 
-// The zone, the first screen's faces and the end of the start-up are awaited together; the application
-// mounts when all are in.
+// Everything the first screen needs is asked for at once, each beside the others: the zone, the end of the
+// start-up, the first screen's faces and its module (every start shows the login screen first, so its
+// module is fetched and compiled while the page waits, and the router finds it ready).
 const faces = loadFirstScreenFaces(document.fonts, { setTimeout: (callback, ms) => window.setTimeout(callback, ms) })
-void Promise.all([loadSystemZone(), faces, waitForProgram()]).then(() => {
+void faces.then(() => performance.mark('first-faces-in'))
+void loadFirstScreen().catch(() => {
+  // The router's own import of it fails the navigation and says so.
+})
+
+// The application mounts once the zone and the start are in: the login screen's calls and its render then
+// run while the faces still load. Until they are in, the application is kept out of the layout, so that its
+// first layout and paint are already in Inter and the icon font, never in the fallback families first.
+void Promise.all([loadSystemZone(), waitForProgram()]).then(() => {
+  const host = document.getElementById('app')
+  if (!host) return
+  host.classList.add('hidden')
+  const shown = faces.then(() => host.classList.remove('hidden'))
   const app = createApp(App)
   app.use(createPinia())
   app.use(createAppRouter())
   app.use(i18n)
-  app.mount('#app')
+  app.provide(FIRST_SCREEN_FACES_IN, shown)
+  app.mount(host)
+  // For bench/bench_launch.mjs, beside the faces' mark above and the login screen's own.
+  performance.mark('app-mounted')
 })

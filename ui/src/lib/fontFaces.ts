@@ -3,6 +3,11 @@
 // system's fonts, tens of milliseconds on a fresh web process) and then once more when Inter arrives; with
 // them the first layout already has Inter and the icon font. A face that fails or takes too long never
 // holds the start: the page then renders in the fallback families as it would have.
+import type { InjectionKey } from 'vue'
+
+// Resolved once the page shows the first screen, its faces in (the application provides it under this key):
+// the frame after it is the first that paints that screen.
+export const FIRST_SCREEN_FACES_IN: InjectionKey<Promise<void>> = Symbol('first-screen-faces-in')
 
 // Weights the login screen uses, each asked with a Latin and a Cyrillic sample so both subsets come in.
 export const FIRST_SCREEN_FACES = [

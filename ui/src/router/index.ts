@@ -14,9 +14,13 @@ declare module 'vue-router' {
   }
 }
 
+// The login screen's module: the first screen of every start, so the entry fetches it while the page waits
+// for the start-up and the route then finds it loaded.
+export const loadFirstScreen = () => import('../views/AuthView.vue')
+
 export const routes: RouteRecordRaw[] = [
   { path: '/', redirect: '/pos' },
-  { path: '/auth', name: 'auth', meta: { layout: 'auth' }, component: () => import('../views/AuthView.vue') },
+  { path: '/auth', name: 'auth', meta: { layout: 'auth' }, component: loadFirstScreen },
   { path: '/pos', name: 'pos', meta: { layout: 'pos' }, component: () => import('../views/PosView.vue') },
   {
     path: '/inventory',
