@@ -142,7 +142,10 @@ void Shell::make_window() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "varno", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::varno", G_CALLBACK(&Shell::on_script_message), this);
-  WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  // The bridge takes the application version as its wrapper's argument, so the page asks no message for it.
+  const std::string bridge =
+      fmt::format("(function (__varnoAppVersion) {{\n{}\n}})({});", kBridgeScript, json_text(kAppVersion));
+  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);

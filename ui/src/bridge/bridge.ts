@@ -32,6 +32,10 @@ interface MessagePort {
 
 type Envelope = { ok: true; value: unknown } | { ok: false; error: unknown }
 
+// The application version, a constant of the program's build: the shell passes it in as the argument of
+// the function it wraps this script in, so the page's version query is answered here without a message.
+declare const __varnoAppVersion: unknown
+
 function install(): void {
   if (window.top !== window || window.varno) return
   const handlers = (window as { webkit?: { messageHandlers?: { varno?: MessagePort } } }).webkit?.messageHandlers
@@ -109,9 +113,12 @@ function install(): void {
     }
   }
 
+  const appVersion = typeof __varnoAppVersion === 'string' ? __varnoAppVersion : null
+
   const bridge: VarnoBridge & ShellSide = {
     invoke: (name, args) => call('invoke', name, args),
-    framework: (operation, args) => call('framework', operation, args),
+    framework: (operation, args) =>
+      operation === 'app.version' && appVersion !== null ? Promise.resolve(appVersion) : call('framework', operation, args),
     onCloseRequested,
     onNotice,
     __closeRequested: (request) => {
