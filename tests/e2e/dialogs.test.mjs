@@ -82,6 +82,18 @@ describe('every dialog takes the focus and keeps it', () => {
     await waitGone(dialog)
   }
 
+  // The cart paid in cash, `amount` handed over, and the sale completed.
+  async function payCash(amount) {
+    await js(`document.querySelector('[data-action="pay"]').click()`)
+    await poll(() => present(`[data-method="${made.cash.id}"]`), 5000, 'payment')
+    await js(`document.querySelector('[data-method="${made.cash.id}"] .method__head').click()`)
+    await js(
+      `const f = document.querySelector('[data-method="${made.cash.id}"] [data-payment="amount"]'); f.focus(); f.value = arguments[0]; f.dispatchEvent(new Event('input'))`,
+      amount,
+    )
+    await js(`document.querySelector('[data-action="complete"]').click()`)
+  }
+
   const route = async (path, ready) => {
     await js(`${APP}.$router.push(arguments[0])`, path)
     await waitFor(ready, `the screen ${path}`)
@@ -247,13 +259,7 @@ describe('every dialog takes the focus and keeps it', () => {
     // The receipt holds the focus on its card, as it always did; Escape closes it and the search field has it.
     await js(`${APP}.$pinia._s.get('cart').clearCart()`)
     await addToCart(made.plain)
-    await js(`document.querySelector('[data-action="pay"]').click()`)
-    await poll(() => present(`[data-method="${made.cash.id}"]`), 5000, 'payment')
-    await js(`document.querySelector('[data-method="${made.cash.id}"] .method__head').click()`)
-    await js(
-      `const f = document.querySelector('[data-method="${made.cash.id}"] [data-payment="amount"]'); f.focus(); f.value = '200'; f.dispatchEvent(new Event('input'))`,
-    )
-    await js(`document.querySelector('[data-action="complete"]').click()`)
+    await payCash('200')
     await round('receipt', { dialog: '[data-dialog="receipt"]', first: '[data-dialog="receipt"]', back: search })
 
     // The parked carts, opened from the header's button.
@@ -386,13 +392,7 @@ describe('every dialog takes the focus and keeps it', () => {
 
     // No printer chosen: printing on it says so in a message over the receipt, which gives the focus
     // back to the button once closed.
-    await js(`document.querySelector('[data-action="pay"]').click()`)
-    await poll(() => present(`[data-method="${made.cash.id}"]`), 5000, 'payment')
-    await js(`document.querySelector('[data-method="${made.cash.id}"] .method__head').click()`)
-    await js(
-      `const f = document.querySelector('[data-method="${made.cash.id}"] [data-payment="amount"]'); f.focus(); f.value = '1000'; f.dispatchEvent(new Event('input'))`,
-    )
-    await js(`document.querySelector('[data-action="complete"]').click()`)
+    await payCash('1000')
     await waitFor('[data-dialog="receipt"]', 'the receipt')
     await xOpen('[data-action="print-escpos"]')()
     await waitFor('[data-dialog="print-message"]', 'the printer\'s message')

@@ -1,11 +1,11 @@
 // How a screen, a dialog or the receipt takes its place in the one stack of focus scopes (lib/focusScopes):
-// its scope is open from mount (or while `open()` says so) until the component goes, and the page's focus
-// listeners are there while any scope is. The rules are lib/focusScopes's; this says what an element of
-// the page is for them: shown when it is on the page, seen and not behind `inert`.
+// its scope is open from mount until the component goes, and the page's focus listeners are there while
+// any scope is. The rules are lib/focusScopes's; this says what an element of the page is for them:
+// shown when it is on the page, seen, enabled and not behind `inert`.
 //
-//   useFocusScope({ root: () => card.value, home: firstField, guards: true })   // a dialog
+//   useFocusScope({ root: () => backdrop.value, home: opening, guards: true, level: 1000 })   // a dialog
 //   useFocusScope({ root: () => view.value, home: () => firstField(view.value) }) // a screen
-import { nextTick, onBeforeUnmount, onMounted, watch } from 'vue'
+import { nextTick, onBeforeUnmount, onMounted } from 'vue'
 import { createFocusStack, type FocusStack } from '../lib/focusScopes'
 
 export interface FocusScopeOptions {
@@ -14,7 +14,6 @@ export interface FocusScopeOptions {
   guards?: boolean
   // The level it is drawn at (LAYERS of lib/inputStack; a screen 0).
   level?: number
-  open?: () => boolean
 }
 
 // An element that can have the focus now: on the page, seen, enabled, not behind `inert` or `aria-hidden`.
@@ -96,24 +95,17 @@ function unlisten(): void {
 }
 
 // `onTop()` says whether the scope is the one on top.
-export function useFocusScope({ root, home, guards = false, level = 0, open = () => true }: FocusScopeOptions): { onTop: () => boolean } {
+export function useFocusScope({ root, home, guards = false, level = 0 }: FocusScopeOptions): { onTop: () => boolean } {
   let close: (() => void) | null = null
   const scope = { contains: (element: HTMLElement) => root()?.contains(element) ?? false, home, guards, level }
-  function start(): void {
-    if (close) return
+  onMounted(() => {
     listen()
     close = focusStack().open(scope)
-  }
-  function stop(): void {
-    if (!close) return
-    close()
+  })
+  onBeforeUnmount(() => {
+    close?.()
     close = null
     unlisten()
-  }
-  onMounted(() => {
-    if (open()) start()
-    watch(open, (now) => (now ? start() : stop()))
   })
-  onBeforeUnmount(stop)
   return { onTop: () => close !== null && stack?.top() === scope }
 }
