@@ -10,11 +10,24 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { APP, catalogText, invokeOk, keysToField, poll, screenshot } from './harness.mjs'
-import { PIN, SEARCH, atBothSizes as shotsAt, cartLines, click, newestSale, openScanShop, pill, shown, typed, valueOf, xKeys } from './scan_shop.mjs'
+import {
+  PIN,
+  SEARCH,
+  assertScanPace,
+  atBothSizes as shotsAt,
+  cartLines,
+  click,
+  newestSale,
+  openScanShop,
+  pill,
+  shown,
+  typed,
+  valueOf,
+  xKeys,
+} from './scan_shop.mjs'
 
 const SUITE = 'pos_input'
 // The pace the page reads a scan by, and the fastest a hand types on the numpad.
-const SCAN_PACE = 40
 const HAND_FLOOR = 50
 const SCAN = 15
 const HAND = 55
@@ -49,7 +62,7 @@ describe('keys and scans reach the right place', () => {
   async function scan(code, gap = QUICK) {
     await settle()
     const gaps = await xKeys(driver, typed(code, gap, true))
-    assert.ok(Math.max(...gaps) <= SCAN_PACE, `a scan's gaps within the scan pace: ${gaps.join(', ')}`)
+    assertScanPace(code, gaps)
   }
   async function byHand(text, enter = false) {
     const gaps = await xKeys(driver, typed(text, HAND, enter))

@@ -1,5 +1,6 @@
 // What the scanning suites share: a scanner's and a hand's key gaps, the selectors and readers of the sales
 // screen they check, and a shop open on the sales screen with products to scan and a shift of the owner.
+import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { APP, invokeOk, poll, screenshot, searchWindows, startShop, storeLogin } from './harness.mjs'
 
@@ -8,6 +9,17 @@ export const UNKNOWN = '4870009999998'
 // A scanner's key gap, and a hand's.
 export const SCANNER = 20
 export const HAND = 150
+// The page's scan pace, and the stall a loaded machine may put once into a scan of eight or more.
+export const SCAN_PACE = 40
+const STALL = 150
+
+// Checks that keys sent as a scan reached the page as one: every gap within the scan pace, or, in a code
+// of eight or more, all but one, that one under the stall limit (a busy machine holding a key back).
+export function assertScanPace(code, gaps) {
+  const slow = gaps.filter((gap) => gap > SCAN_PACE)
+  const ok = slow.length === 0 || (code.length >= 8 && slow.length === 1 && slow[0] < STALL)
+  assert.ok(ok, `a scan's gaps within the scan pace: ${gaps.join(', ')}`)
+}
 export const SEARCH = '[data-pos-search]'
 export const SIZES = [
   [1280, 800],

@@ -82,7 +82,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
       cart.clearCart()
       payment.closePayment()
       payment.resetAmounts()
-      notices.success.hold('pos.sale_created')
+      notices.success.show('pos.sale_created')
       await fetchSaleDetail(created.sale.id)
       void history.loadShiftSales().then(stock.loadStockLevels)
     } catch (error) {
@@ -107,7 +107,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
       blocking: stock.blocking.value,
       conflicts: () => findStockConflicts(stock.stockLevels.value, cart.items),
     })
-    if (block?.kind === 'busy') return
+    if (block?.kind === 'busy' || block?.kind === 'unreadable') return
     if (block?.kind === 'message') {
       notices.showCartError(t(block.key))
       return

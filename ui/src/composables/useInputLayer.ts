@@ -1,21 +1,22 @@
 // How a screen, a panel or a dialog takes its place in the one input stack (lib/inputStack): its layer is
 // open while `open()` says so (from the start when no `open` is given) and until the component goes, and
-// the document's two key listeners are there while any layer is. The words of a scan refused on the layer
-// are `refusal`, shown for a while by whatever draws the layer: the component's own frame finds them with
+// the document's key listeners are there while any layer is. The words of a scan refused on the layer
+// are `refusal` (in the language shown now, a switch rewriting them), shown for a while by whatever draws the layer: the component's own frame finds them with
 // useLayerRefusal (components/shell/ScanRefusal does).
 //
 //   const { refusal } = useInputLayer({ level: 'dialog', escape: close })            // a dialog
-//   useInputLayer({ level: 'screen', scans: () => (ready ? add : 'hold'), keys })    // a screen
-//   useInputLayer({ level: 'dialog', scans: () => add, open: () => shown.value })     // the receipt
+//   useInputLayer({ level: 'screen', scans: () => (ready ? add : 'wait'), keys })    // a screen
+//   useInputLayer({ level: 'dialog', scans: () => add, open: () => shown.value })     // a dialog that reads
 //
 // `scans`, `scanMode`, `hold`, `keys` and `escape` are as InputLayer says; `scans` is asked anew at every
-// key and watched, so that scans held by the layer go on once it reads them. `onTop()` says whether the
+// key and watched, so that scans waiting on the layer go on once it reads them. `onTop()` says whether the
 // layer is the one on top.
-import { inject, onBeforeUnmount, provide, ref, watch, type InjectionKey, type Ref } from 'vue'
+import { computed, inject, onBeforeUnmount, provide, ref, watch, type InjectionKey, type Ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import {
   createInputStack,
   LAYERS,
+  type FieldQuiet,
   type InputLayer,
   type InputStack,
   type LayerName,
@@ -39,31 +40,125 @@ export function isEditable(target: EventTarget | null): boolean {
   )
 }
 
-// A field's text and selection as they were, put back with the input event its owner listens to.
-export function holdField(target: EventTarget | null): ScanHold {
-  if (!(target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement)) return () => true
-  const field = target
+const TEXT_INPUTS = new Set(['text', 'search', 'tel', 'url', 'email', 'password', 'number'])
+const PRESSED_INPUTS = new Set(['button', 'submit', 'reset', 'image', 'checkbox', 'radio'])
+
+// A field a person edits text in (not read-only).
+export function isTextField(target: EventTarget | null): boolean {
+  if (target instanceof HTMLTextAreaElement) return !target.readOnly
+  return target instanceof HTMLInputElement && TEXT_INPUTS.has(target.type) && !target.readOnly
+}
+
+// An element that acts on Space or Enter as on a click.
+export function isPressable(target: EventTarget | null): boolean {
+  if (target instanceof HTMLButtonElement || target instanceof HTMLAnchorElement) return true
+  if (target instanceof HTMLInputElement) return PRESSED_INPUTS.has(target.type)
+  return target instanceof HTMLElement && (target.tagName === 'SUMMARY' || target.getAttribute('role') === 'button')
+}
+
+const NUMBER_FIELD = 'input[inputmode="decimal"], input[inputmode="numeric"]'
+// The back office's fields that take a barcode: a product's barcode, a document line's product picker.
+const BARCODE_FIELD = 'input[data-enter="barcode"], input[data-enter="picker"]'
+
+type TextInput = HTMLInputElement | HTMLTextAreaElement
+
+// The field's text, caret and selection, or the list's choice, as they are now, to put back.
+function fieldState(target: EventTarget | null): (() => void) | null {
+  if (target instanceof HTMLSelectElement) {
+    const list = target
+    const index = list.selectedIndex
+    return () => {
+      list.selectedIndex = index
+    }
+  }
+  if (!(target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement)) return null
+  const field: TextInput = target
   const { value, selectionStart, selectionEnd } = field
   return () => {
-    if (!field.isConnected) return true
     field.value = value
-    field.setSelectionRange(selectionStart, selectionEnd)
+    if (selectionStart !== null) field.setSelectionRange(selectionStart, selectionEnd)
+  }
+}
+
+// A field's text and selection as they were, put back with the input event its owner listens to.
+export function holdField(target: EventTarget | null): ScanHold {
+  const restore = fieldState(target)
+  if (restore === null || target instanceof HTMLSelectElement) return () => true
+  const field = target as TextInput
+  return () => {
+    if (!field.isConnected) return true
+    restore()
     field.dispatchEvent(new Event('input', { bubbles: true }))
     return true
   }
+}
+
+// A field's text, caret and selection, or a list's choice, put back as they were with no event: the
+// field's own events were kept back meanwhile and are dropped; a burst that was typing sends them on.
+function holdQuietly(target: EventTarget | null, quiet: FieldQuiet): ScanHold {
+  const restore = fieldState(target)
+  const hold: ScanHold = () => {
+    if (restore !== null && (target as Node).isConnected) restore()
+    quiet.drop()
+    return true
+  }
+  hold.typing = () => quiet.release()
+  return hold
+}
+
+function resend(targets: EventTarget[]): void {
+  for (const target of targets) {
+    if (!(target instanceof Node) || !target.isConnected) continue
+    target.dispatchEvent(new Event('input', { bubbles: true }))
+    if (target instanceof HTMLSelectElement) target.dispatchEvent(new Event('change', { bubbles: true }))
+  }
+}
+
+// A barcode field: a scan's keys typed there by the active layout are replaced by the code they name,
+// with the input event its owner listens to, before the scan's Enter reaches it.
+function barcodeField(target: EventTarget | null): ScanHold | null {
+  if (!(target instanceof HTMLInputElement) || !target.matches(BARCODE_FIELD)) return null
+  const field = target
+  const { value, selectionStart, selectionEnd } = field
+  const hold: ScanHold = (burst) => {
+    if (!field.isConnected || burst.code === burst.typed) return false
+    const start = selectionStart ?? value.length
+    field.value = value.slice(0, start) + burst.code + value.slice(selectionEnd ?? start)
+    field.setSelectionRange(start + burst.code.length, start + burst.code.length)
+    field.dispatchEvent(new Event('input', { bubbles: true }))
+    return false
+  }
+  hold.passEnter = true
+  return hold
+}
+
+function typeInto(target: EventTarget | null, text: string, quietly: boolean): void {
+  if (!(target instanceof HTMLInputElement)) return
+  const start = target.selectionStart ?? target.value.length
+  target.setRangeText(text, start, target.selectionEnd ?? start, 'end')
+  if (!quietly) target.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: text }))
 }
 
 export const inputStack: InputStack = createInputStack({
   now: () => performance.now(),
   timers: browserTimers,
   editable: isEditable,
-  holdTarget: holdField,
+  textField: isTextField,
+  pressable: isPressable,
+  holdTarget: holdQuietly,
+  resend,
+  barcodeField,
+  numberField: (target) => target instanceof HTMLInputElement && target.matches(NUMBER_FIELD),
+  typeInto,
 })
 
 const onCapture = (event: KeyboardEvent) => inputStack.capture(event)
 const onBubble = (event: KeyboardEvent) => inputStack.bubble(event)
+const onFieldEvent = (event: Event) => inputStack.fieldEvent(event)
 let listening = false
 
+// The document's listeners, while any layer is open: a key's press in both phases, and the fields' input
+// and change events ahead of their owners.
 function listen(): void {
   const wanted = inputStack.levels().length > 0
   if (wanted === listening) return
@@ -71,9 +166,13 @@ function listen(): void {
   if (wanted) {
     document.addEventListener('keydown', onCapture, true)
     document.addEventListener('keydown', onBubble)
+    document.addEventListener('input', onFieldEvent, true)
+    document.addEventListener('change', onFieldEvent, true)
   } else {
     document.removeEventListener('keydown', onCapture, true)
     document.removeEventListener('keydown', onBubble)
+    document.removeEventListener('input', onFieldEvent, true)
+    document.removeEventListener('change', onFieldEvent, true)
   }
 }
 
@@ -83,9 +182,9 @@ export function openLevels(): number[] {
 }
 
 // The refusal of the nearest layer up the component tree, for the frame that draws it (ScanRefusal).
-const LAYER_REFUSAL: InjectionKey<Ref<string>> = Symbol('layer refusal')
+const LAYER_REFUSAL: InjectionKey<Readonly<Ref<string>>> = Symbol('layer refusal')
 
-export function useLayerRefusal(): Ref<string> {
+export function useLayerRefusal(): Readonly<Ref<string>> {
   return inject(LAYER_REFUSAL, ref(''))
 }
 
@@ -93,15 +192,17 @@ const kindOf = (answer: ScanAnswer) => (answer === null || typeof answer === 'st
 
 export function useInputLayer(options: InputLayerOptions) {
   const { t } = useI18n()
-  const refusal = ref('')
+  // The catalog key of the words shown, read in the language of the moment.
+  const refusalKey = ref('')
+  const refusal = computed(() => (refusalKey.value === '' ? '' : t(refusalKey.value)))
   provide(LAYER_REFUSAL, refusal)
-  const words = createTimedMessage<string>(browserTimers, SCANNER_FEEDBACK_MS, (text) => {
-    refusal.value = text ?? ''
+  const words = createTimedMessage<string>(browserTimers, SCANNER_FEEDBACK_MS, (key) => {
+    refusalKey.value = key ?? ''
   })
   const layer: InputLayer = {
     ...options,
     level: LAYERS[options.level],
-    refused: (key) => words.set(t(key)),
+    refused: (key) => words.set(key),
   }
   let remove: (() => void) | null = null
 

@@ -2,7 +2,7 @@
 // scanner reader did not take goes to the routing of lib/posKeyboard (function keys, the payment keypad,
 // removing the last line, the Escape ladder), whose answer is carried out by the handler the screen gives
 // for it; while a dialog or a panel is on top of the screen the stack gives it the keys, and the scans
-// too (it refuses them in words).
+// too (it refuses them in words), but for the receipt, a layer of its own that hands its scans here.
 //
 // A scan's keys may have gone into a field before its pace showed it a scan: the search field is emptied
 // (nothing stays there for the next scan to join), a cart line's quantity and a payment amount get back
@@ -10,8 +10,8 @@
 // and the code starts the next cart; over a receipt reprinted from the history, or on the history tab, it
 // closes the reprint, brings the cart back and goes into it. A scan while a sale is being stored waits for
 // the outcome: the receipt then shown (and closed by the scan), or the cart kept by a failure, which the
-// product joins. Until the catalog is in, scans are held, and added once it is.
-import { onBeforeUnmount, ref } from 'vue'
+// product joins. Until the catalog is in, scans wait, and are added once it is.
+import { computed, onBeforeUnmount, ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { intlLocale } from '../i18n'
 import { keyName, nothingToPutBack, type KeyEventLike, type ScanHold } from '../lib/inputStack'
@@ -31,7 +31,7 @@ import {
 import { scannerMode } from '../lib/posScanner'
 import { displayQuantity } from '../lib/quantity'
 import type { CartLines } from './useCartLines'
-import { holdField, isEditable, useInputLayer } from './useInputLayer'
+import { holdField, inputStack, isEditable, useInputLayer } from './useInputLayer'
 import type { Payment } from './usePayment'
 import type { PosCatalog } from './usePosCatalog'
 
@@ -44,6 +44,8 @@ export interface ScannerFeedback {
   code?: string
 }
 
+type FeedbackWords = { kind: 'error'; code: string } | { kind: 'success'; name: string; quantity: string }
+
 export interface PosInputParts {
   catalog: PosCatalog
   lines: CartLines
@@ -51,8 +53,8 @@ export interface PosInputParts {
   // What is open on the screen as the key arrives.
   state: () => PosKeyState
   searchField: () => HTMLElement | null | undefined
-  // The search field's own answer to a scan that ended in it (useSearchField's takeScan).
-  takeScan: ScanHold
+  // The search field's own answer to a burst of keys into it (useSearchField's scanHold).
+  searchHold: () => ScanHold
   receiptOpen: () => boolean
   closeReceipt: () => void
   reprintOpen: () => boolean
@@ -70,8 +72,6 @@ export interface PosInputParts {
 // The fields a scan may come into: the search field, a cart line's quantity, a payment amount.
 const QUANTITY_FIELD = '[data-cart-qty]'
 const SCAN_FIELDS = `[data-pos-search], ${QUANTITY_FIELD}, [data-payment="amount"]`
-// A modal dialog over the page that is no layer of its own keeps the keyboard.
-const MODAL = '[aria-modal="true"]'
 
 // Payment's elements say what they are: a method row's head (data-payment="method", aria-expanded while
 // its row is open), an amount field (data-payment="amount"), and its other buttons inside the summary.
@@ -86,15 +86,23 @@ function paymentTargetOf(target: EventTarget | null): PaymentTarget | null {
 export function usePosInput(parts: PosInputParts) {
   const { catalog, lines, payment, state, searchField, escape, actions, keypad, paymentFocus } = parts
   const { t, locale } = useI18n()
-  const scannerFeedback = ref<ScannerFeedback | null>(null)
-  const feedback = createTimedMessage<ScannerFeedback>(browserTimers, SCANNER_FEEDBACK_MS, (value) => {
-    scannerFeedback.value = value
+  // What the pill says, kept as its catalog key and values so that a language switch rewrites it.
+  const shown = ref<FeedbackWords | null>(null)
+  const feedback = createTimedMessage<FeedbackWords>(browserTimers, SCANNER_FEEDBACK_MS, (value) => {
+    shown.value = value
   })
-  // The catalog is in: scans held until then are added.
+  const scannerFeedback = computed<ScannerFeedback | null>(() => {
+    const words = shown.value
+    if (words === null) return null
+    if (words.kind === 'error') return { kind: 'error', text: t('pos.scanner.not_found', { barcode: words.code }), code: words.code }
+    const qty = displayQuantity(words.quantity, intlLocale(locale.value))
+    return { kind: 'success', text: t('pos.scanner.scanned', { name: words.name, qty }) }
+  })
+  // The catalog is in: scans waiting until then are added.
   const ready = ref(false)
 
   function notFound(code: string): void {
-    feedback.set({ kind: 'error', text: t('pos.scanner.not_found', { barcode: code }), code })
+    feedback.set({ kind: 'error', code })
   }
 
   // A refused addition says why in the error banner, not in the pill.
@@ -105,8 +113,7 @@ export function usePosInput(parts: PosInputParts) {
       return
     }
     if (!lines.addProduct(product, true)) return
-    const qty = displayQuantity(lines.quantityInCart(product.id), intlLocale(locale.value))
-    feedback.set({ kind: 'success', text: t('pos.scanner.scanned', { name: product.name, qty }) })
+    feedback.set({ kind: 'success', name: product.name, quantity: lines.quantityInCart(product.id) })
   }
 
   function commit(code: string): void {
@@ -119,7 +126,7 @@ export function usePosInput(parts: PosInputParts) {
 
   // Taken at the first key of a burst, before the key has typed anything.
   function hold(target: EventTarget | null): ScanHold {
-    if (target !== null && target === searchField()) return parts.takeScan
+    if (target !== null && target === searchField()) return parts.searchHold()
     if (target instanceof HTMLInputElement && target.matches(QUANTITY_FIELD)) return holdField(target)
     // An amount field or the keypad typing from the keyboard: the amounts as they were.
     if (payment.paymentMode.value || payment.keypadVisible.value) {
@@ -146,7 +153,6 @@ export function usePosInput(parts: PosInputParts) {
       inSearchField: target instanceof HTMLElement && target === searchField(),
       scanField: target instanceof HTMLInputElement && target.matches(SCAN_FIELDS),
       quantityField: target instanceof HTMLInputElement && target.matches(QUANTITY_FIELD),
-      inDialog: target instanceof Element && target.closest(MODAL) !== null,
       handled: event.defaultPrevented,
       paymentTarget: paymentTargetOf(target),
     }
@@ -169,7 +175,7 @@ export function usePosInput(parts: PosInputParts) {
 
   const layer = useInputLayer({
     level: 'screen',
-    scans: () => (ready.value ? commit : 'hold'),
+    scans: () => (ready.value ? commit : 'wait'),
     scanMode: (event) => scannerMode(state(), keyInput(event)),
     hold,
     keys: onKey,
@@ -180,6 +186,10 @@ export function usePosInput(parts: PosInputParts) {
   return {
     scannerFeedback,
     notFound,
+    // The receipt's answer to a scan: it closes the receipt and starts the next cart.
+    receiptScans: () => (ready.value ? commit : 'wait'),
+    // Whether a burst of keys that may still be a scan is under way.
+    scanInDoubt: () => inputStack.scanInDoubt(),
     // The screen is the layer on top: no dialog or panel is over it.
     onTop: layer.onTop,
     // The catalog is in.

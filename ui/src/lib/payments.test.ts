@@ -184,6 +184,7 @@ describe('checkoutBlock', () => {
     ['no shift before an empty cart', { shiftOpen: false, cartEmpty: true }, 'pos.select_shift'],
     ['an empty cart before underpayment', { cartEmpty: true, amounts: {} }, 'pos.errors.no_items'],
     ['underpaid before the stock', { amounts: { cash: '999.99' }, conflicts: conflict('0') }, 'pos.errors.underpaid'],
+    ['an amount that cannot be read is its field’s to say, not underpayment', { amounts: { cash: '7000,555' } }, 'unreadable'],
     ['stock gone', { conflicts: conflict('0') }, 'pos.errors.out_of_stock'],
     ['stock changed', { conflicts: conflict('3') }, 'pos.errors.stock_changed'],
     ['stock not checked with blocking off', { blocking: false, conflicts: conflict('0') }, null],
@@ -191,7 +192,7 @@ describe('checkoutBlock', () => {
   for (const [name, state, want] of cases) {
     it(name, () => {
       const block = checkoutBlock({ ...ready, ...state })
-      expect(block === null ? null : block.kind === 'busy' ? 'busy' : block.key).toBe(want)
+      expect(block === null ? null : block.kind === 'busy' || block.kind === 'unreadable' ? block.kind : block.key).toBe(want)
     })
   }
 })

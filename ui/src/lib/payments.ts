@@ -168,6 +168,8 @@ export interface CheckoutState {
 
 export type CheckoutBlock =
   | { kind: 'busy' }
+  // An amount that cannot be read: its field says so, and nothing else needs saying.
+  | { kind: 'unreadable' }
   | { kind: 'message'; key: 'pos.select_shift' | 'pos.errors.no_items' | 'pos.errors.underpaid' }
   | { kind: 'stock'; key: 'pos.errors.out_of_stock' | 'pos.errors.stock_changed'; conflict: StockConflict }
 
@@ -176,6 +178,7 @@ export function checkoutBlock(state: CheckoutState): CheckoutBlock | null {
   if (state.submitting) return { kind: 'busy' }
   if (!state.shiftOpen) return { kind: 'message', key: 'pos.select_shift' }
   if (state.cartEmpty) return { kind: 'message', key: 'pos.errors.no_items' }
+  if (anyUnreadable(state.amounts)) return { kind: 'unreadable' }
   if (sumAmounts(state.amounts) < toCents(state.total)) return { kind: 'message', key: 'pos.errors.underpaid' }
   if (state.blocking) {
     const conflict = state.conflicts()[0]

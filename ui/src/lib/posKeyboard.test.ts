@@ -1,15 +1,13 @@
-// The key routing with its Escape ladder, the timed messages and the barcode watch of the search field,
-// on a fake clock whose timers fire only when the test moves time forward.
+// The key routing with its Escape ladder and the timed messages, on a fake clock whose timers fire only
+// when the test moves time forward.
 import { describe, expect, it } from 'vitest'
-import { createBarcodeFieldWatch, createTimedMessage, escapeStep, looksLikeBarcode, routeKey, type KeyInput, type PosKeyState } from './posKeyboard'
+import { createTimedMessage, escapeStep, looksLikeBarcode, routeKey, type KeyInput, type PosKeyState } from './posKeyboard'
 import { FakeClock, idle, key } from './posKeys.fixture'
 
 describe('key routing and the Escape ladder', () => {
   const cases: [string, KeyInput, Partial<PosKeyState>, string, boolean][] = [
     // Escape: the first step of the ladder that applies.
-    ['Escape closes a reprinted receipt first', key('Escape'), { reprintOpen: true, receiptOpen: true }, 'escape:close-reprint', true],
-    ['then the receipt of a sale', key('Escape'), { receiptOpen: true, paymentMode: true }, 'escape:close-receipt', true],
-    ['then payment with its keypad open, ended at once', key('Escape'), { keypadOpen: true, paymentMode: true }, 'escape:cancel-payment', true],
+    ['Escape ends payment with its keypad open at once', key('Escape'), { keypadOpen: true, paymentMode: true }, 'escape:cancel-payment', true],
     ['from an amount field too', key('Escape', { editable: true }), { keypadOpen: true, paymentMode: true }, 'escape:cancel-payment', true],
     ['a keypad left open without payment mode is closed with it', key('Escape'), { keypadOpen: true }, 'escape:cancel-payment', true],
     ['then payment mode', key('Escape'), { paymentMode: true, errorShown: true }, 'escape:cancel-payment', true],
@@ -40,7 +38,6 @@ describe('key routing and the Escape ladder', () => {
     ['F10 while the amounts do not cover the total', key('F10'), { paymentMode: true, canComplete: false }, 'none', true],
     ['F10 from an amount field', key('F10', { editable: true }), { paymentMode: true, keypadOpen: true, canComplete: true }, 'complete-sale', true],
     ['F10 from the search field', key('F10', { editable: true, inSearchField: true }), { paymentMode: true, canComplete: true }, 'complete-sale', true],
-    ['function keys under the receipt do nothing', key('F9'), { receiptOpen: true }, 'none', true],
     // The keypad's keys, from the keyboard, while it is open and no field has the key.
     ['a digit types on the keypad', key('7'), { paymentMode: true, keypadOpen: true }, 'keypad:7', true],
     ['a comma is its decimal key', key(','), { paymentMode: true, keypadOpen: true }, 'keypad:.', true],
@@ -72,13 +69,11 @@ describe('key routing and the Escape ladder', () => {
     ['Enter on Cancel or fill total is the button’s', key('Enter', { paymentTarget: 'control' }), { paymentMode: true, keypadOpen: true }, 'none', false],
     ['digits in an amount field stay the field’s', key('5', { editable: true, paymentTarget: 'amount' }), { paymentMode: true, keypadOpen: true }, 'none', false],
     ['digits on a row’s head go to the keypad', key('5', { paymentTarget: 'open-row' }), { paymentMode: true, keypadOpen: true }, 'keypad:5', true],
-    ['payment’s keys wait under the receipt', key('Tab'), { paymentMode: true, receiptOpen: true }, 'none', false],
     // Removing the last line.
     ['Backspace outside a field removes the last line', key('Backspace'), {}, 'remove-last', true],
     ['Delete does the same', key('Delete'), {}, 'remove-last', true],
     ['an auto-repeated Backspace removes nothing more', key('Backspace', { repeat: true }), {}, 'none', false],
     ['not in payment mode', key('Delete'), { paymentMode: true }, 'none', false],
-    ['not under the receipt', key('Delete'), { receiptOpen: true }, 'none', false],
     ['not on the history tab', key('Delete'), { productsTab: false }, 'none', false],
     ['not with an empty cart', key('Delete'), { cartEmpty: true }, 'none', false],
     ['an ordinary key does nothing here', key('ArrowDown'), {}, 'none', false],
@@ -112,7 +107,7 @@ describe('timed messages', () => {
     message.clear()
     clock.advanceTo(20000)
     message.set('four')
-    message.hold('held')
+    message.show('shown')
     clock.advanceTo(30000)
     expect(seen).toEqual([
       [1000, 'one'],
@@ -121,46 +116,10 @@ describe('timed messages', () => {
       [10000, 'three'],
       [10000, null],
       [20000, 'four'],
-      [20000, 'held'],
+      [20000, 'shown'],
     ])
     expect(clock.count).toBe(0)
   })
-})
-
-describe('barcode in the search field', () => {
-  const barcodes = new Map([
-    ['12', 'short'],
-    ['1234567890128', 'long'],
-    ['4870001', 'milk'],
-  ])
-  const exact = (t: string) => barcodes.get(t.trim().toLowerCase()) ?? null
-  const prefix = (t: string) => [...barcodes.keys()].some((b) => b.length > t.length && b.startsWith(t))
-
-  function type(texts: [number, string][], end: number) {
-    const clock = new FakeClock()
-    const added: [number, string][] = []
-    const watch = createBarcodeFieldWatch({ timers: clock, exact, prefix, add: (p) => added.push([clock.now, p]) })
-    for (const [at, text] of texts) {
-      clock.advanceTo(at)
-      watch.input(text)
-    }
-    clock.advanceTo(end)
-    return added
-  }
-
-  const prefixes = (code: string, start: number, gap: number): [number, string][] =>
-    [...code].map((_, i) => [start + i * gap, code.slice(0, i + 1)])
-
-  const cases: [string, [number, string][], [number, string][]][] = [
-    ['a whole barcode that begins no other adds at once', prefixes('4870001', 1000, 30), [[1180, 'milk']]],
-    ['a scan of the longer code adds only the longer', prefixes('1234567890128', 1000, 30), [[1360, 'long']]],
-    ['the shorter code alone adds after the pause', [[1000, '1'], [1030, '12']], [[1210, 'short']]],
-    ['editing it away before the pause adds nothing', [[1000, '12'], [1100, '1']], []],
-    ['a text that is no barcode adds nothing', [[1000, 'хлеб']], []],
-  ]
-  for (const [name, texts, want] of cases) {
-    it(name, () => expect(type(texts, 5000)).toEqual(want))
-  }
 })
 
 describe('typed text taken for a barcode', () => {

@@ -1,12 +1,12 @@
 // The sales screen's keyboard as plain state machines: the routing of every key the barcode scanner reader
-// (lib/posScanner) did not take and the input stack (lib/inputStack) gave to the screen (function keys, the payment keypad, removing the last line, the Escape
-// ladder), and the timings and messages both share. Clocks and timers are injected; the screen only feeds
-// key events in and carries the answers out.
+// (lib/posScanner) did not take and the input stack (lib/inputStack) gave to the screen (function keys,
+// the payment keypad, removing the last line, the Escape ladder), and the messages both show. Clocks and
+// timers are injected; the screen only feeds key events in and carries the answers out. The scanner's
+// pace numbers are lib/scanPace's.
 import type { PaymentMove } from './paymentFocus'
 import type { KeypadKey } from './payments'
 
-export const SCANNER_KEY_GAP_MS = 80
-export const SCANNER_COMMIT_PAUSE_MS = 180
+// How long a scanner's message (a product added, a code not found, a refusal) stays.
 export const SCANNER_FEEDBACK_MS = 2400
 
 export interface Timers {
@@ -42,9 +42,6 @@ export interface KeyInput {
   scanField: boolean
   // The target is a cart line's quantity field, whose Enter sets the line's quantity.
   quantityField: boolean
-  // The target is inside a modal dialog over the page, which keeps its keys to itself (the exit guard
-  // does, though it is none of the dialogs that close on Escape).
-  inDialog: boolean
   // Something on the page already used the key (a field restoring its text on Escape).
   handled: boolean
   // Where the target is in payment, or null when it is no part of it.
@@ -56,10 +53,6 @@ export interface PosKeyState {
   productsTab: boolean
   paymentMode: boolean
   keypadOpen: boolean
-  // The receipt of a sale just finished.
-  receiptOpen: boolean
-  // A receipt reprinted from the sale detail.
-  reprintOpen: boolean
   errorShown: boolean
   // The search field holds text.
   searchFilled: boolean
@@ -70,8 +63,6 @@ export interface PosKeyState {
 }
 
 export type EscapeStep =
-  | 'close-reprint'
-  | 'close-receipt'
   | 'cancel-payment'
   | 'clear-search'
   | 'clear-error'
@@ -93,12 +84,6 @@ export interface RoutedKey {
   preventDefault: boolean
 }
 
-// A receipt is over the cart. (Dialogs and panels over the screen are layers of their own that take the
-// keys while they are open: the parked carts, the age warning, the sale detail, the shift dialogs.)
-function covered(state: PosKeyState): boolean {
-  return state.receiptOpen || state.reprintOpen
-}
-
 // A text typed by hand that is meant as a barcode: digits only, more than one. Enter on one that names
 // no product says so rather than leaving it to be joined by the next scan.
 export function looksLikeBarcode(text: string): boolean {
@@ -106,11 +91,10 @@ export function looksLikeBarcode(text: string): boolean {
 }
 
 // The first step of the Escape ladder that applies, or null. The keypad is part of payment: one Escape
-// ends both, wherever the focus is. The age warning, the parked carts and the sale detail are layers
-// over the screen with an Escape of their own. In the search field, its text goes before the error banner.
+// ends both, wherever the focus is. The receipt, the age warning, the parked carts and the sale detail
+// are layers over the screen with an Escape of their own. In the search field, its text goes before the
+// error banner.
 export function escapeStep(state: PosKeyState, inSearchField = false): EscapeStep | null {
-  if (state.reprintOpen) return 'close-reprint'
-  if (state.receiptOpen) return 'close-receipt'
   if (state.keypadOpen || state.paymentMode) return 'cancel-payment'
   if (inSearchField && state.searchFilled) return 'clear-search'
   if (state.errorShown) return 'clear-error'
@@ -156,18 +140,17 @@ function paymentKey(key: KeyInput, state: PosKeyState): RoutedKey | null {
 export function routeKey(key: KeyInput, state: PosKeyState): RoutedKey {
   if (key.key === 'Escape') return key.handled ? NONE : routed({ kind: 'escape', step: escapeStep(state, key.inSearchField) })
   if (FUNCTION_KEYS.has(key.key)) {
-    if (covered(state)) return routed({ kind: 'none' })
     if (key.key === 'F4') return routed({ kind: 'products-tab' })
     if (!state.productsTab) return NONE
     if (key.key === 'F2') return when(!state.paymentMode && !state.keypadOpen, { kind: 'focus-search' })
     if (key.key === 'F9') return when(state.canStartPayment && !state.paymentMode, { kind: 'start-payment' })
     return when(state.canComplete, { kind: 'complete-sale' })
   }
-  if (state.paymentMode && state.productsTab && !covered(state)) {
+  if (state.paymentMode && state.productsTab) {
     const payment = paymentKey(key, state)
     if (payment !== null) return payment
   }
-  if (state.keypadOpen && state.productsTab && !key.editable && !covered(state)) {
+  if (state.keypadOpen && state.productsTab && !key.editable) {
     if (key.key === 'Enter') return when(!state.submitting, { kind: 'complete-sale' })
     const pressed = keypadKey(key)
     if (pressed !== null) return when(!state.submitting, { kind: 'keypad', key: pressed })
@@ -178,7 +161,7 @@ export function routeKey(key: KeyInput, state: PosKeyState): RoutedKey {
   }
   if (!state.productsTab) return NONE
   if ((key.key === 'Delete' || key.key === 'Backspace') && !key.repeat) {
-    if (!state.paymentMode && !state.keypadOpen && !covered(state) && !state.cartEmpty) return routed({ kind: 'remove-last' })
+    if (!state.paymentMode && !state.keypadOpen && !state.cartEmpty) return routed({ kind: 'remove-last' })
   }
   return NONE
 }
@@ -187,7 +170,7 @@ export function routeKey(key: KeyInput, state: PosKeyState): RoutedKey {
 export interface TimedMessage<T> {
   set(value: T): void
   // Shows the value until the next set or clear.
-  hold(value: T): void
+  show(value: T): void
   clear(): void
   dispose(): void
 }
@@ -207,7 +190,7 @@ export function createTimedMessage<T>(timers: Timers, ms: number, onChange: (val
         onChange(null)
       }, ms)
     },
-    hold(value) {
+    show(value) {
       stop()
       onChange(value)
     },
@@ -216,47 +199,5 @@ export function createTimedMessage<T>(timers: Timers, ms: number, onChange: (val
       onChange(null)
     },
     dispose: stop,
-  }
-}
-
-// The search field adds a product as soon as its text is a whole barcode. When that barcode also begins a
-// longer one, a scan may still be arriving into the field: the addition then waits for the pause that ends
-// a scan, and any further input in the meantime calls it off.
-export interface BarcodeFieldWatch {
-  input(text: string): void
-  cancel(): void
-}
-
-export interface BarcodeFieldOptions<P> {
-  timers: Timers
-  // The product whose barcode the text is, or null.
-  exact: (text: string) => P | null
-  // Whether a longer barcode begins with the text.
-  prefix: (text: string) => boolean
-  add: (product: P) => void
-}
-
-export function createBarcodeFieldWatch<P>({ timers, exact, prefix, add }: BarcodeFieldOptions<P>): BarcodeFieldWatch {
-  let timer: unknown = null
-  const cancel = () => {
-    if (timer !== null) timers.clearTimeout(timer)
-    timer = null
-  }
-  return {
-    input(text) {
-      cancel()
-      if (text.trim() === '') return
-      const product = exact(text)
-      if (product === null) return
-      if (!prefix(text)) {
-        add(product)
-        return
-      }
-      timer = timers.setTimeout(() => {
-        timer = null
-        add(product)
-      }, SCANNER_COMMIT_PAUSE_MS)
-    },
-    cancel,
   }
 }

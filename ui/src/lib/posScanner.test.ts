@@ -2,7 +2,7 @@
 // timers fire only when the test moves time forward.
 import { describe, expect, it } from 'vitest'
 import type { KeyInput, PosKeyState } from './posKeyboard'
-import { createScannerReader, scannerMode, type ScanMode } from './posScanner'
+import { createScannerReader, scannerMode, type BurstWatch, type ScanMode } from './posScanner'
 import { FakeClock, idle, key } from './posKeys.fixture'
 
 // One step of a scanner script: at time `at` a key arrives (its event stamped with that time unless the
@@ -15,17 +15,19 @@ function runScanner(steps: Step[], end: number, withContext = false) {
   const clock = new FakeClock()
   const commits: (number | string)[][] = []
   const taken: boolean[] = []
-  const reader = createScannerReader<number>({
+  const reader = createScannerReader<{ index: number } & BurstWatch>({
     now: () => clock.now,
     timers: clock,
-    onCommit: (code, context) => commits.push(withContext ? [clock.now, code, context] : [clock.now, code]),
+    onCommit: ({ code }, context) => {
+      commits.push(withContext ? [clock.now, code, context.index] : [clock.now, code])
+    },
   })
   steps.forEach((step, index) => {
     clock.advanceTo(step.at)
     if (step.key === undefined) return
     const stamp = step.stamp === undefined ? step.at : step.stamp
     const mode = step.mode === undefined ? 'take' : step.mode
-    taken.push(reader.offer(key(step.key, { timeStamp: stamp, ...step.input }), mode, () => index))
+    taken.push(reader.offer(key(step.key, { timeStamp: stamp, ...step.input }), mode, () => ({ index })))
   })
   clock.advanceTo(end)
   return { commits, taken, pendingTimers: clock.count }
@@ -271,13 +273,13 @@ describe('scanner reader timing', () => {
   it('dispose drops the buffer and the pending commit', () => {
     const clock = new FakeClock()
     const commits: string[] = []
-    const reader = createScannerReader<null>({ now: () => clock.now, timers: clock, onCommit: (c) => commits.push(c) })
-    reader.offer(key('1', { timeStamp: 1000 }), 'take', () => null)
-    reader.offer(key('2', { timeStamp: 1010 }), 'take', () => null)
+    const reader = createScannerReader({ now: () => clock.now, timers: clock, onCommit: ({ code }) => void commits.push(code) })
+    reader.offer(key('1', { timeStamp: 1000 }), 'take', () => ({}))
+    reader.offer(key('2', { timeStamp: 1010 }), 'take', () => ({}))
     reader.dispose()
     clock.advanceTo(3000)
     expect(clock.count).toBe(0)
-    expect(reader.offer(key('Enter', { timeStamp: 3000 }), 'take', () => null)).toBe(false)
+    expect(reader.offer(key('Enter', { timeStamp: 3000 }), 'take', () => ({}))).toBe(false)
     expect(commits).toEqual([])
   })
 })
@@ -298,10 +300,7 @@ describe('how the scanner may read a key', () => {
     ['the keypad typing from the keyboard', { paymentMode: true, keypadOpen: true }, key('4'), 'guard'],
     ['an amount field in payment, where Enter completes', { paymentMode: true, keypadOpen: true }, amount, 'guard'],
     ['any other field keeps its keys', {}, other, null],
-    ['over the receipt of a sale: guarded, for the next cart, and its buttons keep Space', { receiptOpen: true }, key(' '), 'guard'],
     ['history tab: guarded, for the cart, and its rows keep Enter and Space', { productsTab: false }, key('4'), 'guard'],
-    ['a reprinted receipt over the history tab: guarded, for the cart', { productsTab: false, reprintOpen: true }, key(' '), 'guard'],
-    ['a key aimed into a dialog that keeps its keys (the exit guard)', {}, key('4', { inDialog: true }), null],
     ['while the sale is being stored, in a field: taken, to wait for the outcome', { paymentMode: true, submitting: true }, field, 'take'],
     ['while the sale is being stored, from the keypad', { paymentMode: true, keypadOpen: true, submitting: true }, key('4'), 'take'],
   ]
@@ -323,14 +322,14 @@ describe('a scanner and a hand in the search, a quantity and an amount field', (
   function typed(text: string, gaps: number[], state: Partial<PosKeyState>, target: Partial<KeyInput>, enter = true) {
     const clock = new FakeClock()
     const commits: string[] = []
-    const reader = createScannerReader<null>({ now: () => clock.now, timers: clock, onCommit: (code) => commits.push(code) })
+    const reader = createScannerReader({ now: () => clock.now, timers: clock, onCommit: ({ code }) => void commits.push(code) })
     const keys = enter ? [...text, 'Enter'] : [...text]
     let at = 1000
     const taken = keys.map((name, i) => {
       if (i > 0) at += gaps[Math.min(i - 1, gaps.length - 1)]
       clock.advanceTo(at)
       const input = key(name, { timeStamp: at, ...target })
-      return reader.offer(input, scannerMode({ ...idle, ...state }, input), () => null)
+      return reader.offer(input, scannerMode({ ...idle, ...state }, input), () => ({}))
     })
     clock.advanceTo(at + 1000)
     return { commits, enterTaken: enter && taken[taken.length - 1] }
@@ -361,10 +360,92 @@ describe('a scanner and a hand in the search, a quantity and an amount field', (
       ['a hand’s Enter a moment after quick keys is its own', '200', [15, 15, 60], true, []],
       ['a roll-over at the end, no Enter, stays typed', '1000', [60, 60, 12], false, []],
       ['a scan whose keys all come within the pace, one of them slowed to 38 ms, is a scan', '4870001', [15, 15, 38, 15, 15, 15, 15], true, ['4870001']],
-      ['a scanner slowed past the pace once is read from where its keys are quick again, never as the whole', '4870001', [15, 15, 90, 15, 15, 15, 15], true, ['0001']],
+      ['a short code slowed past the pace once is typing, whole: no tail is read as a code', '4870001', [15, 15, 90, 15, 15, 15, 15], true, []],
+      ['a scan of eight slowed past the pace once, under 150 ms, is one scan, whole', '48700028', [15, 15, 140, 15, 15, 15, 15, 15], true, ['48700028']],
+      ['a scan slowed once just before its Enter is one scan too', '4870002000028', [15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 120], true, ['4870002000028']],
+      ['a scan slowed twice is typing, whole', '4870002000028', [15, 15, 90, 15, 15, 90, 15], true, []],
+      ['a gap of 150 ms splits a burst: its tail of eight is a scan of its own', '1248700028', [15, 150, 15, 15, 15, 15, 15, 15, 15, 15], true, ['48700028']],
     ]
     for (const [name, text, gaps, enter, commits] of uneven) {
       it(`${field}: ${name}`, () => expect(typed(text, gaps, state, target, enter).commits).toEqual(commits))
     }
   }
+})
+
+// Keys as a scanner sends them under another layout, Space on a button, and what the reader tells the
+// context of a burst (typing, at the first sure moment, and its end).
+describe('scanner reader: places, buttons and the word on a burst', () => {
+  function reader() {
+    const clock = new FakeClock()
+    const seen: string[] = []
+    const scanner = createScannerReader({
+      now: () => clock.now,
+      timers: clock,
+      onCommit: ({ code, typed }) => void seen.push(`scan ${code} ${typed}`),
+    })
+    const watch = (n: number) => ({ typing: () => seen.push(`typing ${n}`), ended: () => seen.push(`ended ${n}`) })
+    let bursts = 0
+    const offer = (at: number, name: string, mode: ScanMode, input: Partial<KeyInput> & { code?: string; pressable?: boolean } = {}) => {
+      clock.advanceTo(at)
+      return scanner.offer({ ...key(name, { timeStamp: at }), ...input }, mode, () => watch(++bursts))
+    }
+    return { clock, seen, offer, scanner }
+  }
+
+  it('reads a kz scan by its places, and hands the field what the layout typed', () => {
+    const { seen, offer } = reader()
+    const keys: [string, string][] = [['Digit4', 'ғ'], ['Digit8', 'ү'], ['Digit7', '.'], ['Digit0', 'қ']]
+    keys.forEach(([code, name], i) => offer(1000 + i * 15, name, 'watch', { code }))
+    expect(offer(1060, 'Enter', 'watch', { code: 'NumpadEnter' })).toBe(true)
+    expect(seen).toEqual(['scan 4870 ғү.қ'])
+  })
+
+  it('Space on a button is a hand’s press, but inside a burst at the pace it is the code’s and presses nothing', () => {
+    const { seen, offer } = reader()
+    expect(offer(1000, ' ', 'take', { pressable: true })).toBe(false)
+    offer(2000, 'A', 'guard', { pressable: true, code: 'KeyA', shiftKey: true })
+    expect(offer(2010, ' ', 'guard', { pressable: true, code: 'Space' })).toBe(true)
+    offer(2020, 'B', 'guard', { pressable: true, code: 'KeyB', shiftKey: true })
+    expect(offer(2030, 'Enter', 'guard', { pressable: true })).toBe(true)
+    expect(seen).toEqual(['scan A B A B'])
+  })
+
+  it('tells a burst it is typing at its second slow gap, and that it ended, once each', () => {
+    const { seen, offer, clock, scanner } = reader()
+    offer(1000, '1', 'guard')
+    expect(scanner.inDoubt()).toBe(true)
+    offer(1060, '2', 'guard')
+    expect(seen).toEqual([])
+    offer(1120, '3', 'guard')
+    expect(seen).toEqual(['typing 1'])
+    expect(scanner.inDoubt()).toBe(false)
+    expect(offer(1180, 'Enter', 'guard')).toBe(false)
+    clock.advanceTo(3000)
+    expect(seen).toEqual(['typing 1', 'ended 1'])
+  })
+
+  it('a lone key is typing once the pause shows no burst follows', () => {
+    const { seen, offer, clock } = reader()
+    offer(1000, 'a', 'guard')
+    clock.advanceTo(1179)
+    expect(seen).toEqual([])
+    clock.advanceTo(1180)
+    expect(seen).toEqual(['typing 1', 'ended 1'])
+  })
+})
+
+describe('scanner reader: a keypad scanner with Num Lock off', () => {
+  it('reads the keypad digits by their places, and the field holds none of them', () => {
+    const clock = new FakeClock()
+    const seen: string[] = []
+    const reader = createScannerReader({ now: () => clock.now, timers: clock, onCommit: ({ code, typed }) => void seen.push(`${code}|${typed}`) })
+    const keys: [string, string][] = [['Numpad4', 'ArrowLeft'], ['Numpad8', 'ArrowUp'], ['Numpad7', 'Home'], ['Numpad0', 'Insert']]
+    keys.forEach(([code, name], i) => {
+      clock.advanceTo(1000 + i * 15)
+      reader.offer({ ...key(name, { timeStamp: clock.now }), code }, 'watch', () => ({}))
+    })
+    clock.advanceTo(1060)
+    expect(reader.offer({ ...key('Enter', { timeStamp: 1060 }), code: 'NumpadEnter' }, 'watch', () => ({}))).toBe(true)
+    expect(seen).toEqual(['4870|'])
+  })
 })
