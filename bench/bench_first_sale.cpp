@@ -1,9 +1,9 @@
 // The first sale of the morning, made while the start-up backup takes its snapshot: on a private copy of a
 // database file (write-ahead logging, as the program keeps its own), create_backup starts as the daily
 // backup does at start-up, and one 5-line cash sale, then one login, goes through the real dispatcher at a
-// chosen moment after it began; each moment gets a snapshot of its own. Beside each wait is its floor: the
-// same sale and login with no snapshot running, timed in the same run. Before each snapshot, and before
-// each sale of the floor, the log is emptied, as the program finds it at start. With --cold the file's pages are
+// chosen moment after it began; each moment gets a snapshot of its own. Beside each wait are the same sale
+// and login with no snapshot running, timed in the same run (the "idle" columns). Before each snapshot,
+// and before each idle sale, the log is emptied, as the program finds it at start. With --cold the file's pages are
 // dropped from the page cache before each snapshot, as after a reboot. At the end a snapshot taken with no
 // sale beside it is compared byte for byte with a plain VACUUM INTO of the same state. With --dirty a copy
 // of the file is made, not flushed, just before each snapshot (what a harness that copies the file before
@@ -12,12 +12,17 @@
 // the first of its process, as the first sale of the morning is; --no-build leaves that build out (the
 // first sale then reads the whole journal itself, as before the start-up built it). In every round, after
 // the sale's snapshot, a second one begun the same way has the sale's rows written again through plain
-// SQLite at the same moment (the "plain ms" column, first_sale/plain_sale.h): the floor that the sale is
-// held against.
-// Usage: bench_first_sale <db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty] [--start [--no-build]]
+// SQLite at the same moment (the "plain ms" column, first_sale/plain_sale.h). That column writes beside the
+// program's own snapshot; the floor the sale is held against is a third snapshot of each round, SQLite alone
+// (first_sale/floor.h): a plain VACUUM INTO of the same file written out every 10 ms (sync_file_range
+// alone), with plain SQLite committing the same rows every 250 ms beside it (the "floor ms" column: the
+// commit begun nearest the moment; the summary takes the longest begun between the first and the last).
+// Usage: bench_first_sale <db file> [--at 0.2,1,2,4] [--idle N] [--cold] [--dirty] [--start [--no-build]]
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +45,7 @@
 #include "bench_support.h"
 #include "core/log.h"
 #include "db/wal_guard.h"
+#include "first_sale/floor.h"
 #include "first_sale/plain_sale.h"
 #include "modules/backup/snapshot.h"
 #include "modules/users/pin.h"
@@ -50,35 +56,52 @@ namespace {
 using namespace varno::bench;
 namespace fs = std::filesystem;
 
-// ---- How long each COMMIT took, on any connection ----
+// ---- Where each call's time went ----
 
-// The process's statement trace, keeping the COMMITs alone.
-StatementTrace& commits() {
-  static StatementTrace& trace =
-      StatementTrace::install({false, [](std::string_view sql) { return sql.starts_with("COMMIT"); }, {}});
+// The process's statement trace: every statement of every connection.
+StatementTrace& statements() {
+  static StatementTrace& trace = StatementTrace::install({false, {}, {}});
   return trace;
 }
 
-// The longest COMMIT that began inside [from, to].
-double commit_ms(Clock::time_point from, Clock::time_point to) {
-  double ms = 0;
-  for (const auto& c : commits().taken())
-    if (c.ended && c.start >= from && c.start <= to) ms = std::max(ms, c.ms());
-  return ms;
-}
+// A call's time by what its thread ran: its statements by kind, and what it spent outside any statement
+// (the dispatcher, the pool, the checks in C++, waits for the processor).
+struct Breakdown {
+  double begin = 0, reads = 0, writes = 0, commit = 0, outside = 0;
+};
 
 // ---- The calls ----
 
 struct Call {
   double ms = 0, commit = 0;
   bool ok = true;
+  Breakdown parts;
 };
 
 Call timed(Shop& shop, const char* name, const nlohmann::json& args) {
   auto start = Clock::now();
   varno::Reply r = shop.dispatcher().call(name, args);
   auto end = Clock::now();
-  return {std::chrono::duration<double, std::milli>(end - start).count(), commit_ms(start, end), r.ok};
+  Call c{std::chrono::duration<double, std::milli>(end - start).count(), 0, r.ok, {}};
+  // The statements of the thread that ran the call's COMMIT (none for a call that wrote nothing).
+  const auto ran = statements().of_call([](const Traced& t) { return t.sql.starts_with("COMMIT"); }, start, end);
+  double in_statements = 0;
+  for (const auto& t : ran) {
+    const double ms = t.ms();
+    in_statements += ms;
+    if (t.sql.starts_with("BEGIN")) {
+      c.parts.begin += ms;
+    } else if (t.sql.starts_with("COMMIT")) {
+      c.parts.commit += ms;
+      c.commit = std::max(c.commit, ms);
+    } else if (t.sql.starts_with("SELECT") || t.sql.starts_with("WITH") || t.sql.starts_with("PRAGMA")) {
+      c.parts.reads += ms;
+    } else {
+      c.parts.writes += ms;
+    }
+  }
+  c.parts.outside = c.ms - in_statements;
+  return c;
 }
 
 // Writes the file's dirty pages and drops its cached ones, so the next reads come from the disk.
@@ -105,12 +128,12 @@ bool same_bytes(const std::string& a, const std::string& b) {
 struct Options {
   std::string db_file;
   std::vector<double> at = {0.2, 1, 2, 3, 4, 5, 6};
-  int floor = 20;
+  int idle = 20;  // sales with no snapshot running
   bool cold = false, dirty = false, start = false, build = true;
 };
 
 int run(const Options& o) {
-  commits();
+  statements();
   std::printf("load average at the start: %s\n", load_average().c_str());
   TempCopy copy(o.db_file);
   // As the program's start does before it opens the file: the log's record is kept from here on (a new
@@ -141,23 +164,25 @@ int run(const Options& o) {
     }
   };
   for (int i = 0; i < 5; ++i) sale(), timed(shop, "authenticate", login);  // the balance is built here
-  std::vector<double> floor_sale, floor_commit, floor_login;
-  for (int i = 0; i < o.floor; ++i) {
+  std::vector<double> idle_sale, idle_commit, idle_login;
+  for (int i = 0; i < o.idle; ++i) {
     empty_log();
     Call s = sale();
-    floor_sale.push_back(s.ms);
-    floor_commit.push_back(s.commit);
-    floor_login.push_back(timed(shop, "authenticate", login).ms);
+    idle_sale.push_back(s.ms);
+    idle_commit.push_back(s.commit);
+    idle_login.push_back(timed(shop, "authenticate", login).ms);
   }
-  Stats fs_ = stats_of(floor_sale), fc = stats_of(floor_commit), fl = stats_of(floor_login);
+  Stats is = stats_of(idle_sale), ic = stats_of(idle_commit), il = stats_of(idle_login);
 
   // The floor of a sale during the snapshot: the same rows through plain SQLite, during the same snapshot.
   varno::bench::PlainSale plain_writer(copy.path());
-  std::printf("\n%8s %10s %10s %10s %10s %12s %12s %12s %12s\n", "at s", "sale ms", "commit ms", "login ms", "plain ms",
-              "floor sale", "floor commit", "floor login", "snapshot ms");
-  std::printf("%8s %10s %10s %10s %10s %12s %12s %12s %12s\n", "", "", "", "", "", "median/max", "median/max",
-              "median/max", "");
-  double worst_sale = 0, worst_login = 0, worst_plain = 0;
+  std::printf("\n%8s %10s %10s %10s %10s %10s %12s %12s %12s %12s %12s\n", "at s", "sale ms", "commit ms", "login ms",
+              "plain ms", "floor ms", "idle sale", "idle commit", "idle login", "snapshot ms", "floor snap");
+  std::printf("%8s %10s %10s %10s %10s %10s %12s %12s %12s %12s %12s\n", "", "", "", "", "", "", "median/max",
+              "median/max", "median/max", "", "ms");
+  double worst_sale = 0, worst_login = 0, worst_plain = 0, worst_floor = 0;
+  const double span_from = *std::min_element(o.at.begin(), o.at.end()),
+               span_to = *std::max_element(o.at.begin(), o.at.end());
   // With --start each round opens the file anew, as the program's start does, with nothing built yet.
   std::optional<Shop> started_shop;
   std::optional<SaleMaker> started_maker;
@@ -198,6 +223,7 @@ int run(const Options& o) {
     fs::remove(target);
     return std::pair(snap_ms, running);
   };
+  std::vector<Breakdown> sale_parts;
   for (std::size_t k = 0; k < o.at.size(); ++k) {
     Call s, l;
     const auto [snap_ms, running] = in_snapshot(k, [&](Shop& round, SaleMaker& round_maker) {
@@ -209,15 +235,37 @@ int run(const Options& o) {
     const auto [plain_snap_ms, plain_running] =
         in_snapshot(k, [&](Shop&, SaleMaker&) { p = plain_writer.write_again(); });
     (void)plain_snap_ms;
+    // The floor: SQLite alone, begun as the rounds above are.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    empty_log();
+    const std::string floor_target = (copy.dir() / fmt::format("floor-{}.db", k)).string();
+    const varno::bench::FloorRun floor = varno::bench::plain_floor(copy.path(), floor_target);
+    fs::remove(floor_target);
+    double f = -1, nearest = 1e9;
+    for (const auto& c : floor.commits)
+      if (std::abs(c.at_s - o.at[k]) < nearest) nearest = std::abs(c.at_s - o.at[k]), f = c.ms;
+    worst_floor = std::max(worst_floor, floor.longest(span_from - 0.125, span_to + 0.125));
+    sale_parts.push_back(s.parts);
     if (running) worst_sale = std::max(worst_sale, s.ms), worst_login = std::max(worst_login, l.ms);
     if (plain_running) worst_plain = std::max(worst_plain, p);
-    std::printf("%8.1f %10.1f %10.1f %10.1f %10.1f %5.1f/%6.1f %5.1f/%6.1f %5.1f/%6.1f %12.0f%s%s\n", o.at[k], s.ms,
-                s.commit, l.ms, p, fs_.median, fs_.max, fc.median, fc.max, fl.median, fl.max, snap_ms,
-                running ? "" : "  (snapshot over before the sale)", s.ok && l.ok && p >= 0 ? "" : "  FAILED");
+    std::printf("%8.1f %10.1f %10.1f %10.1f %10.1f %10.1f %5.1f/%6.1f %5.1f/%6.1f %5.1f/%6.1f %12.0f %12.0f%s%s\n",
+                o.at[k], s.ms, s.commit, l.ms, p, f, is.median, is.max, ic.median, ic.max, il.median, il.max, snap_ms,
+                floor.vacuum_ms, running ? "" : "  (snapshot over before the sale)",
+                s.ok && l.ok && p >= 0 && floor.ok ? "" : "  FAILED");
+  }
+  for (std::size_t k = 0; k < o.at.size(); ++k) {
+    const Breakdown& b = sale_parts[k];
+    std::printf(
+        "sale at %.1f s: BEGIN IMMEDIATE %.1f, reads %.1f, writes %.1f, COMMIT %.1f, outside statements %.1f ms\n",
+        o.at[k], b.begin, b.reads, b.writes, b.commit, b.outside);
   }
   std::printf("longest sale during a snapshot: %.1f ms, longest login: %.1f ms\n", worst_sale, worst_login);
-  std::printf("longest plain SQLite sale during the same snapshots (the floor): %.1f ms; sale / floor: %.2f\n",
-              worst_plain, worst_plain > 0 ? worst_sale / worst_plain : 0.0);
+  std::printf("longest plain SQLite sale beside the program's snapshots: %.1f ms; sale / plain: %.2f\n", worst_plain,
+              worst_plain > 0 ? worst_sale / worst_plain : 0.0);
+  std::printf(
+      "the floor, SQLite alone beside a paced VACUUM INTO: longest commit begun %.1f-%.1f s in %.1f ms; sale / floor: "
+      "%.2f\n",
+      span_from, span_to, worst_floor, worst_floor > 0 ? worst_sale / worst_floor : 0.0);
   started_maker.reset();
   started_shop.reset();
 
@@ -243,15 +291,15 @@ int run(const Options& o) {
 int main(int argc, char** argv) {
   Options o;
   return varno::bench::bench_main(
-      argc, argv, "bench_first_sale",
-      "<db file> [--at 0.2,1,2,4] [--floor N] [--cold] [--dirty] [--start [--no-build]]", o.db_file,
+      argc, argv, "bench_first_sale", "<db file> [--at 0.2,1,2,4] [--idle N] [--cold] [--dirty] [--start [--no-build]]",
+      o.db_file,
       [&](varno::bench::BenchArgs& a) {
         if (a.with_value("--at")) {
           o.at.clear();
           std::stringstream list(a.value());
           for (std::string item; std::getline(list, item, ',');) o.at.push_back(std::atof(item.c_str()));
-        } else if (a.with_value("--floor")) {
-          o.floor = std::max(1, std::atoi(a.value()));
+        } else if (a.with_value("--idle")) {
+          o.idle = std::max(1, std::atoi(a.value()));
         } else if (a.is("--cold")) {
           o.cold = true;
         } else if (a.is("--dirty")) {
