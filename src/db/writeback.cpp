@@ -11,6 +11,8 @@ namespace varno::db {
 
 namespace {
 constexpr auto kPoll = std::chrono::milliseconds(10);
+// How often what was written out is also put on storage (see the header).
+constexpr auto kFlush = std::chrono::milliseconds(100);
 
 // The one descriptor of each open database file that pacers share; never closed (see the header).
 int shared_descriptor(const std::string& path) {
@@ -38,6 +40,7 @@ WritebackPacer::~WritebackPacer() {
 
 void WritebackPacer::run() {
   int fd = fd_;
+  auto flushed = std::chrono::steady_clock::now();
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, kPoll, [this] { return stop_; })) {
     if (fd < 0) fd = shared_descriptor(path_);
@@ -45,6 +48,12 @@ void WritebackPacer::run() {
     lock.unlock();
     // Best effort: a failure only leaves more for the writer's own sync, which reports its own errors.
     (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    // An error met here is still reported to the writer's own sync: the kernel tells every open descriptor
+    // of the file about a failed write, not only the first that asks.
+    if (std::chrono::steady_clock::now() - flushed >= kFlush) {
+      (void)::fdatasync(fd);
+      flushed = std::chrono::steady_clock::now();
+    }
     lock.lock();
   }
 }

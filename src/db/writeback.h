@@ -4,8 +4,12 @@
 // database (VACUUM INTO) or a checkpoint that copies a long write-ahead log back leaves hundreds of megabytes
 // dirty, and a sale's commit, which syncs the file system's journal, then waits for much of it: most of a
 // second on a large file. While a pacer lives, it writes the file's dirty pages out every few milliseconds,
-// so little is dirty when a commit syncs. It changes no byte of the file and makes nothing durable: the
-// writer's own sync still does that.
+// so little is dirty when a commit syncs. Written out is not yet on storage: a disk with a write cache of its
+// own (most drives, and every virtual machine's disk) holds what the pacer wrote until something asks it to
+// flush, and the first sale that syncs after seconds of a snapshot waits while it takes them all to storage
+// (half a second on a 1,000,000-sale file). So every 100 ms the pacer also syncs the file's data, and a
+// commit finds at most that much to flush before its own. It changes no byte of the file; the writer's own
+// sync still decides when the whole file is durable.
 #pragma once
 
 #include <condition_variable>
