@@ -7,6 +7,7 @@ import {
   barSeries,
   chartNumber,
   doughnutSeries,
+  sameSeries,
   segmentColours,
   tooltipMoney,
 } from './reportCharts'
@@ -75,5 +76,21 @@ describe('chart labels and colours', () => {
     ['2000', '2 000'],
   ])('axis tick of %s', (value, text) => {
     expect(plain(axisTick(value))).toBe(text)
+  })
+})
+
+describe('a chart drawn again', () => {
+  const drawn = { labels: ['14.03', '15.03'], values: [5, 7.5] }
+  // [case, the next figures, whether they draw the same chart]
+  const cases: [string, { labels: string[]; values: number[] }, boolean][] = [
+    ['the same figures in new arrays', { labels: ['14.03', '15.03'], values: [5, 7.5] }, true],
+    ['one amount changed', { labels: ['14.03', '15.03'], values: [5, 7.25] }, false],
+    ['one label changed', { labels: ['14.03', '16.03'], values: [5, 7.5] }, false],
+    ['a figure more', { labels: ['14.03', '15.03', '16.03'], values: [5, 7.5, 0] }, false],
+    ['the same figures in another order', { labels: ['15.03', '14.03'], values: [7.5, 5] }, false],
+    ['no figures', { labels: [], values: [] }, false],
+  ]
+  it.each(cases)('%s', (_, next, same) => {
+    expect(sameSeries(drawn, next)).toBe(same)
   })
 })

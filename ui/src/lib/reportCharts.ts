@@ -55,6 +55,12 @@ export function barSeries(points: readonly RevenueChartPoint[], grouping: Revenu
   }
 }
 
+// Whether two series draw the same chart: the same labels with the same numbers, in the same order.
+export function sameSeries(a: ChartSeries, b: ChartSeries): boolean {
+  const same = (x: readonly unknown[], y: readonly unknown[]) => x.length === y.length && x.every((v, i) => Object.is(v, y[i]))
+  return same(a.labels, b.labels) && same(a.values, b.values)
+}
+
 export function doughnutSeries(labels: readonly string[], amounts: readonly string[]): ChartSeries {
   return { labels: [...labels], values: amounts.map(chartNumber) }
 }
