@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "first_sale/plain_sale.h"
 #include "timing.h"
 
 namespace varno::bench {
@@ -35,17 +37,6 @@ sqlite3* open_plain(const std::string& path) {
   return db;
 }
 
-int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-
-// One table's rows of the template sale, and the statement that writes one of them again.
-struct Table {
-  const char* name;
-  const char* key;  // the column that names the sale
-  std::vector<std::string> columns;
-  std::vector<std::vector<sqlite3_value*>> rows;
-  sqlite3_stmt* insert = nullptr;
-};
-
 // Writes the newest sale's rows again under new ids, with random products, in one immediate transaction.
 class FloorWriter {
  public:
@@ -59,15 +50,13 @@ class FloorWriter {
     if (sqlite3_step(st) == SQLITE_ROW) sale_ = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     if (products_.size() < 5 || sale_.empty()) throw std::runtime_error("floor: no sale or too few products to copy");
-    for (auto& t : tables_) read(t);
+    tables_ = read_sale_rows(db_, sale_);
+    for (const auto& t : tables_)
+      if (!t.insert) throw std::runtime_error(fmt::format("floor: {}", sqlite3_errmsg(db_)));
   }
 
   ~FloorWriter() {
-    for (auto& t : tables_) {
-      sqlite3_finalize(t.insert);
-      for (auto& row : t.rows)
-        for (auto* v : row) sqlite3_value_free(v);
-    }
+    tables_.clear();
     sqlite3_close_v2(db_);
   }
 
@@ -92,72 +81,22 @@ class FloorWriter {
       drawn.push_back(pick);
       return product_for.emplace(old, pick).first->second;
     };
-    auto t0 = Clock::now();
-    bool ok = exec(db_, "BEGIN IMMEDIATE") == SQLITE_OK;
-    for (auto& t : tables_) {
-      for (const auto& row : t.rows) {
-        for (std::size_t i = 0; ok && i < row.size(); ++i) {
-          const int at = static_cast<int>(i) + 1;
-          const std::string& column = t.columns[i];
-          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(row[i]));
-          if (column == t.key)
-            sqlite3_bind_text(t.insert, at, sale.c_str(), -1, SQLITE_TRANSIENT);
-          else if (column == "id")
-            sqlite3_bind_text(t.insert, at, new_id(text ? text : "").c_str(), -1, SQLITE_TRANSIENT);
-          else if (column == "product_id")
-            sqlite3_bind_text(t.insert, at, product(text ? text : "").c_str(), -1, SQLITE_TRANSIENT);
-          else
-            sqlite3_bind_value(t.insert, at, row[i]);
-        }
-        ok = ok && sqlite3_step(t.insert) == SQLITE_DONE;
-        sqlite3_reset(t.insert);
-      }
-    }
-    ok = ok && exec(db_, "COMMIT") == SQLITE_OK;
-    const double ms = ms_since(t0);
-    if (!ok) {
-      std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db_));
-      exec(db_, "ROLLBACK");
-      return -1;
-    }
-    return ms;
+    return write_again_timed(
+        db_, tables_, "floor",
+        [&](const SaleTableRows& t, const std::string& column, const char* text) -> std::optional<std::string> {
+          if (column == t.key) return sale;
+          if (column == "id") return new_id(text ? text : "");
+          if (column == "product_id") return product(text ? text : "");
+          return std::nullopt;
+        });
   }
 
  private:
-  void read(Table& t) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db_, fmt::format("SELECT name FROM pragma_table_info('{}')", t.name).c_str(), -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-      t.columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    std::string names, marks;
-    for (const auto& c : t.columns) {
-      names += (names.empty() ? "" : ", ") + c;
-      marks += marks.empty() ? "?" : ", ?";
-    }
-    sqlite3_prepare_v2(db_, fmt::format("SELECT {} FROM {} WHERE {} = ?", names, t.name, t.key).c_str(), -1, &st,
-                       nullptr);
-    sqlite3_bind_text(st, 1, sale_.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::vector<sqlite3_value*> row;
-      for (int i = 0; i < static_cast<int>(t.columns.size()); ++i)
-        row.push_back(sqlite3_value_dup(sqlite3_column_value(st, i)));
-      t.rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-    if (sqlite3_prepare_v2(db_, fmt::format("INSERT INTO {} ({}) VALUES ({})", t.name, names, marks).c_str(), -1,
-                           &t.insert, nullptr) != SQLITE_OK)
-      throw std::runtime_error(fmt::format("floor: {}", sqlite3_errmsg(db_)));
-  }
-
   sqlite3* db_;
   std::mt19937_64 random_;
   std::vector<std::string> products_;
   std::string sale_;
-  Table tables_[4] = {{"sales", "id", {}, {}, nullptr},
-                      {"sale_lines", "sale_id", {}, {}, nullptr},
-                      {"sale_payments", "sale_id", {}, {}, nullptr},
-                      {"stock_movements", "document_id", {}, {}, nullptr}};
+  std::vector<SaleTableRows> tables_;
 };
 
 // The target written out every `pace` until stopped: sync_file_range, waiting before and after.
