@@ -62,18 +62,21 @@ void loadFirstScreen().catch(() => {
   // The router's own import of it fails the navigation and says so.
 })
 
-// The application mounts once the zone and the start are in: the login screen's calls and its render then
-// run while the faces still load. Until they are in, the application is kept out of the layout, so that its
-// first layout and paint are already in Inter and the icon font, never in the fallback families first.
+// The application is made while the page waits: installing the router starts the first navigation, to the
+// login screen (whose guard asks the back end nothing before a login), so the route is resolved by the mount.
+const app = createApp(App)
+app.use(createPinia())
+app.use(createAppRouter())
+app.use(i18n)
+
+// It mounts once the zone and the start are in: the login screen's calls and its render then run while the
+// faces still load. Until they are in, the application is kept out of the layout, so that its first layout
+// and paint are already in Inter and the icon font, never in the fallback families first.
 void Promise.all([loadSystemZone(), waitForProgram()]).then(() => {
   const host = document.getElementById('app')
   if (!host) return
   host.classList.add('hidden')
   const shown = faces.then(() => host.classList.remove('hidden'))
-  const app = createApp(App)
-  app.use(createPinia())
-  app.use(createAppRouter())
-  app.use(i18n)
   app.provide(FIRST_SCREEN_FACES_IN, shown)
   app.mount(host)
   // For bench/bench_launch.mjs, beside the faces' mark above and the login screen's own.
