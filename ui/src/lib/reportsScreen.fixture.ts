@@ -1,6 +1,6 @@
 // The reports screen under test, and the sale cancellation over it: their commands answered when and how
 // a test chooses, a clock fixed at a moment of 14 March 2026, and the records the tests hand them.
-import type { RevenueReport, SalesHistoryRow, User } from '../api/types'
+import type { RevenueReport, SalesHistoryRow, StockReportRow, User } from '../api/types'
 import { ReportsScreen, type ReportsCommands } from './reportsScreen'
 import type { SaleCancellationDeps } from './saleCancellation'
 
@@ -62,6 +62,17 @@ export const sale = (id: string, hasReturn = false): SalesHistoryRow => ({
   hasReturn,
   status: 'completed',
   shiftStatus: 'open',
+})
+export const stockRow = (id: string, quantity = '2'): StockReportRow => ({
+  productId: id,
+  productName: id,
+  barcode: null,
+  unitName: 'шт',
+  quantity,
+  avgCost: '5',
+  minStock: '1',
+  stockValue: '10',
+  status: 'in_stock',
 })
 
 // What a failure shows, and the detail under it, in every test.

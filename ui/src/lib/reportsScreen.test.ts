@@ -1,21 +1,10 @@
 import { describe, expect, it } from 'vitest'
 import { isReactive, reactive } from 'vue'
-import type { PaymentMethod, StockReportRow } from '../api/types'
+import type { PaymentMethod } from '../api/types'
 import { ReportsScreen } from './reportsScreen'
-import { fakeCommands, makeScreen, owner, report, sale, settle } from './reportsScreen.fixture'
+import { fakeCommands, makeScreen, owner, report, sale, settle, stockRow } from './reportsScreen.fixture'
 import { ALMATY, useZone } from './zones.fixture'
 
-const stockRow = (id: string): StockReportRow => ({
-  productId: id,
-  productName: id,
-  barcode: null,
-  unitName: 'шт',
-  quantity: '2',
-  avgCost: '5',
-  minStock: '1',
-  stockValue: '10',
-  status: 'in_stock',
-})
 const method = (id: string, active: boolean): PaymentMethod => ({
   id,
   name: id,

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import { reactive, watchEffect } from 'vue'
-import type { SalesHistoryRow, StockReportRow } from '../api/types'
+import type { SalesHistoryRow } from '../api/types'
 import type { ReportsScreen } from './reportsScreen'
-import { makeScreen, owner, report, sale, settle, shown } from './reportsScreen.fixture'
+import { makeScreen, owner, report, sale, settle, shown, stockRow } from './reportsScreen.fixture'
 import { cancelRefusal, SaleCancellation } from './saleCancellation'
 
 // A screen and the cancellation over it, both on one set of pending commands.
@@ -11,18 +11,6 @@ function makeCancellation() {
   const cancellation = new SaleCancellation(fake.screen, { cancelSale: fake.commands.cancelSale, ...shown })
   return { cancellation, ...fake }
 }
-
-const stockRow = (id: string, quantity: string): StockReportRow => ({
-  productId: id,
-  productName: id,
-  barcode: null,
-  unitName: 'шт',
-  quantity,
-  avgCost: '5',
-  minStock: '1',
-  stockValue: '10',
-  status: 'in_stock',
-})
 
 describe('sale cancellation', () => {
   it('cancels with the history reason, then reloads history, revenue and stock at once', async () => {
