@@ -24,13 +24,22 @@ afterEach(() => vi.restoreAllMocks())
 
 const rows = Array.from({ length: TOTAL }, (_, i) => ({ id: `r${i}` }))
 
+// How often the `row` slot has drawn each row.
+const drawings = new Map<string, number>()
+
 function mountPage() {
+  drawings.clear()
   const Page = defineComponent(() => () =>
     h('div', { class: 'page', style: 'overflow-y: auto' }, [
       h(
         ReportTable<{ id: string }>,
         { columns: [{ width: '100%', label: '#' }], rows, rowKey: (row: { id: string }) => row.id },
-        { row: ({ row, index }: { row: { id: string }; index: number }) => h('tr', { 'data-row': row.id }, [h('td', String(index + 1))]) },
+        {
+          row: ({ row, index }: { row: { id: string }; index: number }) => {
+            drawings.set(row.id, (drawings.get(row.id) ?? 0) + 1)
+            return h('tr', { 'data-row': row.id }, [h('td', String(index + 1))])
+          },
+        },
       ),
     ]),
   )
@@ -86,6 +95,16 @@ describe('a long reports table', () => {
     await scrollTo(page, 0)
     expect(drawn(page)[0]).toBe('r0')
     expect(pads(page)).toHaveLength(1)
+    page.unmount()
+  })
+
+  it('scrolled by a step, draws only the rows it brings into view', async () => {
+    const page = mountPage()
+    await scrollTo(page, -2000)
+    const before = new Map(drawings)
+    await scrollTo(page, -2000 - 3 * ROW)
+    const drawnAgain = [...drawings].filter(([id, n]) => n !== (before.get(id) ?? 0)).map(([id]) => id).sort()
+    expect(drawnAgain).toEqual(['r76', 'r77', 'r78'])
     page.unmount()
   })
 })
