@@ -108,6 +108,13 @@ try {
   }
   for (let i = 1; i <= runs; i++) for (const shop of i % 2 ? shops : [...shops].reverse()) await run(shop, i)
   console.log(`${databaseFile}: ${runs} runs a build, alternating`)
+  // A run whose line or receipt did not show within its time counts apart.
+  for (const [what, list] of [['before', shops[0]], ['after', shops[1]]])
+    for (const series of ['scans', 'receipts']) {
+      const missed = list[series].filter((ms) => ms === null).length
+      if (missed) console.log(`${what}: ${missed} ${series} not drawn within 5 s`)
+      list[series] = list[series].filter((ms) => ms !== null)
+    }
   printFigures([
     ['before: scan first key -> line drawn', shops[0].scans],
     ['after:  scan first key -> line drawn', shops[1].scans],

@@ -14,6 +14,9 @@ import {
   PIN,
   SEARCH,
   assertScanPace,
+  namedKeys,
+  placedKeys,
+  setLayout,
   atBothSizes as shotsAt,
   cartLines,
   click,
@@ -79,6 +82,19 @@ describe('keys and scans reach the right place', () => {
       await poll(async () => (await refusal()) === catalogText(locale, key), 5000, `the refusal in ${locale}`)
       await atBothSizes(`${name}-${locale}`)
     }
+  }
+
+  const hash = () => driver.executeScript(`return location.hash`)
+  async function logout() {
+    await driver.executeScript(`document.querySelector('[data-action="logout"]').click()`)
+    const guard = await poll(async () => (await driver.findElements({ css: '[data-action="guard-exit-anyway"]' }))[0], 5000, 'the shift guard')
+    await guard.click()
+    await poll(async () => (await hash()) === '#/auth', 10000, 'the login screen')
+    await poll(() => driver.executeScript(`return !!document.querySelector(arguments[0])`, `[data-user-id="${owner.id}"]`), 10000, 'the cards')
+    await click(driver, `[data-user-id="${owner.id}"]`)
+    await poll(() => driver.executeScript(`return document.querySelector('[data-stage]')?.dataset.stage === 'pin'`), 5000, 'the PIN stage')
+    // The login screen's own calls (the users, the lockout) answered.
+    await new Promise((r) => setTimeout(r, 500))
   }
 
   // The sales screen opened again, which reads the catalog, the payment methods and the stock anew.
@@ -268,18 +284,6 @@ describe('keys and scans reach the right place', () => {
   })
 
   it('takes a scan on the PIN stage for no PIN and no attempt, and adds one made 0, 100 or 500 ms after the PIN’s Enter', async () => {
-    const hash = () => driver.executeScript(`return location.hash`)
-    async function logout() {
-      await driver.executeScript(`document.querySelector('[data-action="logout"]').click()`)
-      const guard = await poll(async () => (await driver.findElements({ css: '[data-action="guard-exit-anyway"]' }))[0], 5000, 'the shift guard')
-      await guard.click()
-      await poll(async () => (await hash()) === '#/auth', 10000, 'the login screen')
-      await poll(() => driver.executeScript(`return !!document.querySelector(arguments[0])`, `[data-user-id="${owner.id}"]`), 10000, 'the cards')
-      await click(driver, `[data-user-id="${owner.id}"]`)
-      await poll(() => driver.executeScript(`return document.querySelector('[data-stage]')?.dataset.stage === 'pin'`), 5000, 'the PIN stage')
-      // The login screen's own calls (the users, the lockout) answered.
-      await new Promise((r) => setTimeout(r, 500))
-    }
     const filled = () => driver.executeScript(`return document.querySelectorAll('.pin-box--filled').length`)
     await freshCart()
     await logout()
@@ -340,6 +344,126 @@ describe('keys and scans reach the right place', () => {
     await driver.executeScript(`${APP}.$pinia._s.get('shift').setShift(arguments[0])`, next)
     await poll(async () => !/\d+$/.test(await count()), 5000, 'the new shift’s empty history')
     shift = next
+  })
+
+  // Keys by their places (raw X key codes) under the layout the X server has active.
+  async function placed(text, gap, options = {}) {
+    await settle()
+    const { steps, downs } = placedKeys(text, gap, options)
+    return xKeys(driver, steps, downs)
+  }
+  // The lead-in Shift's gap is not the scan's.
+  const scanPlaced = async (code, options = {}) => assertScanPace(code, (await placed(code, QUICK, { enter: true, ...options })).slice(1))
+  const typedPlaced = (names) => xKeys(driver, namedKeys(names, HAND).steps, namedKeys(names, HAND).downs)
+  // Escape until the form is gone, its list closed first and its discard question answered.
+  async function leaveForm(css) {
+    for (let n = 0; n < 4; n++) {
+      if (await shown(driver, '[data-test=discard-dialog]')) await click(driver, '[data-test=discard]')
+      else if ((await shown(driver, css)) === null) return
+      else await press('Escape')
+      await new Promise((r) => setTimeout(r, 300))
+    }
+    assert.equal(await shown(driver, css), null, `${css} left`)
+  }
+  const activeIs = (css) => driver.executeScript(`return document.activeElement?.matches(arguments[0]) ?? false`, css)
+
+  it('reads a scan, a typed quantity, an amount and a PIN by the keys’ places under ru, kz and us, and a Kazakh name as typed', async () => {
+    const probe = await invokeOk(driver, 'create_product', {
+      name: 'Зонд', barcode: 'PROBE1', unitId: unit.id, categoryId: null, price: '100', minStock: '0', ageRestricted: false, isActive: true,
+    })
+    const kymyz = await invokeOk(driver, 'create_product', {
+      name: 'Қымыз', barcode: '4870007000019', unitId: unit.id, categoryId: null, price: '900', minStock: '0', ageRestricted: false, isActive: true,
+    })
+    await invokeOk(driver, 'receive_goods', {
+      supplierId: null, notes: null,
+      lines: [probe, kymyz].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '50' })),
+    })
+    await reopenPos()
+    try {
+      for (const layout of ['kz', 'ru', 'us']) {
+        setLayout(layout)
+        // The window reads the new keymap at its first key: a Shift alone, then time for it.
+        await placed('', HAND)
+        await new Promise((resolve) => setTimeout(resolve, 1000))
+        await freshCart()
+        await click(driver, SEARCH)
+        // In the search field: an EAN-13, a Code 128 of capitals and digits, and one from the keypad.
+        await scanPlaced(made.milk.barcode)
+        await poll(async () => (await cartLines(driver)).length === 1, 5000, `the EAN-13 under ${layout}`)
+        await scanPlaced('PROBE1')
+        await poll(async () => (await cartLines(driver)).length === 2, 5000, `the Code 128 under ${layout}`).catch(async (e) => {
+          throw new Error(`${e.message}: ${await pill(driver)}`)
+        })
+        await scanPlaced(made.kefir.barcode, { keypad: true })
+        await poll(async () => (await cartLines(driver)).length === 3, 5000, `the keypad scan under ${layout}`)
+        assert.equal(await valueOf(driver, SEARCH), '')
+        // With nothing focused (a click on the cart's heading).
+        await click(driver, '.cart-table__head, [data-pos="cart-head"], .cart-table thead')
+        assert.equal(await activeIs('input, button'), false)
+        await scanPlaced(made.bread.barcode)
+        await poll(async () => (await cartLines(driver)).length === 4, 5000, `the scan with nothing focused under ${layout}`)
+        // A quantity typed on the number row: 3.
+        await click(driver, qtyField(made.milk))
+        await typedPlaced(['HOME', 'LFSH+END', 'AE03', 'RTRN'])
+        await poll(async () => (await cartLines(driver))[0]?.[1] === '3', 5000, `the typed quantity under ${layout}`)
+        // F9, an amount typed on the number row and its Enter: the receipt, then a scan over it starts the
+        // next cart wherever its focus is.
+        await click(driver, SEARCH)
+        await typedPlaced(['FK09'])
+        await poll(() => activeIs(amountField()), 5000, 'the amount field')
+        await typedPlaced(['AE05', 'AE10', 'AE10', 'AE10'])
+        assert.equal(await valueOf(driver, amountField()), '5000')
+        await typedPlaced(['RTRN'])
+        await poll(() => shown(driver, '[data-receipt="total"]'), 10000, `the receipt under ${layout}`)
+        await scanPlaced('PROBE1')
+        await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, `the receipt closed by a scan under ${layout}`)
+        await poll(async () => JSON.stringify(await cartLines(driver)) === JSON.stringify([[probe.name, '1']]), 5000, 'the next cart')
+        // Over a panel: refused in words, nothing added.
+        await click(driver, '[data-action="park"]')
+        await poll(async () => (await cartLines(driver)).length === 0, 5000, 'the cart parked')
+        await click(driver, '[data-action="open-parked"]')
+        await poll(() => shown(driver, '[data-dialog="parked"]'), 5000, 'the parked carts')
+        await scanPlaced(made.milk.barcode)
+        await poll(async () => (await refusal()) === closeDialog, 5000, `the refusal under ${layout}`)
+        assert.deepEqual(await cartLines(driver), [])
+        await press('Escape')
+        await poll(async () => (await shown(driver, '[data-dialog="parked"]')) === null, 5000, 'the parked carts closed')
+        if (layout !== 'kz') continue
+        // A Kazakh name typed by hand under kz keeps its letters and finds its product.
+        await freshCart()
+        await click(driver, SEARCH)
+        await typedPlaced(['LFSH+AE10', 'AC02', 'AB04', 'AC02', 'AD10'])
+        assert.equal(await valueOf(driver, SEARCH), 'Қымыз')
+        await poll(() => driver.executeScript(`return [...document.querySelectorAll('[data-product]')].map((e) => e.textContent).join()`).then((t) => t.includes('Қымыз')), 5000, 'the Kazakh name found')
+        await typedPlaced(['RTRN'])
+        await poll(async () => JSON.stringify(await cartLines(driver)) === JSON.stringify([[kymyz.name, '1']]), 5000, 'the product of the typed name')
+        // On the login screen: a scan is refused in its words, a PIN on the number row logs in.
+        await freshCart()
+        await logout()
+        await scanPlaced(made.milk.barcode)
+        await poll(async () => (await refusal()) === catalogText('ru', 'auth.scanner_after_login'), 5000, 'the refusal on the PIN stage under kz')
+        await typedPlaced(['AE01', 'AE02', 'AE03', 'AE04', 'RTRN'])
+        await poll(async () => (await hash()) === '#/pos', 10000, 'logged in with a PIN typed under kz')
+        await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen drawn')
+        // The back office's barcode fields: a product's barcode and a goods receipt's line.
+        await driver.executeScript(`${APP}.$router.push('/inventory')`)
+        await poll(() => driver.executeScript(`return !!document.querySelector('[data-test=new-product]')`), 10000, 'the inventory')
+        await click(driver, '[data-test=new-product]')
+        await click(driver, '[data-test=product-barcode]')
+        await scanPlaced('PROBE2')
+        assert.equal(await valueOf(driver, '[data-test=product-barcode]'), 'PROBE2')
+        await leaveForm('[data-test=product-barcode]')
+        await click(driver, '[data-test=new-receipt]')
+        await click(driver, '[data-test=add-line]')
+        await poll(() => activeIs('.pac-input'), 5000, 'the picker focused')
+        await scanPlaced(made.milk.barcode)
+        await poll(async () => (await valueOf(driver, '.pac-input')) === made.milk.name, 5000, 'the line’s product chosen by a scan under kz')
+        await leaveForm('[data-test=receipt-form]')
+        await reopenPos()
+      }
+    } finally {
+      setLayout('us')
+    }
   })
 
   it('keeps the cart’s lines in view with the total at 1100x700, with four payment methods and the error banner', async () => {

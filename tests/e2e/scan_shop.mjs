@@ -110,3 +110,57 @@ const KEYSYMS = { ',': 'comma', '.': 'period', ' ': 'space', '-': 'minus', '+': 
 export const typed = (text, gap, enter = false) => [
   ['key', '--delay', String(gap), ...[...text].map((ch) => KEYSYMS[ch] ?? ch), ...(enter ? ['Return'] : [])],
 ]
+
+// Keys by their places, as a keyboard or a wedge scanner sends them whatever layout is active: the X key
+// codes of the active keymap's named keys (xkbcomp's dump of it), sent as raw key codes by XTest. Key
+// names would not do: xdotool maps a name the layout lacks to a spare key code of its own, which hides
+// what the layout really types there.
+export function setLayout(layout) {
+  execFileSync('setxkbmap', [layout], { timeout: 10000 })
+}
+
+function keymapCodes() {
+  const dump = execFileSync('xkbcomp', ['-xkb', process.env.DISPLAY, '-'], { timeout: 10000, stdio: ['ignore', 'pipe', 'ignore'] }).toString()
+  const codes = new Map()
+  for (const [, name, code] of dump.matchAll(/<([A-Z0-9]+)>\s*=\s*(\d+);/g)) if (!codes.has(name)) codes.set(name, code)
+  return codes
+}
+
+const ROWS = { AD: 'qwertyuiop', AC: 'asdfghjkl', AB: 'zxcvbnm' }
+const PUNCTUATION = { '-': 'AE11', '.': 'AB09', '/': 'AB10', ' ': 'SPCE', ',': 'AB08' }
+// The key of a US layout's character: [its key's name, with Shift].
+function placeOf(ch, keypad) {
+  if (/[0-9]/.test(ch)) return [keypad ? `KP${ch}` : `AE${String(ch === '0' ? 10 : Number(ch)).padStart(2, '0')}`, false]
+  for (const [row, letters] of Object.entries(ROWS)) {
+    const at = letters.indexOf(ch.toLowerCase())
+    if (at >= 0) return [`${row}${String(at + 1).padStart(2, '0')}`, ch !== ch.toLowerCase()]
+  }
+  if (ch in PUNCTUATION) return [PUNCTUATION[ch], false]
+  throw new Error(`no key for ${ch}`)
+}
+
+// xdotool's step that presses, `gap` ms apart, the keys a US layout types `text` with (from the keypad
+// when `keypad`), then Enter (the keypad's with `keypad`) when `enter`; `named` are further keys by their
+// xkb names ("RTRN", "ESC", "TAB", "LCTL+AC01"). Answers the step and the count of keydowns it makes.
+export function placedKeys(text, gap, { enter = false, keypad = false, named = [] } = {}) {
+  const codes = keymapCodes()
+  const code = (name) => codes.get(name) ?? assert.fail(`no key ${name} in the keymap`)
+  // A Shift alone first, which reads as nothing: whatever a loaded machine makes xdotool's first key of a
+  // run wait falls before the keys that are timed.
+  let downs = 1
+  const tokens = [code('LFSH'), ...[...text].map((ch) => {
+    const [name, shift] = placeOf(ch, keypad)
+    downs += shift ? 2 : 1
+    return shift ? `${code('LFSH')}+${code(name)}` : code(name)
+  })]
+  for (const name of [...named, ...(enter ? [keypad ? 'KPEN' : 'RTRN'] : [])]) {
+    const parts = name.split('+')
+    downs += parts.length
+    tokens.push(parts.map(code).join('+'))
+  }
+  return { steps: [['key', '--delay', String(gap), ...tokens]], downs }
+}
+
+// The keys of xkb names `names` ("AE10" is the key of 0 on a US layout), with Shift where a name has
+// "+" before it ("LFSH+AE10"), `gap` ms apart: what a person types under the active layout.
+export const namedKeys = (names, gap) => placedKeys('', gap, { named: names })

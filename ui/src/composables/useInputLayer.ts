@@ -95,14 +95,23 @@ export function holdField(target: EventTarget | null): ScanHold {
 
 // A field's text, caret and selection, or a list's choice, put back as they were with no event: the
 // field's own events were kept back meanwhile and are dropped; a burst that was typing sends them on.
+// A burst that went on after the page's pause had sent its events on (a busy page) tells the field of its
+// text put back.
 function holdQuietly(target: EventTarget | null, quiet: FieldQuiet): ScanHold {
   const restore = fieldState(target)
+  let sent = false
   const hold: ScanHold = () => {
-    if (restore !== null && (target as Node).isConnected) restore()
+    if (restore !== null && (target as Node).isConnected) {
+      restore()
+      if (sent) resend([target as EventTarget])
+    }
     quiet.drop()
     return true
   }
-  hold.typing = () => quiet.release()
+  hold.typing = () => {
+    sent = true
+    quiet.release()
+  }
   return hold
 }
 

@@ -238,6 +238,17 @@ describe('scanner reader timing', () => {
       commits: [],
     },
     {
+      name: 'a page busy past the pause splits no scan: keys stamped within the pace take the burst up again',
+      steps: [
+        { at: 1000, key: 'P', mode: 'watch' },
+        { at: 1020, key: 'R', mode: 'watch' },
+        { at: 1400, key: 'O', stamp: 1040, mode: 'watch' },
+        { at: 1401, key: 'B', stamp: 1060, mode: 'watch' },
+        { at: 1402, key: 'Enter', stamp: 1080, mode: 'watch' },
+      ],
+      commits: [[1402, 'PROB']],
+    },
+    {
       name: 'a burst that goes from a field to nothing focused starts again',
       steps: [...burst('48700040', 1000, 20, 'watch'), ...burst('12', 1160, 20, 'take'), { at: 1200, key: 'Enter' }],
       commits: [[1200, '12']],

@@ -104,6 +104,10 @@ interface Burst<C> {
 
 export function createScannerReader<C extends BurstWatch>({ now, timers, onCommit }: ScannerOptions<C>): ScannerReader<C> {
   let burst: Burst<C> | null = null
+  // The burst the pause ended by the clock while it was no scan yet. A busy page can run the pause's
+  // timer before it gets to keys that came, by their time stamps, well within it: such a key takes the
+  // burst up again, so that a stalled page splits no scan.
+  let resumable: Burst<C> | null = null
   let lastKeyTime = 0
   let timer: unknown = null
 
@@ -124,14 +128,26 @@ export function createScannerReader<C extends BurstWatch>({ now, timers, onCommi
     open.context.typing?.()
   }
 
-  // The burst ends without a scan.
-  function end(): void {
+  // The burst ends without a scan; ended by the pause, a key may still take it up again.
+  function end(byPause = false): void {
     stopTimer()
     const open = burst
     burst = null
+    resumable = null
     if (open === null) return
+    const typing = open.typing
     becomeTyping(open)
     open.context.ended?.()
+    if (byPause) {
+      open.typing = typing
+      resumable = open
+    }
+  }
+
+  // A key that comes, by its time stamp, within the stall limit of the burst the pause ended.
+  function resume(at: number, mode: ScanMode): void {
+    if (burst === null && resumable !== null && resumable.mode === mode && at - lastKeyTime < SCAN_STALL_MS) burst = resumable
+    resumable = null
   }
 
   function commit(open: Burst<C>, code: string): boolean {
@@ -164,7 +180,7 @@ export function createScannerReader<C extends BurstWatch>({ now, timers, onCommi
     const open = burst
     if (open === null) return
     const code = open.typing && open.mode !== 'take' ? null : codeOf(open, open.slowGaps, false)
-    if (code === null) end()
+    if (code === null) end(true)
     else commit(open, code)
   }
 
@@ -200,6 +216,7 @@ export function createScannerReader<C extends BurstWatch>({ now, timers, onCommi
     offer(key, mode, context) {
       if (mode === null) return false
       const at = key.timeStamp ?? now()
+      resume(at, mode)
       if (key.key === 'Enter') return enter(at)
       // A keypad digit is the code's by its place, with Num Lock off too (when it names a move, End or Home).
       const typesOne = [...key.key].length === 1
@@ -253,6 +270,7 @@ export function createScannerReader<C extends BurstWatch>({ now, timers, onCommi
     dispose() {
       stopTimer()
       burst = null
+      resumable = null
     },
   }
 }
