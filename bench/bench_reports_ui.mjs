@@ -20,6 +20,7 @@
 import { join } from 'node:path'
 import { poll, setPeriod } from '../tests/e2e/harness.mjs'
 import {
+  addDays,
   APP,
   call,
   cpuTicks,
@@ -27,9 +28,11 @@ import {
   memoryOf,
   programPid,
   resetPeak,
+  salesRange,
   stats,
   waitIdle,
   windowProcesses,
+  withBuilds,
   withProgramOnCopy,
 } from './ui_bench.mjs'
 
@@ -73,8 +76,6 @@ const LOAD = `
   observer.observe(document.querySelector('[data-view="ReportsView"]'),
     { subtree: true, childList: true, attributes: true, characterData: true });
   button.click();`
-
-const addDays = (date, days) => new Date(Date.parse(`${date}T00:00:00Z`) + days * 86400000).toISOString().slice(0, 10)
 
 async function everyTab() {
   await withProgramOnCopy(source, async (driver, program) => {
@@ -143,17 +144,6 @@ const FRAMES = `
   const start = performance.now();
   requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));`
 
-// The first and the last day with sales, as the revenue chart answers them by month and then by day.
-async function salesRange(driver) {
-  const chart = (from, to, groupBy) => call(driver, 'get_revenue_chart', { from, to, groupBy, cashierId: null })
-  const months = await chart('2000-01-01', '2999-12-31', 'month')
-  const monthEnd = (m) => addDays(`${m}-01`, 40).slice(0, 8) + '01'
-  const first = (await chart(`${months[0].period}-01`, addDays(monthEnd(months[0].period), -1), 'day'))[0].period
-  const lastMonth = months[months.length - 1].period
-  const days = await chart(`${lastMonth}-01`, addDays(monthEnd(lastMonth), -1), 'day')
-  return [first, days[days.length - 1].period]
-}
-
 // A program on its copy, logged in on the revenue tab with the whole range typed and loaded once, after
 // its start's own work (the day's backup of the copy, the stock read) has ended.
 async function openWholeRange(driver, program) {
@@ -185,20 +175,7 @@ async function withCpu(build, script, ...args) {
 async function wholeRangeByDay() {
   const builds = [['after', process.env.VARNO_BIN]]
   if (process.env.VARNO_BIN_BEFORE) builds.push(['before', process.env.VARNO_BIN_BEFORE])
-  const opened = []
-  const run = async (k) => {
-    if (k === builds.length) return measure()
-    const [name, bin] = builds[k]
-    return withProgramOnCopy(
-      source,
-      async (driver, program) => {
-        opened.push({ name, driver, ...(await openWholeRange(driver, program)), pairs: [] })
-        return run(k + 1)
-      },
-      { scriptMs: 900000, program: bin },
-    )
-  }
-  const measure = async () => {
+  const measure = async (opened) => {
     for (let i = 0; i < runs; i += 1) {
       // The builds take turns, and so do the load and the commands alone within a pair.
       const order = i % 2 === 0 ? opened : [...opened].reverse()
@@ -241,7 +218,13 @@ async function wholeRangeByDay() {
       row(name, 'median', median)
     }
   }
-  await run(0)
+  await withBuilds(
+    source,
+    builds,
+    async (driver, program, name) => ({ name, driver, ...(await openWholeRange(driver, program)), pairs: [] }),
+    measure,
+    { scriptMs: 900000 },
+  )
 }
 
 if (wholeDay) await wholeRangeByDay()

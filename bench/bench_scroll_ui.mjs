@@ -22,7 +22,7 @@ import { execFileSync } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 import { poll, searchWindows, setPeriod } from '../tests/e2e/harness.mjs'
-import { APP, call, cpuTicks, loginOwner, programPid, waitIdle, windowProcesses, withProgramOnCopy } from './ui_bench.mjs'
+import { APP, call, cpuTicks, loginOwner, programPid, salesRange, waitIdle, windowProcesses, withBuilds } from './ui_bench.mjs'
 
 const argv = process.argv.slice(2)
 const option = (name, fallback) => {
@@ -62,19 +62,6 @@ const ON = { large: ['revenue', 'stock', 'history'], huge: ['revenue', 'stock', 
 // Until the reports screen's loads have all ended and no panel says it loads.
 const LOADED = `return !document.querySelector('[data-action="load"]').disabled
   && ![...document.querySelectorAll('.reports-view__body .report-panel__empty')].some((e) => /Загрузка|Жүктел|Loading/.test(e.textContent))`
-
-const addDays = (date, days) => new Date(Date.parse(`${date}T00:00:00Z`) + days * 86400000).toISOString().slice(0, 10)
-
-// The first and the last day with sales, as the revenue chart answers them by month and then by day.
-async function salesRange(driver) {
-  const chart = (from, to, groupBy) => call(driver, 'get_revenue_chart', { from, to, groupBy, cashierId: null })
-  const months = await chart('2000-01-01', '2999-12-31', 'month')
-  const monthEnd = (m) => addDays(`${m}-01`, 40).slice(0, 8) + '01'
-  const first = (await chart(`${months[0].period}-01`, addDays(monthEnd(months[0].period), -1), 'day'))[0].period
-  const lastMonth = months[months.length - 1].period
-  const days = await chart(`${lastMonth}-01`, addDays(monthEnd(lastMonth), -1), 'day')
-  return [first, days[days.length - 1].period]
-}
 
 // Linux counts processor time in ticks of 10 ms.
 const TICK_MS = 10
@@ -219,42 +206,32 @@ async function onDatabase(db) {
   if (screens.length === 0) return
   const builds = [['after', process.env.VARNO_BIN]]
   if (process.env.VARNO_BIN_BEFORE) builds.push(['before', process.env.VARNO_BIN_BEFORE])
-  const opened = []
-  const start = async (k) => {
-    if (k === builds.length) return measure()
-    const [name, bin] = builds[k]
-    return withProgramOnCopy(
-      source,
-      async (driver, program) => {
-        // The owner with a shift open, so the sales screen asks for none.
-        const owner = await loginOwner(driver, PIN)
-        if (!(await call(driver, 'get_current_shift', { userId: owner.id }))) await call(driver, 'open_shift', { userId: owner.id })
-        await driver.executeAsyncScript(
-          `const [id, pin, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, pin).then(done, done)`,
-          owner.id,
-          PIN,
-        )
-        const pid = programPid(program.driverPid)
-        if (pid === null) throw new Error('the program process was not found')
-        // The start's own work (the day's backup of the copy, the start-up reads) is over first.
-        await waitIdle([pid], { quietMs: 2000, stepMs: 200, limitMs: 900000 })
-        const window = windowOf(pid)
-        xdotool('windowmove', window, String(k * 1300), '0')
-        if (css[name]) {
-          // A sheet made by script: the page's content policy refuses a style element's text.
-          await driver.executeScript(
-            `const sheet = new CSSStyleSheet(); sheet.replaceSync(arguments[0]);
-             document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet]`,
-            css[name],
-          )
-        }
-        opened.push({ name, driver, pid, window, results: {} })
-        return start(k + 1)
-      },
-      { scriptMs: 900000, program: bin },
+  const open = async (driver, program, name, k) => {
+    // The owner with a shift open, so the sales screen asks for none.
+    const owner = await loginOwner(driver, PIN)
+    if (!(await call(driver, 'get_current_shift', { userId: owner.id }))) await call(driver, 'open_shift', { userId: owner.id })
+    await driver.executeAsyncScript(
+      `const [id, pin, done] = arguments; ${APP}.$pinia._s.get('auth').login(id, pin).then(done, done)`,
+      owner.id,
+      PIN,
     )
+    const pid = programPid(program.driverPid)
+    if (pid === null) throw new Error('the program process was not found')
+    // The start's own work (the day's backup of the copy, the start-up reads) is over first.
+    await waitIdle([pid], { quietMs: 2000, stepMs: 200, limitMs: 900000 })
+    const window = windowOf(pid)
+    xdotool('windowmove', window, String(k * 1300), '0')
+    if (css[name]) {
+      // A sheet made by script: the page's content policy refuses a style element's text.
+      await driver.executeScript(
+        `const sheet = new CSSStyleSheet(); sheet.replaceSync(arguments[0]);
+         document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet]`,
+        css[name],
+      )
+    }
+    return { name, driver, pid, window, results: {} }
   }
-  const measure = async () => {
+  const measure = async (opened) => {
     for (const screen of screens) {
       for (const build of opened) {
         const size = await open(build, screen)
@@ -290,7 +267,7 @@ async function onDatabase(db) {
     }
     console.log('')
   }
-  await start(0)
+  await withBuilds(source, builds, open, measure, { scriptMs: 900000 })
 }
 
 for (const db of dbNames) await onDatabase(db)

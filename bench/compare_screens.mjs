@@ -16,8 +16,8 @@ import { execFileSync } from 'node:child_process'
 import { copyFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { deflateSync, inflateSync } from 'node:zlib'
-import { makeDataFolder, poll, searchWindows, setPeriod, startProgram } from '../tests/e2e/harness.mjs'
-import { APP, call, loginOwner, programPid, waitIdle, withProgramOnCopy } from './ui_bench.mjs'
+import { makeDataFolder, poll, restingScreenshot, searchWindows, setPeriod, startProgram } from '../tests/e2e/harness.mjs'
+import { APP, call, loginOwner, programPid, waitIdle, withBuilds } from './ui_bench.mjs'
 
 const [sourceArg, outDir] = process.argv.slice(2)
 const source = sourceArg ?? join(process.env.BENCH_DATA || '/work/bench-data', 'small.db')
@@ -139,28 +139,6 @@ const SHADOWED = `
   }
   return found;`
 
-// The screen at rest, drawn once more, then shot (the engine answers a screenshot after a drawn frame).
-async function shoot(driver) {
-  await driver.executeAsyncScript(`
-    const done = arguments[arguments.length - 1];
-    const ending = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
-    Promise.race([Promise.allSettled(ending.map((a) => a.finished)), new Promise((r) => setTimeout(r, 2000))])
-      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
-        const box = document.createElement('div');
-        box.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
-        document.documentElement.appendChild(box);
-        let odd = false;
-        const timer = setInterval(() => (box.style.width = (odd = !odd) ? '2px' : '1px'), 30);
-        window.__shotBox = () => { clearInterval(timer); box.remove(); };
-        done();
-      })));`)
-  try {
-    return decodePng(Buffer.from(await driver.takeScreenshot(), 'base64'))
-  } finally {
-    await driver.executeScript('window.__shotBox?.(); delete window.__shotBox')
-  }
-}
-
 const setLocale = (driver, code) =>
   driver.executeScript(`localStorage.setItem('varno_locale', arguments[0]); ${APP}.$i18n.locale = arguments[0]`, code)
 
@@ -257,26 +235,19 @@ async function prepare() {
   return { folder, prepared }
 }
 
-const opened = []
-async function start(k, file) {
-  if (k === builds.length) return run()
-  const [name, bin] = builds[k]
-  return withProgramOnCopy(
-    file,
-    async (driver, program) => {
-      const pid = programPid(program.driverPid)
-      await waitIdle([pid], { quietMs: 1500, stepMs: 200, limitMs: 300000 })
-      const window = searchWindows('--name', '^Varno POS$').find(
-        (id) => Number(execFileSync('xdotool', ['getwindowpid', id]).toString().trim()) === pid,
-      )
-      execFileSync('xdotool', ['windowmove', window, String(k * 1300), '0'])
-      await driver.executeScript(`const sheet = new CSSStyleSheet(); sheet.replaceSync('* { caret-color: transparent !important }');
-        document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet]`)
-      opened.push({ name, driver })
-      return start(k + 1, file)
-    },
-    { program: bin, scriptMs: 120000 },
+let opened = []
+
+// Each build on its copy, its window beside the other's, its caret hidden.
+async function open(driver, program, name, k) {
+  const pid = programPid(program.driverPid)
+  await waitIdle([pid], { quietMs: 1500, stepMs: 200, limitMs: 300000 })
+  const window = searchWindows('--name', '^Varno POS$').find(
+    (id) => Number(execFileSync('xdotool', ['getwindowpid', id]).toString().trim()) === pid,
   )
+  execFileSync('xdotool', ['windowmove', window, String(k * 1300), '0'])
+  await driver.executeScript(`const sheet = new CSSStyleSheet(); sheet.replaceSync('* { caret-color: transparent !important }');
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet]`)
+  return { name, driver }
 }
 
 // Both builds brought to the same screen, then shot within one minute (tried again across a minute's turn).
@@ -287,7 +258,7 @@ async function both(name, bring) {
     const shots = []
     const shadowed = []
     for (const build of opened) {
-      shots.push(await shoot(build.driver))
+      shots.push(decodePng(await restingScreenshot(build.driver)))
       if (build.name === 'after') shadowed.push(...(await build.driver.executeScript(SHADOWED)))
     }
     if (minute() === at) return compare(name, shots, shadowed)
@@ -295,7 +266,8 @@ async function both(name, bring) {
   console.log(`${name}: the clock turned during every attempt`)
 }
 
-async function run() {
+async function run(started) {
+  opened = started
   execFileSync('xdotool', ['mousemove', '2590', '890'])
   console.log(`screens of ${builds[0][1]} (before) and ${builds[1][1]} (after) on ${source}`)
   for (const locale of LOCALES) {
@@ -338,7 +310,7 @@ async function run() {
 
 const { folder, prepared } = await prepare()
 try {
-  await start(0, prepared)
+  await withBuilds(prepared, builds, open, run, { scriptMs: 120000 })
 } finally {
   folder.remove()
 }

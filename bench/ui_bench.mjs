@@ -66,6 +66,40 @@ export async function withProgramOnCopy(source, body, { scriptMs = 60000, progra
   }
 }
 
+// Starts each build of `builds` ([name, program] pairs; a null program is VARNO_BIN's) on a copy of its
+// own of `source`, all of them at once, each window 1280x800 on the login route: `open(driver, program,
+// name, k)` runs on each as it starts, then `body` gets what they answered, in order; every program is
+// stopped afterwards.
+export async function withBuilds(source, builds, open, body, options = {}) {
+  const opened = []
+  const start = async (k) => {
+    if (k === builds.length) return body(opened)
+    const [name, bin] = builds[k]
+    return withProgramOnCopy(
+      source,
+      async (driver, program) => {
+        opened.push(await open(driver, program, name, k))
+        return start(k + 1)
+      },
+      { ...options, program: bin },
+    )
+  }
+  return start(0)
+}
+
+export const addDays = (date, days) => new Date(Date.parse(`${date}T00:00:00Z`) + days * 86400000).toISOString().slice(0, 10)
+
+// The first and the last day with sales, as the revenue chart answers them by month and then by day.
+export async function salesRange(driver) {
+  const chart = (from, to, groupBy) => call(driver, 'get_revenue_chart', { from, to, groupBy, cashierId: null })
+  const months = await chart('2000-01-01', '2999-12-31', 'month')
+  const monthEnd = (m) => addDays(`${m}-01`, 40).slice(0, 8) + '01'
+  const first = (await chart(`${months[0].period}-01`, addDays(monthEnd(months[0].period), -1), 'day'))[0].period
+  const lastMonth = months[months.length - 1].period
+  const days = await chart(`${lastMonth}-01`, addDays(monthEnd(lastMonth), -1), 'day')
+  return [first, days[days.length - 1].period]
+}
+
 // Logs the owner in over the bridge with `pin` (setting it first on a database that has none yet) and
 // tells the page's session store; returns the owner.
 export async function loginOwner(driver, pin) {

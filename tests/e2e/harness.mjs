@@ -354,12 +354,16 @@ export const artifactsDir = process.env.VARNO_E2E_ARTIFACTS || join(tmpdir(), 'v
 export async function screenshot(driver, suite, name) {
   const dir = join(artifactsDir, suite)
   mkdirSync(dir, { recursive: true })
-  // The screen at rest: what a person would see once the transitions and animations now running (a panel
-  // sliding in) have ended; one that runs for ever (a spinner) is not waited for.
-  // The program draws its page without compositing, and then the engine answers a screenshot only after
-  // the page's next drawn frame: an idle page draws none, and the driver waits up to a minute for it (on
-  // the login screen, until the clock's next refresh). An empty box that changes its width, so invisibly,
-  // has the page drawn again until the screenshot is taken.
+  writeFileSync(join(dir, `${name}.png`), await restingScreenshot(driver))
+}
+
+// The screen at rest as a PNG: what a person would see once the transitions and animations now running (a
+// panel sliding in) have ended; one that runs for ever (a spinner) is not waited for.
+// The program draws its page without compositing, and then the engine answers a screenshot only after
+// the page's next drawn frame: an idle page draws none, and the driver waits up to a minute for it (on
+// the login screen, until the clock's next refresh). An empty box that changes its width, so invisibly,
+// has the page drawn again until the screenshot is taken.
+export async function restingScreenshot(driver) {
   await driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     const ending = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
@@ -373,13 +377,11 @@ export async function screenshot(driver, suite, name) {
         window.__screenshotBox = () => { clearInterval(timer); box.remove(); };
         done();
       })));`)
-  let png
   try {
-    png = await driver.takeScreenshot()
+    return Buffer.from(await driver.takeScreenshot(), 'base64')
   } finally {
     await driver.executeScript('window.__screenshotBox?.(); delete window.__screenshotBox').catch(() => {})
   }
-  writeFileSync(join(dir, `${name}.png`), Buffer.from(png, 'base64'))
 }
 
 // The built front end's file of a module chunk (`money`, `index`, …), as the page addresses it.
