@@ -165,5 +165,19 @@ TEST_F(FileSwaps, ARestoresCopySwappedBeforeItsInstallIsRefusedAndNothingIsSched
   EXPECT_FALSE(state_->pool->is_closed());
 }
 
+// The live database chosen for a restore is copied as the engine's snapshot through its own pool, with
+// what its log holds; the rest of the restore is as for any file.
+TEST_F(FileSwaps, TheLiveDatabaseChosenForARestoreIsCopiedAsASnapshot) {
+  sql("INSERT INTO units (id, name) VALUES ('u9', 'пачка')");
+  ASSERT_TRUE(fs::exists(db_path_ + "-wal"));
+  login_as(owner_);
+  app_.scripted_dialogs.answers = {fs::path(db_path_)};
+  const auto a = call("restore_from_backup");
+  ASSERT_TRUE(a.ok) << a.value.dump();
+  EXPECT_EQ(app_.restarts, 1);
+  EXPECT_EQ(units(db_path_ + ".restore"), "u1,u9");
+  for (const auto& name : entries(dir_->path())) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
 }  // namespace
 }  // namespace varno
