@@ -331,7 +331,6 @@ describe('every dialog takes the focus and keeps it', () => {
       dialog: '[data-dialog="return"]',
       keep: '[data-action="return-cancel"]',
       under: '[data-dialog="sale-detail"]',
-      held: ['Return'],
     })
     // Enter in the refund method list presses nothing.
     const digest = fileDigest()
@@ -354,7 +353,6 @@ describe('every dialog takes the focus and keeps it', () => {
       open: xOpen('[data-action="shift-toggle"]'),
       dialog: '[data-dialog="shift-close"]',
       keep: '[data-dialog="shift-close"] [data-action="cancel"]',
-      held: [],
     })
     assert.equal(await js(`return ${APP}.$pinia._s.get('shift').isOpen`), true, 'the shift still open')
 
@@ -379,7 +377,6 @@ describe('every dialog takes the focus and keeps it', () => {
       dialog: '[data-dialog="park-restore"]',
       keep: '[data-dialog="park-restore"] [data-action="message-cancel"]',
       under: '[data-dialog="parked"]',
-      held: [],
     })
     assert.deepEqual(await cart(), inCart, 'the cart as it was')
     assert.equal((await invokeOk(driver, 'list_parked_sales')).length, parkedBefore, 'the parked carts as they were')

@@ -81,11 +81,6 @@ export function useDialogFocus({ card, backdrop, focusCard, level }: DialogFocus
     }
     if (event.key !== 'Enter' || event.shiftKey || event.defaultPrevented || !(event.target instanceof HTMLElement)) return
     const target = event.target
-    // A held Enter presses once: its repeats press nothing.
-    if (event.repeat) {
-      event.preventDefault()
-      return
-    }
     const fields = focusables(card.value).filter(isField)
     const keeps = card.value?.querySelector('[data-dialog-keep]') != null
     const outcome = enterOutcome(enterTarget(target), fields[fields.length - 1] === target, keeps)
