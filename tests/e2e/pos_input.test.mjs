@@ -269,9 +269,20 @@ describe('keys and scans reach the right place', () => {
         throw new Error(`${e.message}: ${JSON.stringify(await cartLines(driver))} ${await pill(driver)}`)
       })
       const before = await cartLines(driver)
+      // Its fields' text, caret and selection and its lists' choice, and the input and change events its
+      // form hears, from the scan's first key on.
+      const fieldsOf = () =>
+        driver.executeScript(`const d = document.querySelector(arguments[0]);
+          return [...d.querySelectorAll('input, textarea, select')].map((f) =>
+            f instanceof HTMLSelectElement ? [f.selectedIndex] : [f.value, f.selectionStart, f.selectionEnd])`, css)
+      const fields = await fieldsOf()
+      await driver.executeScript(`window.__formEvents = 0; const d = document.querySelector(arguments[0]);
+        for (const t of ['input', 'change']) d.addEventListener(t, () => window.__formEvents++)`, css)
       await scan(made.bread.barcode)
       await poll(async () => (await refusal()) === closeDialog, 5000, `the refusal over ${name}`)
       assert.deepEqual(await cartLines(driver), before, `nothing added behind ${name}`)
+      assert.deepEqual(await fieldsOf(), fields, `the fields of ${name} as they were`)
+      assert.equal(await driver.executeScript('return window.__formEvents'), 0, `no input or change event in ${name}`)
       await atBothSizes(`refused-${css.replace(/\W+/g, '-')}-ru`)
       if (name === 'the parked carts') await inEveryLanguage('pos.scanner.close_dialog', 'refused-parked')
       await close()
@@ -464,6 +475,51 @@ describe('keys and scans reach the right place', () => {
     } finally {
       setLayout('us')
     }
+  })
+
+  it('starts the next cart with a scan over the receipt wherever its focus is, after Enter or F10 and over a reprint, and never prints', async () => {
+    await driver.executeScript(`window.__printed = 0; window.print = () => window.__printed++`)
+    // A cash sale by keyboard: F9, the amount kept, then Enter or F10; the receipt opens on its card.
+    async function sell(finish) {
+      await freshCart()
+      await focus(SEARCH)
+      await scan(made.milk.barcode)
+      await poll(async () => (await cartLines(driver)).length === 1, 5000, 'a line to sell').catch(async (e) => {
+        throw new Error(`${e.message}: ${finish} ${await pill(driver)} | ${await shown(driver, '[data-pos="error"]')} | ${await driver.executeScript('return document.activeElement?.outerHTML?.slice(0, 120)')}`)
+      })
+      await press('F9')
+      await poll(() => driver.executeScript(`return document.activeElement?.matches(arguments[0])`, amountField()), 5000, 'the amount field')
+      await byHand('1000')
+      await press(finish)
+      await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+    }
+    // [where the focus is when the scan comes: Tabs from the card, and the element's hook]
+    const places = [
+      [0, null],
+      [1, '[data-action="print-browser"]'],
+      [2, '[data-action="print-escpos"]'],
+      [3, '[data-action="receipt-close"]'],
+    ]
+    for (const [tabs, css] of places) {
+      await sell(tabs % 2 ? 'F10' : 'Return')
+      if (tabs > 0) await xKeys(driver, [['key', '--delay', '80', ...Array(tabs).fill('Tab')]])
+      if (css) assert.equal(await driver.executeScript(`return document.activeElement?.matches(arguments[0])`, css), true, `the focus on ${css}`)
+      await scan(made.kefir.barcode)
+      await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, `the receipt closed by a scan on ${css ?? 'its card'}`)
+      await poll(async () => JSON.stringify(await cartLines(driver)) === JSON.stringify([[made.kefir.name, '1']]), 5000, 'the next cart')
+    }
+    // A receipt reprinted from the shift's history.
+    await freshCart()
+    const sold = (await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id }))[0]
+    await click(driver, '[data-tab="history"]')
+    await click(driver, `[data-sale="${sold.id}"]`)
+    await poll(() => shown(driver, '[data-action="reprint"]'), 5000, 'the sale’s detail')
+    await click(driver, '[data-action="reprint"]')
+    await poll(() => shown(driver, '[data-receipt="total"]'), 5000, 'the reprint')
+    await scan(made.bread.barcode)
+    await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the reprint closed by a scan')
+    await poll(async () => JSON.stringify(await cartLines(driver)) === JSON.stringify([[made.bread.name, '1']]), 5000, 'the cart with the scan')
+    assert.equal(await driver.executeScript('return window.__printed'), 0)
   })
 
   it('keeps the cart’s lines in view with the total at 1100x700, with four payment methods and the error banner', async () => {
