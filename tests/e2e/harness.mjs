@@ -468,6 +468,11 @@ export async function storeLogin(driver, userId, pin) {
   assert.equal(result, 'ok')
 }
 
+// Synthetic key events, for tests of the reader's own logic only (its pace and where a burst ends): they
+// carry no key's place (`code`), go to a field the test chose or to the body after a blur, and never pass
+// the X server, the keyboard layout or the focus the program left. Keys as a person or a scanner sends
+// them are X key events (scan_shop.mjs: xKeys, placedKeys).
+//
 // Key events straight to the window's listener from the page body (no field focused), as a keyboard-wedge
 // scanner sends them: `gap` ms apart, or all in one go when it is 0; resolves once the last has been sent.
 // Each event carries the time the scanner sent it, as the engine stamps a key from the keyboard with the
