@@ -196,6 +196,29 @@ const median = (values) => {
 }
 const ms = (x) => x.toFixed(1).padStart(7)
 
+// The figures of one screen on one database, a row for each input and build.
+function printScreen(db, source, screen, opened) {
+  console.log(`\n${db} ${screen} (${source}): ${rounds} rounds, the builds alternating; ms per scroll step`)
+  console.log('(cpu: processor time of the program and the engine\'s processes over the scrolls, a step)')
+  console.log(
+    `${'screen input'.padEnd(20)} ${'build'.padEnd(7)} inputs   steps  median    p90    max    cpu  | round medians (p90s)`,
+  )
+  for (const input of Object.keys(INPUTS)) {
+    const key = `${screen} ${input}`
+    for (const build of opened) {
+      const runs = build.results[key]
+      const all = runs.flatMap((r) => r.steps)
+      const perRound = runs.map((r) => `${median(r.steps).toFixed(0)} (${quantile(r.steps, 0.9).toFixed(0)})`).join(' ')
+      const seen = runs.map((r) => r.seen).join('/')
+      const cpu = runs.reduce((sum, r) => sum + r.cpu, 0) / Math.max(1, all.length)
+      console.log(
+        `${key.padEnd(20)} ${build.name.padEnd(7)} ${seen.padStart(6)} ${String(all.length).padStart(7)} ${ms(median(all))}${ms(quantile(all, 0.9))}${ms(Math.max(...all))}${ms(cpu)}  | ${perRound}`,
+      )
+    }
+  }
+  console.log('')
+}
+
 async function onDatabase(db) {
   const source = files[db]
   if (!existsSync(source)) {
@@ -247,25 +270,9 @@ async function onDatabase(db) {
           }
         }
       }
+      // Each screen's figures as soon as they are in: a later screen that fails leaves them printed.
+      printScreen(db, source, screen, opened)
     }
-    console.log(`\n${db} (${source}): ${rounds} rounds, the builds alternating; ms per scroll step`)
-    console.log('(cpu: processor time of the program and the engine\'s processes over the scrolls, a step)')
-    console.log(
-      `${'screen input'.padEnd(20)} ${'build'.padEnd(7)} inputs   steps  median    p90    max    cpu  | round medians (p90s)`,
-    )
-    for (const key of Object.keys(opened[0].results)) {
-      for (const build of opened) {
-        const runs = build.results[key]
-        const all = runs.flatMap((r) => r.steps)
-        const perRound = runs.map((r) => `${median(r.steps).toFixed(0)} (${quantile(r.steps, 0.9).toFixed(0)})`).join(' ')
-        const seen = runs.map((r) => r.seen).join('/')
-        const cpu = runs.reduce((sum, r) => sum + r.cpu, 0) / Math.max(1, all.length)
-        console.log(
-          `${key.padEnd(20)} ${build.name.padEnd(7)} ${seen.padStart(6)} ${String(all.length).padStart(7)} ${ms(median(all))}${ms(quantile(all, 0.9))}${ms(Math.max(...all))}${ms(cpu)}  | ${perRound}`,
-        )
-      }
-    }
-    console.log('')
   }
   await withBuilds(source, builds, open, measure, { scriptMs: 900000 })
 }
