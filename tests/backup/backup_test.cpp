@@ -331,8 +331,10 @@ TEST_F(BackupTest, RestoreIsValidatedScheduledAndInstalledAtTheNextStart) {
   pool->close();
 }
 
-// The chosen file is read once, into its copy, and the copy gets the full check, once.
-TEST_F(BackupTest, ARestoreChecksTheCopyOfTheChosenFileInFullOnce) {
+// The chosen file's private copy gets the full check; its VACUUM INTO copy holds the same rows and index
+// entries, so the second copy's own check reads its pages (the quick check) instead of matching every index
+// with its table again.
+TEST_F(BackupTest, ARestoreChecksTheChosenFileInFullAndItsCopyByItsPages) {
   auto backup_file = folder() + "/good.db";
   backup::create_backup(*state_->pool, db_path_, backup_file);
   login_as(owner_);
@@ -349,7 +351,7 @@ TEST_F(BackupTest, ARestoreChecksTheCopyOfTheChosenFileInFullOnce) {
     if (const std::string* sql = e.field("db.statement"); sql && sql->starts_with("PRAGMA ")) ++runs[*sql];
   EXPECT_EQ(runs["PRAGMA integrity_check"], 1);
   EXPECT_EQ(runs["PRAGMA foreign_key_check"], 1);
-  EXPECT_EQ(runs["PRAGMA quick_check"], 0);
+  EXPECT_EQ(runs["PRAGMA quick_check"], 1);
 }
 
 // What the copy's check still refuses, as the full check does: a page that is not what SQLite wrote.

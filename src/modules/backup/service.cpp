@@ -86,11 +86,24 @@ void restore_backup(const std::string& db_path, const std::string& source, db::P
       // The live database itself: the engine's consistent snapshot through the pool that has it open. Its
       // bytes copied while the program writes could hold a checkpoint caught halfway.
       vacuum_into(*live, tmp.fd(), folder_of(pending));
+      chosen.reset();
+      validate_database_file(tmp.path());
     } else {
-      chosen->copy_into(tmp);
+      // The chosen file's bytes, read once, are checked in full in a private copy, from which the engine
+      // writes the file to install: its pages in order and none of them free, as in a file the program
+      // wrote, so the next start's check of it takes no longer than of a snapshot.
+      std::optional<TemporarySnapshot> copy(std::in_place, pending);
+      chosen->copy_into(*copy);
+      chosen.reset();
+      {
+        auto candidate = open_database_file(copy->path());
+        db::PoolCloser closer{*candidate};
+        check_database_file(*candidate);
+        vacuum_into(*candidate, tmp.fd(), folder_of(pending));
+      }
+      copy.reset();
+      validate_database_file(tmp.path(), Check::VacuumedCopy);
     }
-    chosen.reset();
-    validate_database_file(tmp.path());
     tmp.install(pending, "Install pending restore");
   } catch (const AppError& e) {
     log::error(kServiceTarget, "[FIX:backup] restore validation failed, live database untouched",
