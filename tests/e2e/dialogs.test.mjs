@@ -8,8 +8,9 @@
 // focused button, and Enter in the history's amount filters loads. In each question that cannot be undone
 // (the return, the shift close, the storno, the deletes, the discard, a parked cart over the cart) an X
 // server's Enter the moment it opens changes nothing in the database file and closes that question
-// alone, and so do the held keys (the X server repeating them) each question names. The messages that replaced the web view's script dialogs (a parked cart
-// over the cart, the receipt printer's) are the program's own. A journal's rows are reached by Tab and
+// alone, and so do a held Enter and a held Escape (the X server repeating them), in the back office too,
+// where no layer is open once the question closes. The messages that replaced the web view's script
+// dialogs (a parked cart over the cart, the receipt printer's) are the program's own. A journal's rows are reached by Tab and
 // open with Enter. With the dialogs closed, 40 Tabs on each screen reach nothing hidden. Screenshots of
 // each dialog at 1280x800 and 1100x700, and of the dialogs whose frame changed in ru, kk and en.
 import { createHash } from 'node:crypto'
@@ -60,12 +61,12 @@ describe('every dialog takes the focus and keeps it', () => {
       throw new Error(`${e.message}: ${await focusNow()}`)
     })
 
-  // A question whose answer cannot be undone, opened by `open`: one Enter the moment it shows, then each
-  // key of `held` held down, each on the question opened anew, change nothing in the database file, and
+  // A question whose answer cannot be undone, opened by `open`: one Enter the moment it shows, then a
+  // held Enter and a held Escape, each on the question opened anew, change nothing in the database file, and
   // each closes the question alone (`under`, what is beneath it, stays).
-  async function nothingOneKeyAway(name, { open, dialog, keep, under = null, held = ['Return', 'Escape'] }) {
+  async function nothingOneKeyAway(name, { open, dialog, keep, under = null }) {
     const digest = fileDigest()
-    const presses = [['one Enter', () => xPress('Return')], ...held.map((key) => [`a held ${key}`, () => xHold(key)])]
+    const presses = [['one Enter', () => xPress('Return')], ...['Return', 'Escape'].map((key) => [`a held ${key}`, () => xHold(key)])]
     for (const [how, press] of presses) {
       await open()
       await waitFor(dialog, `the ${name} question`)
@@ -461,7 +462,6 @@ describe('every dialog takes the focus and keeps it', () => {
       open: byEnter(`[data-product="${cheese.id}"] [data-test=delete-product]`),
       dialog: '[data-test=delete-dialog]',
       keep: '[data-test=delete-dialog] [data-test=dialog-cancel]',
-      held: ['Escape'],
     })
     assert.ok((await invokeOk(driver, 'get_products')).some((p) => p.id === cheese.id), 'the product kept')
     // Deleted by Tab and Enter: its row and the button that opened the question are gone, so the focus
@@ -509,7 +509,6 @@ describe('every dialog takes the focus and keeps it', () => {
       open: byEnter('tr[data-sale] [data-action="cancel"]'),
       dialog: '[data-dialog="cancel-sale"]',
       keep: '[data-dialog="cancel-sale"] [data-action="dismiss"]',
-      held: ['Escape'],
     })
     // An amount no sale reaches, and Enter: the list loads empty.
     await js(`document.querySelector('[data-filter="history-min"]').focus()`)
@@ -535,7 +534,6 @@ describe('every dialog takes the focus and keeps it', () => {
       open: byEnter('[data-row] [data-test=catalog-delete]'),
       dialog: '[data-test=delete-dialog]',
       keep: '[data-test=delete-dialog] [data-test=dialog-cancel]',
-      held: ['Escape'],
     })
     await js(`document.querySelector('[data-tab=users]').click()`)
     await waitFor('[data-test=user-add]')
@@ -554,7 +552,6 @@ describe('every dialog takes the focus and keeps it', () => {
       open: byEnter(`[data-user="${dana.id}"] [data-test=user-delete]`),
       dialog: '[data-test=delete-dialog]',
       keep: '[data-test=delete-dialog] [data-test=dialog-cancel]',
-      held: ['Escape'],
     })
     await nothingHiddenReached('settings')
   })

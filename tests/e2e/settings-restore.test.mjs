@@ -80,10 +80,16 @@ describe('restore from the backup tab', () => {
           await find('[data-tab=backup]').click()
           await poll(() => shown('[data-test=restore-checking]'), 5000, 'the line again on the backup tab')
         }
-        // The driver reads the line's no-break spaces as plain ones.
+        // The line and the backup button read in one moment: the check gives up after the busy wait, and
+        // two reads could fall on either side of it.
         const plain = (text) => text.replace(/\u00a0/g, ' ')
-        assert.equal(plain(await find('[data-test=restore-checking]').getText()), plain(catalogText(locale, 'backup.restore_checking')))
-        assert.equal(await find('[data-test=backup-create]').isEnabled(), false)
+        const during = await js(
+          `const line = document.querySelector('[data-test=restore-checking]')
+           return line && { text: line.textContent.trim(), createDisabled: document.querySelector('[data-test=backup-create]').disabled }`,
+        )
+        assert.ok(during, 'the line saying the file is being checked, read with the backup button')
+        assert.equal(plain(during.text), plain(catalogText(locale, 'backup.restore_checking')))
+        assert.equal(during.createDisabled, true)
         await screenshot(driver, 'settings', `backup-restore-checking-${locale}`)
         await poll(() => shown('[data-test=backup-error]'), 30000, 'the check to give up')
         assert.equal(await shown('[data-test=restore-checking]'), false)

@@ -1,6 +1,8 @@
 // How a screen, a panel or a dialog takes its place in the one input stack (lib/inputStack): its layer is
-// open while `open()` says so (from the start when no `open` is given) and until the component goes, and
-// the document's key listeners are there while any layer is. The words of a scan refused on the layer
+// open while `open()` says so (from the start when no `open` is given) and until the component goes. The
+// document's key listeners come with the first layer and stay for the page's life: with no layer open (the
+// back office between its dialogs) a held key's repeats are still dropped and a number field still reads
+// its digits by their places. The words of a scan refused on the layer
 // are `refusal` (in the language shown now, a switch rewriting them), shown for a while by whatever draws the layer: the component's own frame finds them with
 // useLayerRefusal (components/shell/ScanRefusal does).
 //
@@ -166,23 +168,17 @@ const onBubble = (event: KeyboardEvent) => inputStack.bubble(event)
 const onFieldEvent = (event: Event) => inputStack.fieldEvent(event)
 let listening = false
 
-// The document's listeners, while any layer is open: a key's press in both phases, and the fields' input
-// and change events ahead of their owners.
+// The document's listeners, from the first layer on: a key's press in both phases, and the fields' input
+// and change events ahead of their owners. They stay when the last layer closes, since a question's
+// closing Enter is often held: its repeats would otherwise reach the button the focus goes back to and
+// open the question again.
 function listen(): void {
-  const wanted = inputStack.levels().length > 0
-  if (wanted === listening) return
-  listening = wanted
-  if (wanted) {
-    document.addEventListener('keydown', onCapture, true)
-    document.addEventListener('keydown', onBubble)
-    document.addEventListener('input', onFieldEvent, true)
-    document.addEventListener('change', onFieldEvent, true)
-  } else {
-    document.removeEventListener('keydown', onCapture, true)
-    document.removeEventListener('keydown', onBubble)
-    document.removeEventListener('input', onFieldEvent, true)
-    document.removeEventListener('change', onFieldEvent, true)
-  }
+  if (listening) return
+  listening = true
+  document.addEventListener('keydown', onCapture, true)
+  document.addEventListener('keydown', onBubble)
+  document.addEventListener('input', onFieldEvent, true)
+  document.addEventListener('change', onFieldEvent, true)
 }
 
 // The levels of the open layers, for the check that each is the level it is drawn at.
@@ -219,7 +215,6 @@ export function useInputLayer(options: InputLayerOptions) {
     remove?.()
     remove = null
     words.clear()
-    listen()
   }
 
   watch(

@@ -1,12 +1,13 @@
 // @vitest-environment happy-dom
-// What the login screen's module cannot show by itself: the view reads the document's keys only while it
-// is mounted, takes a scan for no PIN, draws names as text, and dresses the set-up stage as the owner's
+// What the login screen's module cannot show by itself: the view's layer takes the document's keys only
+// while it is mounted, takes a scan for no PIN, draws names as text, and dresses the set-up stage as the owner's
 // whatever the role.
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import type { User } from '../../api/types'
+import { openLevels } from '../../composables/useInputLayer'
 import { createCatalogI18n } from '../../i18n'
 import AuthView from '../../views/AuthView.vue'
 
@@ -63,9 +64,7 @@ afterEach(() => {
 })
 
 describe('AuthView', () => {
-  it('types from the document keys while mounted and stops listening once unmounted', async () => {
-    const added = vi.spyOn(document, 'addEventListener')
-    const removed = vi.spyOn(document, 'removeEventListener')
+  it('types from the document keys while mounted, and its layer leaves the input stack once unmounted', async () => {
     const wrapper = await mountScreen([cashier])
     await wrapper.get('[data-user-id="U2"]').trigger('click')
     await flushPromises()
@@ -73,10 +72,9 @@ describe('AuthView', () => {
     press('2')
     await flushPromises()
     expect(wrapper.findAll('.pin-box--filled')).toHaveLength(2)
-    const listener = added.mock.calls.find(([type]) => type === 'keydown')?.[1]
-    expect(listener).toBeTypeOf('function')
+    expect(openLevels()).toEqual([0])
     wrapper.unmount()
-    expect(removed).toHaveBeenCalledWith('keydown', listener, true)
+    expect(openLevels()).toEqual([])
   })
 
   it('takes a scan on the PIN stage for no PIN: the digits go, its Enter logs nobody in, and it says why', async () => {
