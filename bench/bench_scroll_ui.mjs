@@ -229,7 +229,7 @@ async function onDatabase(db) {
   if (screens.length === 0) return
   const builds = [['after', process.env.VARNO_BIN]]
   if (process.env.VARNO_BIN_BEFORE) builds.push(['before', process.env.VARNO_BIN_BEFORE])
-  const open = async (driver, program, name, k) => {
+  const startBuild = async (driver, program, name, k) => {
     // The owner with a shift open, so the sales screen asks for none.
     const owner = await loginOwner(driver, PIN)
     if (!(await call(driver, 'get_current_shift', { userId: owner.id }))) await call(driver, 'open_shift', { userId: owner.id })
@@ -274,7 +274,7 @@ async function onDatabase(db) {
       printScreen(db, source, screen, opened)
     }
   }
-  await withBuilds(source, builds, open, measure, { scriptMs: 900000 })
+  await withBuilds(source, builds, startBuild, measure, { scriptMs: 900000 })
 }
 
 for (const db of dbNames) await onDatabase(db)
