@@ -4,10 +4,13 @@
 // ellipsis. The sales screen's header keeps every element inside the window and readable with a cashier's
 // name of 40 characters, a parked cart, a success badge and the scanner's feedback. While paying with four
 // methods and the error banner shown, the cart keeps its lines (the last one added, when they are many)
-// and its total in view. Screenshots of each screen at both sizes in the three languages.
+// and its total in view; the banner and a scan's refusal over a dialog, made in Russian, are written in
+// the language switched to while they are shown. Screenshots of
+// each screen at both sizes in the three languages.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { APP, invokeOk, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+import { APP, catalogText, invokeOk, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+import { typed, xKeys } from './scan_shop.mjs'
 
 const SUITE = 'layout'
 const PIN = '1234'
@@ -77,14 +80,15 @@ function assertFitted(found, where, expectCells = true) {
 // The largest amount a column holds, as a text of every language ("9 999 999,99" or "9,999,999.99").
 const LARGEST = /^9\D999\D999\D99( ₸)?$/
 
-// In each size and language: `check` measures and asserts, then a screenshot `<name>-<size>-<locale>`.
+// In each size and language: `check(where, locale)` measures and asserts, then a screenshot
+// `<name>-<size>-<locale>`.
 async function everyWay(driver, name, check) {
   for (const size of SIZES) {
     await resize(driver, size)
     for (const locale of LOCALES) {
       await setLocale(driver, locale)
       await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))')
-      await check(`${name} ${size.name} ${locale}`)
+      await check(`${name} ${size.name} ${locale}`, locale)
       await screenshot(driver, SUITE, `${name}-${size.name}-${locale}`)
     }
   }
@@ -192,6 +196,26 @@ describe('numbers fit their columns', () => {
     await click(driver, `[data-sale="${saleId}"]`)
     await poll(() => present(driver, '[data-detail="total"]'), 10000, 'the sale detail')
     await dialogAmounts('sale-detail', '.sale-line__total, .sale-row > :last-child', '.sale-dialog')
+    // A scan over the dialog, refused in Russian; its words stay while the screenshots are taken and
+    // follow each language switched to, whole, above the dialog's card.
+    await driver.executeScript(
+      `window.__held = [];
+       window.__setTimeout = window.setTimeout;
+       window.setTimeout = (fn, ms, ...rest) => (ms === 2400 ? (window.__held.push(fn), 0) : window.__setTimeout(fn, ms, ...rest));`,
+    )
+    await xKeys(driver, typed('4870000000017', 5, true))
+    await poll(() => present(driver, '[data-scan-refusal]'), 5000, 'the scan refused over the dialog')
+    await everyWay(driver, 'scan-refused', async (where, locale) => {
+      const refusal = await driver.executeScript(
+        `const words = document.querySelector('[data-scan-refusal]');
+         const r = words.getBoundingClientRect(), card = document.querySelector('.sale-dialog').getBoundingClientRect();
+         return { text: words.textContent.trim(), whole: words.scrollWidth <= words.clientWidth && r.left >= 0 && r.right <= innerWidth,
+                  apart: r.bottom <= card.top + 0.5 };`,
+      )
+      assert.equal(refusal.text, catalogText(locale, 'pos.scanner.close_dialog'), where)
+      assert.ok(refusal.whole && refusal.apart, `${where}: ${JSON.stringify(refusal)}`)
+    })
+    await driver.executeScript(`window.setTimeout = window.__setTimeout; for (const fn of window.__held) fn()`)
     await click(driver, '[data-action="reprint"]')
     await poll(() => present(driver, '[data-receipt="total"]'), 10000, 'the receipt')
     await dialogAmounts('receipt', '[data-receipt] .receipt__row > :last-child', '[data-receipt]')
@@ -276,12 +300,15 @@ describe('numbers fit their columns', () => {
       await click(driver, '[data-action="fill-total"]')
       await click(driver, '[data-action="complete"]')
       await poll(() => present(driver, '[data-pos="error"]'), 5000, 'the error banner')
-      await everyWay(driver, `payment-${count}-lines`, async (where) => {
+      await everyWay(driver, `payment-${count}-lines`, async (where, locale) => {
         const lines = await inView('.cart-row--line')
         const seen = count === 3 ? lines : lines.slice(-1)
         assert.ok(seen.length > 0 && seen.every(Boolean), `${where}: the lines in view ${JSON.stringify(lines)}`)
         assert.deepEqual(await inView('[data-pos="grand-total"]'), [true], `${where}: the total in view`)
         assert.deepEqual(await inView('[data-pos="error"]'), [true], `${where}: the banner in view`)
+        // Made in Russian when completing was refused, written in the language of the moment.
+        const banner = await driver.executeScript(`return document.querySelector('[data-pos="error"] .error-banner__text').textContent.trim()`)
+        assert.equal(banner, catalogText(locale, 'pos.errors.out_of_stock', { name: goods[0].name }), where)
       })
       await click(driver, '[data-action="cancel-payment"]')
     }

@@ -2,11 +2,11 @@
 // guard, the payments built per method), the call itself, then the receipt of the stored sale. A sale is
 // never rung up twice: once stored, a failure to read it back says so and offers to fetch it again.
 import { computed, ref, type Ref } from 'vue'
-import { useI18n } from 'vue-i18n'
-import { errorDetail, errorText } from '../api/invoke'
+import { errorDetail } from '../api/invoke'
 import { salesApi } from '../api/sales'
 import type { CreateSaleLine, CreateSalePayment, PaymentMethod, SaleDetail } from '../api/types'
 import { buildSalePayments, checkoutBlock } from '../lib/payments'
+import { failurePart } from '../lib/posNotice'
 import { receiptClose } from '../lib/receiptClose'
 import { findStockConflicts } from '../lib/stockGuard'
 import { useCartStore } from '../stores/cart'
@@ -29,7 +29,6 @@ export interface CheckoutParts {
 }
 
 export function useCheckout({ paymentMethods, payment, stock, age, history, notices, focus }: CheckoutParts) {
-  const { t } = useI18n()
   const cart = useCartStore()
   const shift = useShiftStore()
   const submitting = ref(false)
@@ -57,7 +56,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
     } catch (error) {
       // The sale is stored: say so and offer to fetch it again rather than let it be rung up twice.
       unreadSaleId.value = saleId
-      notices.showError(`${t('pos.sale_created')}. ${errorText(error)}`, errorDetail(error))
+      notices.showError([{ key: 'pos.sale_created' }, failurePart(error)], errorDetail(error))
     }
   }
 
@@ -86,7 +85,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
       await fetchSaleDetail(created.sale.id)
       void history.loadShiftSales().then(stock.loadStockLevels)
     } catch (error) {
-      notices.showCartError(errorText(error), errorDetail(error))
+      notices.showCartError([failurePart(error)], errorDetail(error))
     } finally {
       submitting.value = false
       storing = null
@@ -109,7 +108,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
     })
     if (block?.kind === 'busy' || block?.kind === 'unreadable') return
     if (block?.kind === 'message') {
-      notices.showCartError(t(block.key))
+      notices.showCartError([{ key: block.key }])
       return
     }
     if (block?.kind === 'stock') {
@@ -122,7 +121,7 @@ export function useCheckout({ paymentMethods, payment, stock, age, history, noti
     const lines = cart.items.map((l) => ({ productId: l.productId, quantity: l.quantity, pricePerUnit: l.pricePerUnit }))
     const built = buildSalePayments(cart.grandTotal, payment.amounts.value, paymentMethods.value)
     if (!built.ok) {
-      notices.showCartError(t(built.key))
+      notices.showCartError([{ key: built.key }])
       return
     }
     submitting.value = true

@@ -4,11 +4,12 @@
 // the cart) and deleting one. Failures of these calls show nothing but the console line,
 // except a restore whose parked copy stayed behind, which would otherwise be sold twice.
 import { ref, shallowRef, type Ref } from 'vue'
-import { errorDetail, errorText } from '../api/invoke'
+import { errorDetail } from '../api/invoke'
 import { parkedApi } from '../api/parked'
 import type { ParkedSaleSummary, Product } from '../api/types'
 import { LatestRequest } from '../lib/latestRequest'
 import { compareDecimal } from '../lib/money'
+import { failurePart } from '../lib/posNotice'
 import { planRestore } from '../lib/stockGuard'
 import { useCartStore } from '../stores/cart'
 import type { AgeCheck } from './useAgeCheck'
@@ -108,7 +109,7 @@ export function useParkedCarts({ productsById, stock, age, payment, notices, foc
       console.warn('[Park] restoreParkedSale failed', error)
       // The cart is restored but the parked copy stayed: say so, or it would be sold twice.
       if (restored) {
-        notices.showError(errorText(error), errorDetail(error))
+        notices.showError([failurePart(error)], errorDetail(error))
         void loadParkedSales()
       }
     }

@@ -4,7 +4,7 @@
 // mutated in place.
 import { computed, ref, shallowRef, type Ref } from 'vue'
 import { catalogApi } from '../api/catalog'
-import { errorDetail, errorText } from '../api/invoke'
+import { errorDetail } from '../api/invoke'
 import type { PaymentMethod, Product } from '../api/types'
 import {
   ALL_CATEGORIES,
@@ -15,6 +15,7 @@ import {
   prepareCatalog,
   resolveProduct,
 } from '../lib/catalogSearch'
+import { failurePart } from '../lib/posNotice'
 import type { PosNotices } from './usePosNotices'
 
 const RAIL_ROWS = 240
@@ -39,7 +40,7 @@ export function usePosCatalog(numberLocale: Ref<string>, outOfStock: Ref<Readonl
       products.value = allProducts
       paymentMethods.value = methods.filter((m) => m.is_active)
     } catch (error) {
-      notices.showError(errorText(error), errorDetail(error))
+      notices.showError([failurePart(error)], errorDetail(error))
     }
   }
 

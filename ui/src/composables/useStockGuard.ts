@@ -2,13 +2,10 @@
 // loaded, and the refusals that keep a sale the shop cannot cover out of the cart. The checks themselves
 // are lib/stockGuard's; this file loads their inputs and turns a refusal into the banner's message.
 import { computed, ref, shallowRef } from 'vue'
-import { useI18n } from 'vue-i18n'
 import { inventoryApi } from '../api/inventory'
 import { settingsApi } from '../api/print'
 import type { Product, StockLevel } from '../api/types'
-import { intlLocale } from '../i18n'
 import { compareDecimal } from '../lib/money'
-import { displayQuantity } from '../lib/quantity'
 import { LatestRequest } from '../lib/latestRequest'
 import {
   availableStock,
@@ -23,9 +20,6 @@ import type { CartLine } from '../stores/cart'
 import type { PosNotices } from './usePosNotices'
 
 export function useStockGuard(notices: PosNotices) {
-  const { t, locale } = useI18n()
-  // Quantities in the messages as the screen shows them (0,5 in ru).
-  const qty = (value: string | null) => displayQuantity(value ?? '0', intlLocale(locale.value))
   // Until the setting answers otherwise the guard is on.
   const blocking = ref(true)
   const stockLevels = shallowRef<StockLevel[]>([])
@@ -67,7 +61,7 @@ export function useStockGuard(notices: PosNotices) {
     const check = checkAddAllowed(available, inCart)
     if (!check.blocked) return false
     const key = check.reason === 'out_of_stock' ? 'pos.errors.out_of_stock' : 'pos.errors.insufficient_stock'
-    notices.showCartError(t(key, { name: product.name, available: qty(available), inCart: qty(inCart) }))
+    notices.showCartError([{ key, values: { name: product.name }, quantities: { available: available ?? '0', inCart } }])
     console.warn(`[FIX:stock-guard] add blocked product_id=${product.id} available=${available} inCart=${inCart}`)
     return true
   }
@@ -77,18 +71,17 @@ export function useStockGuard(notices: PosNotices) {
     if (!blocking.value || compareDecimal(next, line.quantity) <= 0) return false
     const available = availableStock(stockMap.value, line.productId)
     if (!checkQuantityAllowed(available, next).blocked) return false
-    notices.showCartError(
-      t('pos.errors.insufficient_stock', { name: line.name, available: qty(available), inCart: qty(line.quantity) }),
-    )
+    notices.showCartError([
+      { key: 'pos.errors.insufficient_stock', values: { name: line.name }, quantities: { available: available ?? '0', inCart: line.quantity } },
+    ])
     console.warn(`[FIX:stock-guard] changeQty blocked product_id=${line.productId} newQty=${next} available=${available}`)
     return true
   }
 
   // The banner's message for a line the stock no longer covers (at checkout or when a parked cart returns).
   function showConflict(key: string, conflict: StockConflict, inCart: string): void {
-    notices.showCartError(
-      t(key, { name: conflict.name, available: qty(conflict.available), requested: qty(conflict.requested), inCart: qty(inCart) }),
-    )
+    const { name, available, requested } = conflict
+    notices.showCartError([{ key, values: { name }, quantities: { available, requested, inCart } }])
   }
 
   return { blocking, stockLevels, stockMap, outOfStock, loadSettings, loadStockLevels, refuseAdd, refuseQuantity, showConflict }
