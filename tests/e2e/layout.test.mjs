@@ -4,8 +4,8 @@
 // ellipsis. The sales screen's header keeps every element inside the window and readable with a cashier's
 // name of 40 characters, a parked cart, a success badge and the scanner's feedback. While paying with four
 // methods and the error banner shown, the cart keeps its lines (the last one added, when they are many)
-// and its total in view; the banner and a scan's refusal over a dialog, made in Russian, are written in
-// the language switched to while they are shown. Screenshots of
+// and its total in view, and the open method's amount field too; the banner and a scan's refusal over a
+// dialog, made in Russian, are written in the language switched to while they are shown. Screenshots of
 // each screen at both sizes in the three languages.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
@@ -306,6 +306,7 @@ describe('numbers fit their columns', () => {
         assert.ok(seen.length > 0 && seen.every(Boolean), `${where}: the lines in view ${JSON.stringify(lines)}`)
         assert.deepEqual(await inView('[data-pos="grand-total"]'), [true], `${where}: the total in view`)
         assert.deepEqual(await inView('[data-pos="error"]'), [true], `${where}: the banner in view`)
+        assert.deepEqual(await inView('[data-payment="amount"], [data-method] [data-action="fill-total"]'), [true, true], `${where}: the open method's field in view`)
         // Made in Russian when completing was refused, written in the language of the moment.
         const banner = await driver.executeScript(`return document.querySelector('[data-pos="error"] .error-banner__text').textContent.trim()`)
         assert.equal(banner, catalogText(locale, 'pos.errors.out_of_stock', { name: goods[0].name }), where)

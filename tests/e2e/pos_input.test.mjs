@@ -540,15 +540,18 @@ describe('keys and scans reach the right place', () => {
       const body = box('.cart-table__body');
       const lines = [...document.querySelectorAll('[data-cart-line]')].map((l) => l.getBoundingClientRect());
       const total = box('[data-pos="grand-total"]');
+      const panel = box('[data-pos="payment"]'), field = box(arguments[0]);
       return {
         methods: document.querySelectorAll('[data-payment="method"]').length,
         lines: lines.filter((l) => l.top >= body.top && l.bottom <= body.bottom + 1 && l.bottom <= innerHeight).length,
         total: total.top >= 0 && total.bottom <= innerHeight,
-      };`)
+        field: field.top >= panel.top && field.bottom <= panel.bottom && field.bottom <= innerHeight,
+      };`, amountField())
     await screenshot(driver, SUITE, 'payment-four-methods-banner-1100x700')
     assert.equal(inView.methods, 4)
     assert.ok(inView.lines >= 2, `lines in view: ${inView.lines}`)
     assert.equal(inView.total, true)
+    assert.equal(inView.field, true, 'the open method\'s amount field in view')
     await driver.manage().window().setRect({ width: 1280, height: 800 })
     await press('Escape')
   })
