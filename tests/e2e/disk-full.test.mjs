@@ -99,7 +99,7 @@ describe('a sale refused by a full disk names the data folder on the sales scree
     await click(`[data-method="${cash.id}"] [data-action="fill-total"]`)
     const dataDir = join(disk.at, 'kz.varno.pos')
     for (const locale of ['ru', 'kk', 'en']) {
-      // The banner keeps the text of the language it was refused in: each language is refused afresh.
+      // Each language is refused afresh: the sale is tried again with the banner made in that language.
       await js(`${APP}.$i18n.locale = arguments[0]`, locale)
       await click('[data-action="clear-error"]').catch(() => {})
       await click('[data-action="complete"]')
