@@ -311,6 +311,18 @@ describe('numbers fit their columns', () => {
         const banner = await driver.executeScript(`return document.querySelector('[data-pos="error"] .error-banner__text').textContent.trim()`)
         assert.equal(banner, catalogText(locale, 'pos.errors.out_of_stock', { name: goods[0].name }), where)
       })
+      // The last method, below the panel's fold, paid in full before the banner comes: its field stays
+      // whole in the panel's view once the banner takes its room.
+      await resize(driver, SIZES[1])
+      await click(driver, '[data-action="clear-error"]')
+      await click(driver, '[data-pos="payment"] > [data-method]:last-child .method__head')
+      await click(driver, '[data-pos="payment"] > [data-method]:last-child [data-action="fill-total"]')
+      await click(driver, '[data-action="complete"]')
+      await poll(() => present(driver, '[data-pos="error"]'), 5000, 'the error banner again')
+      await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))')
+      assert.deepEqual(await inView('[data-payment="amount"], [data-method] [data-action="fill-total"]'), [true, true], `${count} lines: the last method's field in view`)
+      await screenshot(driver, SUITE, `payment-${count}-lines-last-method-1100x700`)
+      await resize(driver, SIZES[0])
       await click(driver, '[data-action="cancel-payment"]')
     }
     await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
