@@ -325,6 +325,34 @@ describe('numbers fit their columns', () => {
       await resize(driver, SIZES[0])
       await click(driver, '[data-action="cancel-payment"]')
     }
+    // An age-restricted line adds the cart's alert above the summary, which leaves the panel lower than
+    // an open row at 1100x700: the field and its button still come whole into view, the lines and the
+    // total staying in view too.
+    const beer = await invokeOk(driver, 'create_product', {
+      name: 'Пиво', barcode: null, unitId: unit.id, categoryId: null, price: '100', minStock: '0', ageRestricted: true, isActive: true,
+    })
+    await driver.executeScript(`${APP}.$router.push('/inventory')`)
+    await poll(() => present(driver, '[data-test=new-product]'), 20000, 'the inventory screen')
+    await driver.executeScript(`${APP}.$router.push('/pos')`)
+    await poll(() => present(driver, '[data-product]'), 20000, 'the sales screen')
+    await driver.executeScript(
+      `const cart = ${APP}.$pinia._s.get('cart'); cart.clearCart();
+       for (const p of arguments[0]) cart.addItem({ productId: p.id, name: p.name, quantity: 1, pricePerUnit: p.price })`,
+      [goods[0], goods[1], beer],
+    )
+    await resize(driver, SIZES[1])
+    await poll(() => present(driver, '[data-pos="age-alert"]'), 5000, 'the age alert')
+    await click(driver, '[data-action="pay"]')
+    await click(driver, '[data-pos="payment"] > [data-method]:last-child .method__head')
+    await click(driver, '[data-pos="payment"] > [data-method]:last-child [data-action="fill-total"]')
+    await click(driver, '[data-action="complete"]')
+    await poll(() => present(driver, '[data-pos="error"]'), 5000, 'the error banner')
+    await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))')
+    await screenshot(driver, SUITE, 'payment-age-alert-1100x700')
+    assert.deepEqual(await inView('[data-payment="amount"], [data-method] [data-action="fill-total"]'), [true, true], 'the field in view under the age alert')
+    assert.deepEqual(await inView('.cart-row--line, [data-pos="grand-total"]'), [true, true, true, true], 'the lines and the total in view under the age alert')
+    await resize(driver, SIZES[0])
+    await click(driver, '[data-action="cancel-payment"]')
     await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
   })
 })
