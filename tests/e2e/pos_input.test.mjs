@@ -1,7 +1,7 @@
 // Keys and scans as the X server sends them (xdotool), a keyboard-wedge scanner's 15 ms a key and then
 // Enter where the pace is tested (5 ms elsewhere), a hand's 55-60 ms a key, the gaps measured in the page: in the search field, a cart line's
 // quantity and an amount field a scan is a scan and a typed number that number (the two-decimals refusal
-// speaks); F9 selects a kept amount, so "1000" typed again is 1000 in the stored sale and the receipt's
+// speaks, alone, on its Enter too); F9 selects a kept amount, so "1000" typed again is 1000 in the stored sale and the receipt's
 // change; a scan after letters typed by hand is read alone; a scan over the parked carts, a sale's detail,
 // the return dialog, the close-shift dialog and the age warning is refused on it and adds nothing, and
 // adds once it is closed; Tab never reaches the hidden keypad; "На всю сумму" writes the language's
@@ -163,6 +163,14 @@ describe('keys and scans reach the right place', () => {
     assert.equal(await valueOf(driver, amountField()), '7000,555')
     assert.equal(await shown(driver, '[data-payment="unreadable"]'), catalogText('ru', 'pos.errors.amount_unreadable'))
     await atBothSizes('amount-typed-ru')
+    // Its Enter completes nothing, and only the field's own words say why: not that too little is paid.
+    await press('Return')
+    await settle()
+    assert.equal(await shown(driver, '[data-payment="unreadable"]'), catalogText('ru', 'pos.errors.amount_unreadable'))
+    const page = await shown(driver, 'body')
+    assert.equal(page.includes(catalogText('ru', 'pos.errors.underpaid')), false, `no underpaid words: ${page}`)
+    assert.equal(await shown(driver, '[data-pos="error"]'), null)
+    assert.equal(await shown(driver, '[data-receipt="total"]'), null)
     await press('Escape')
   })
 
@@ -378,24 +386,27 @@ describe('keys and scans reach the right place', () => {
   }
   const activeIs = (css) => driver.executeScript(`return document.activeElement?.matches(arguments[0]) ?? false`, css)
 
-  it('reads a scan, a typed quantity, an amount and a PIN by the keys’ places under ru, kz and us, and a Kazakh name as typed', async () => {
-    const probe = await invokeOk(driver, 'create_product', {
-      name: 'Зонд', barcode: 'PROBE1', unitId: unit.id, categoryId: null, price: '100', minStock: '0', ageRestricted: false, isActive: true,
-    })
-    const kymyz = await invokeOk(driver, 'create_product', {
-      name: 'Қымыз', barcode: '4870007000019', unitId: unit.id, categoryId: null, price: '900', minStock: '0', ageRestricted: false, isActive: true,
-    })
+  it('reads a scan, a typed quantity, an amount and a PIN by the keys’ places under ru, kz and us, and a name as typed in each', async () => {
+    const product = (name, barcode) =>
+      invokeOk(driver, 'create_product', { name, barcode, unitId: unit.id, categoryId: null, price: '100', minStock: '0', ageRestricted: false, isActive: true })
+    const probe = await product('Зонд', 'PROBE1')
+    const kymyz = await product('Қымыз', '4870007000019')
+    const ayran = await product('Ayran', '4870008000018')
     await invokeOk(driver, 'receive_goods', {
       supplierId: null, notes: null,
-      lines: [probe, kymyz].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '50' })),
+      lines: [probe, kymyz, ayran].map((p) => ({ productId: p.id, quantity: '100', costPerUnit: '50' })),
     })
+    // A name in each layout's own letters, by the keys a person presses for it there.
+    const names = {
+      kz: [['LFSH+AE10', 'AC02', 'AB04', 'AC02', 'AD10'], kymyz],
+      ru: [['LFSH+AD10', 'AC07', 'AD06', 'AC09'], probe],
+      us: [['LFSH+AC01', 'AD06', 'AD04', 'AC01', 'AB06'], ayran],
+    }
     await reopenPos()
     try {
       for (const layout of ['kz', 'ru', 'us']) {
+        // The window takes the new keymap with the next key it gets.
         setLayout(layout)
-        // The window reads the new keymap at its first key: a Shift alone, then time for it.
-        await placed('', HAND)
-        await new Promise((resolve) => setTimeout(resolve, 1000))
         await freshCart()
         await click(driver, SEARCH)
         // In the search field: an EAN-13, a Code 128 of capitals and digits, and one from the keypad.
@@ -437,24 +448,24 @@ describe('keys and scans reach the right place', () => {
         await scanPlaced(made.milk.barcode)
         await poll(async () => (await refusal()) === closeDialog, 5000, `the refusal under ${layout}`)
         assert.deepEqual(await cartLines(driver), [])
-        await press('Escape')
-        await poll(async () => (await shown(driver, '[data-dialog="parked"]')) === null, 5000, 'the parked carts closed')
-        if (layout !== 'kz') continue
-        // A Kazakh name typed by hand under kz keeps its letters and finds its product.
+        await typedPlaced(['ESC'])
+        await poll(async () => (await shown(driver, '[data-dialog="parked"]')) === null, 5000, 'the parked carts closed by Escape')
+        // A name typed by hand keeps the layout's letters and finds its product.
+        const [keys, named] = names[layout]
         await freshCart()
         await click(driver, SEARCH)
-        await typedPlaced(['LFSH+AE10', 'AC02', 'AB04', 'AC02', 'AD10'])
-        assert.equal(await valueOf(driver, SEARCH), 'Қымыз')
-        await poll(() => driver.executeScript(`return [...document.querySelectorAll('[data-product]')].map((e) => e.textContent).join()`).then((t) => t.includes('Қымыз')), 5000, 'the Kazakh name found')
+        await typedPlaced(keys)
+        assert.equal(await valueOf(driver, SEARCH), named.name)
+        await poll(() => driver.executeScript(`return [...document.querySelectorAll('[data-product]')].map((e) => e.textContent).join()`).then((t) => t.includes(named.name)), 5000, `${named.name} found`)
         await typedPlaced(['RTRN'])
-        await poll(async () => JSON.stringify(await cartLines(driver)) === JSON.stringify([[kymyz.name, '1']]), 5000, 'the product of the typed name')
+        await poll(async () => JSON.stringify(await cartLines(driver)) === JSON.stringify([[named.name, '1']]), 5000, 'the product of the typed name')
         // On the login screen: a scan is refused in its words, a PIN on the number row logs in.
         await freshCart()
         await logout()
         await scanPlaced(made.milk.barcode)
-        await poll(async () => (await refusal()) === catalogText('ru', 'auth.scanner_after_login'), 5000, 'the refusal on the PIN stage under kz')
+        await poll(async () => (await refusal()) === catalogText('ru', 'auth.scanner_after_login'), 5000, `the refusal on the PIN stage under ${layout}`)
         await typedPlaced(['AE01', 'AE02', 'AE03', 'AE04', 'RTRN'])
-        await poll(async () => (await hash()) === '#/pos', 10000, 'logged in with a PIN typed under kz')
+        await poll(async () => (await hash()) === '#/pos', 10000, `logged in with a PIN typed under ${layout}`)
         await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen drawn')
         // The back office's barcode fields: a product's barcode and a goods receipt's line.
         await driver.executeScript(`${APP}.$router.push('/inventory')`)
@@ -468,7 +479,7 @@ describe('keys and scans reach the right place', () => {
         await click(driver, '[data-test=add-line]')
         await poll(() => activeIs('.pac-input'), 5000, 'the picker focused')
         await scanPlaced(made.milk.barcode)
-        await poll(async () => (await valueOf(driver, '.pac-input')) === made.milk.name, 5000, 'the line’s product chosen by a scan under kz')
+        await poll(async () => (await valueOf(driver, '.pac-input')) === made.milk.name, 5000, `the line’s product chosen by a scan under ${layout}`)
         await leaveForm('[data-test=receipt-form]')
         await reopenPos()
       }
@@ -477,35 +488,44 @@ describe('keys and scans reach the right place', () => {
     }
   })
 
-  it('starts the next cart with a scan over the receipt wherever its focus is, after Enter or F10 and over a reprint, and never prints', async () => {
+  it('starts the next cart with a scan over the receipt wherever its focus is, after cash by Enter or F10, card, cash and card, and over a reprint, and never prints', async () => {
     await driver.executeScript(`window.__printed = 0; window.print = () => window.__printed++`)
-    // A cash sale by keyboard: F9, the amount kept, then Enter or F10; the receipt opens on its card.
-    async function sell(finish) {
+    const card = await invokeOk(driver, 'create_payment_method', { name: 'Карта', isCash: false })
+    await reopenPos()
+    // A sale of the milk (450) by keyboard: F9 opens payment on the cash amount, then `keys` (amounts typed
+    // by hand; the card's row, listed above the cash one, reached by Up to the cash row's head and Up again,
+    // opened by Enter, and Tab to its amount); the receipt opens.
+    async function sell(keys) {
       await freshCart()
       await focus(SEARCH)
       await scan(made.milk.barcode)
       await poll(async () => (await cartLines(driver)).length === 1, 5000, 'a line to sell').catch(async (e) => {
-        throw new Error(`${e.message}: ${finish} ${await pill(driver)} | ${await shown(driver, '[data-pos="error"]')} | ${await driver.executeScript('return document.activeElement?.outerHTML?.slice(0, 120)')}`)
+        throw new Error(`${e.message}: ${keys} ${await pill(driver)} | ${await shown(driver, '[data-pos="error"]')} | ${await driver.executeScript('return document.activeElement?.outerHTML?.slice(0, 120)')}`)
       })
       await press('F9')
       await poll(() => driver.executeScript(`return document.activeElement?.matches(arguments[0])`, amountField()), 5000, 'the amount field')
-      await byHand('1000')
-      await press(finish)
-      await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
+      for (const key of keys) await (/^[0-9]+$/.test(key) ? byHand(key) : press(key))
+      await poll(() => shown(driver, '[data-receipt="total"]'), 10000, `the receipt after ${keys}`)
     }
-    // [where the focus is when the scan comes: Tabs from the card, and the element's hook]
-    const places = [
-      [0, null],
-      [1, '[data-action="print-browser"]'],
-      [2, '[data-action="print-escpos"]'],
-      [3, '[data-action="receipt-close"]'],
+    // [how it is paid, the payments stored by method, where the focus is when the scan comes: Tabs from
+    // the receipt's card, and the element's hook]
+    const receipt = '[data-dialog="receipt"]'
+    const sales = [
+      [['1000', 'Return'], [[cash.id, '450']], 0, receipt],
+      [['1000', 'F10'], [[cash.id, '450']], 1, '[data-action="print-browser"]'],
+      [['1000', 'Return'], [[cash.id, '450']], 2, '[data-action="print-escpos"]'],
+      [['1000', 'F10'], [[cash.id, '450']], 3, '[data-action="receipt-close"]'],
+      [['Up', 'Up', 'Return', 'Tab', '450', 'Return'], [[card.id, '450']], 0, receipt],
+      [['200', 'Up', 'Up', 'Return', 'Tab', '250', 'F10'], [[card.id, '250'], [cash.id, '200']], 0, receipt],
     ]
-    for (const [tabs, css] of places) {
-      await sell(tabs % 2 ? 'F10' : 'Return')
+    for (const [keys, payments, tabs, css] of sales) {
+      await sell(keys)
+      const detail = await newestSale(driver, await invokeOk(driver, 'list_shift_sales', { shiftId: shift.id }))
+      assert.deepEqual(detail.payments.map((p) => [p.paymentMethodId, p.amount]).sort(), [...payments].sort(), `the payments of ${keys}`)
       if (tabs > 0) await xKeys(driver, [['key', '--delay', '80', ...Array(tabs).fill('Tab')]])
-      if (css) assert.equal(await driver.executeScript(`return document.activeElement?.matches(arguments[0])`, css), true, `the focus on ${css}`)
+      assert.equal(await driver.executeScript(`return document.activeElement?.matches(arguments[0])`, css), true, `the focus on ${css}`)
       await scan(made.kefir.barcode)
-      await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, `the receipt closed by a scan on ${css ?? 'its card'}`)
+      await poll(async () => (await shown(driver, receipt)) === null, 5000, `the receipt closed by a scan on ${css} after ${keys}`)
       await poll(async () => JSON.stringify(await cartLines(driver)) === JSON.stringify([[made.kefir.name, '1']]), 5000, 'the next cart')
     }
     // A receipt reprinted from the shift's history.
@@ -523,7 +543,8 @@ describe('keys and scans reach the right place', () => {
   })
 
   it('keeps the cart’s lines in view with the total at 1100x700, with four payment methods and the error banner', async () => {
-    for (const name of ['Карта', 'Kaspi QR', 'Перевод']) await invokeOk(driver, 'create_payment_method', { name, isCash: false })
+    // Besides the cash and the card the receipt test made.
+    for (const name of ['Kaspi QR', 'Перевод']) await invokeOk(driver, 'create_payment_method', { name, isCash: false })
     await reopenPos()
     await freshCart()
     await focus(SEARCH)

@@ -122,7 +122,9 @@ export function setLayout(layout) {
 function keymapCodes() {
   const dump = execFileSync('xkbcomp', ['-xkb', process.env.DISPLAY, '-'], { timeout: 10000, stdio: ['ignore', 'pipe', 'ignore'] }).toString()
   const codes = new Map()
-  for (const [, name, code] of dump.matchAll(/<([A-Z0-9]+)>\s*=\s*(\d+);/g)) if (!codes.has(name)) codes.set(name, code)
+  // xdotool reads a word that names a keysym as that keysym and only a number that names none as a key
+  // code: "9" (the code of Escape) would press the key of the digit 9. Three digits name no keysym.
+  for (const [, name, code] of dump.matchAll(/<([A-Z0-9]+)>\s*=\s*(\d+);/g)) if (!codes.has(name)) codes.set(name, code.padStart(3, '0'))
   return codes
 }
 
