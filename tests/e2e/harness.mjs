@@ -303,14 +303,14 @@ export async function waitForEnd(driver, ms) {
   return false
 }
 
-// Asks `probe` again every 100 ms until it answers something truthy, and answers that; fails after `ms`.
-export async function poll(probe, ms, what) {
+// Asks `probe` again every `every` ms until it answers something truthy, and answers that; fails after `ms`.
+export async function poll(probe, ms, what, every = 100) {
   const deadline = Date.now() + ms
   for (;;) {
     const found = await probe()
     if (found) return found
     if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`)
-    await new Promise((r) => setTimeout(r, 100))
+    await new Promise((r) => setTimeout(r, every))
   }
 }
 

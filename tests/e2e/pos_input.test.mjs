@@ -9,17 +9,21 @@
 // at 1280x800 and 1100x700.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { APP, catalogText, invokeOk, keysToField, poll, screenshot } from './harness.mjs'
+import { APP, catalogText, invokeOk, poll, screenshot } from './harness.mjs'
 import {
   PIN,
   SEARCH,
+  activeIs as activeIsOf,
   assertScanPace,
   namedKeys,
-  placedKeys,
+  pressKeys,
+  scanKeys,
   setLayout,
+  settle as settleOf,
   atBothSizes as shotsAt,
   cartLines,
   click,
+  freshCart as emptyCart,
   newestSale,
   openScanShop,
   pill,
@@ -54,14 +58,11 @@ describe('keys and scans reach the right place', () => {
   const qtyField = (product) => `[data-cart-line="${product.id}"] [data-cart-qty]`
   const amountField = () => `[data-method="${cash.id}"] [data-payment="amount"]`
   const atBothSizes = (name) => shotsAt(driver, SUITE, name)
-  const focus = (css) => driver.executeScript(`document.querySelector(arguments[0]).focus()`, css)
-  const press = (...keys) => xKeys(driver, [['key', '--delay', '80', ...keys]])
+  const press = (...keys) => pressKeys(driver, keys)
+  const activeIs = (css) => activeIsOf(driver, css)
+  const settle = () => settleOf(driver)
 
-  // Keys typed at a scanner's pace, and checked as such in the page's own clock.
-  // The page settled first (its frames drawn, its calls answered), so that no work of its own holds the
-  // keys back.
-  const settle = () =>
-    driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)))`)
+  // Keys typed at a scanner's pace, and checked as such in the page's own clock, the page settled first.
   async function scan(code, gap = QUICK) {
     await settle()
     const gaps = await xKeys(driver, typed(code, gap, true))
@@ -94,19 +95,17 @@ describe('keys and scans reach the right place', () => {
     await click(driver, `[data-user-id="${owner.id}"]`)
     await poll(() => driver.executeScript(`return document.querySelector('[data-stage]')?.dataset.stage === 'pin'`), 5000, 'the PIN stage')
     // The login screen's own calls (the users, the lockout) answered.
-    await new Promise((r) => setTimeout(r, 500))
+    await settle()
   }
 
   // The sales screen opened again, which reads the catalog, the payment methods and the stock anew.
   async function reopenPos() {
     await driver.executeAsyncScript(`const done = arguments[0]; ${APP}.$router.push('/inventory').then(() => ${APP}.$router.push('/pos')).then(() => done())`)
     await poll(() => driver.executeScript(`return !!document.querySelector('[data-product]')`), 20000, 'the sales screen again')
+    await poll(() => activeIs(SEARCH), 5000, 'the search field focused')
   }
 
-  async function freshCart() {
-    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
-    await keysToField(driver, SEARCH, ['Escape'])
-  }
+  const freshCart = () => emptyCart(driver)
 
   before(async () => {
     ;({ folder, program, driver, owner, unit, cash, shift, made } = await openScanShop({
@@ -127,7 +126,6 @@ describe('keys and scans reach the right place', () => {
   it('reads a scan at 15 ms as a scan and a number at 55 ms as that number in the search, a quantity and an amount field', async () => {
     await freshCart()
     // The search field.
-    await focus(SEARCH)
     await scan(made.milk.barcode, SCAN)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the scan into the search field')
     assert.equal(await valueOf(driver, SEARCH), '')
@@ -137,7 +135,7 @@ describe('keys and scans reach the right place', () => {
     await atBothSizes('search-typed-ru')
     await press('Escape')
     // A cart line's quantity.
-    await focus(qtyField(made.milk))
+    await click(driver, qtyField(made.milk))
     await driver.executeScript(`document.activeElement.select()`)
     await scan(made.kefir.barcode, SCAN)
     await poll(async () => (await cartLines(driver)).length === 2, 5000, 'the scan into the quantity')
@@ -151,7 +149,6 @@ describe('keys and scans reach the right place', () => {
     assert.notEqual(await pill(driver), notFound('100'))
     assert.deepEqual(await cartLines(driver), [[made.milk.name, '100'], [made.kefir.name, '1']])
     // An amount field, F9's.
-    await focus(SEARCH)
     await press('F9')
     await poll(async () => driver.executeScript(`return document.activeElement?.matches(arguments[0])`, amountField()), 5000, 'the amount field')
     await byHand('1000')
@@ -176,7 +173,6 @@ describe('keys and scans reach the right place', () => {
 
   it('selects the kept amount on F9: F9, 1000, Escape, a scan, F9, 1000 pays 1000 and the receipt gives its change', async () => {
     await freshCart()
-    await focus(SEARCH)
     await scan(made.milk.barcode)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the first line')
     await press('F9')
@@ -203,9 +199,15 @@ describe('keys and scans reach the right place', () => {
 
   it('reads a scan after letters typed by hand alone, and the next one too', async () => {
     await freshCart()
-    await keysToField(driver, SEARCH, [...'хл'], 150)
-    assert.equal(await valueOf(driver, SEARCH), 'хл')
-    await scan(made.bread.barcode)
+    // х л, by their keys under the Russian layout.
+    setLayout('ru')
+    try {
+      await typedPlaced(['AD11', 'AC08'])
+      assert.equal(await valueOf(driver, SEARCH), 'хл')
+      await scan(made.bread.barcode)
+    } finally {
+      setLayout('us')
+    }
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the short code after typed letters')
     assert.equal(await valueOf(driver, SEARCH), '')
     await scan(made.bread.barcode)
@@ -229,7 +231,6 @@ describe('keys and scans reach the right place', () => {
     await invokeOk(driver, 'receive_goods', { supplierId: null, notes: null, lines: [{ productId: beer.id, quantity: '50', costPerUnit: '300' }] })
     await reopenPos()
     // A parked cart and a stored sale to open.
-    await focus(SEARCH)
     await scan(made.milk.barcode)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'a cart to park')
     await click(driver, '[data-action="park"]')
@@ -264,7 +265,6 @@ describe('keys and scans reach the right place', () => {
         'the age warning',
         '[data-dialog="age-warning"]',
         async () => {
-          await focus(SEARCH)
           await scan(beer.barcode)
         },
         escape,
@@ -332,14 +332,12 @@ describe('keys and scans reach the right place', () => {
       document.addEventListener('focusin', (e) => {
         if (e.target.closest('[aria-hidden="true"], [inert]')) window.__hiddenFocus.push(e.target.outerHTML.slice(0, 80))
       })`)
-    await focus(SEARCH)
     await xKeys(driver, [['key', '--delay', '40', ...Array(40).fill('Tab')]])
     assert.deepEqual(await driver.executeScript(`return window.__hiddenFocus`), [])
   })
 
   it('writes the whole amount with the language’s separator, and lists a new shift’s sales only', async () => {
     await freshCart()
-    await focus(SEARCH)
     await scan(made.cheese.barcode)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the line')
     for (const [locale, text] of [
@@ -366,25 +364,21 @@ describe('keys and scans reach the right place', () => {
   })
 
   // Keys by their places (raw X key codes) under the layout the X server has active.
-  async function placed(text, gap, options = {}) {
-    await settle()
-    const { steps, downs } = placedKeys(text, gap, options)
-    return xKeys(driver, steps, downs)
-  }
-  // The lead-in Shift's gap is not the scan's.
-  const scanPlaced = async (code, options = {}) => assertScanPace(code, (await placed(code, QUICK, { enter: true, ...options })).slice(1))
+  const scanPlaced = (code, options = {}) => scanKeys(driver, code, { gap: QUICK, ...options })
   const typedPlaced = (names) => xKeys(driver, namedKeys(names, HAND).steps, namedKeys(names, HAND).downs)
-  // Escape until the form is gone, its list closed first and its discard question answered.
+  // Escape until the form is gone, its list closed first and its discard question answered, each step
+  // taken once the one before it has shown.
   async function leaveForm(css) {
+    const state = () => driver.executeScript(`return ['.pac__list', '[data-test=discard-dialog]', arguments[0]].map((c) => !!document.querySelector(c)).join()`, css)
     for (let n = 0; n < 4; n++) {
+      const before = await state()
       if (await shown(driver, '[data-test=discard-dialog]')) await click(driver, '[data-test=discard]')
       else if ((await shown(driver, css)) === null) return
       else await press('Escape')
-      await new Promise((r) => setTimeout(r, 300))
+      await poll(async () => (await state()) !== before, 5000, `a step out of ${css}`, 20)
     }
     assert.equal(await shown(driver, css), null, `${css} left`)
   }
-  const activeIs = (css) => driver.executeScript(`return document.activeElement?.matches(arguments[0]) ?? false`, css)
 
   it('reads a scan, a typed quantity, an amount and a PIN by the keys’ places under ru, kz and us, and a name as typed in each', async () => {
     const product = (name, barcode) =>
@@ -497,7 +491,6 @@ describe('keys and scans reach the right place', () => {
     // opened by Enter, and Tab to its amount); the receipt opens.
     async function sell(keys) {
       await freshCart()
-      await focus(SEARCH)
       await scan(made.milk.barcode)
       await poll(async () => (await cartLines(driver)).length === 1, 5000, 'a line to sell').catch(async (e) => {
         throw new Error(`${e.message}: ${keys} ${await pill(driver)} | ${await shown(driver, '[data-pos="error"]')} | ${await driver.executeScript('return document.activeElement?.outerHTML?.slice(0, 120)')}`)
@@ -547,7 +540,6 @@ describe('keys and scans reach the right place', () => {
     for (const name of ['Kaspi QR', 'Перевод']) await invokeOk(driver, 'create_payment_method', { name, isCash: false })
     await reopenPos()
     await freshCart()
-    await focus(SEARCH)
     for (const product of [made.milk, made.kefir, made.bread]) await scan(product.barcode)
     await poll(async () => (await cartLines(driver)).length === 3, 5000, 'three lines')
     await driver.manage().window().setRect({ width: 1100, height: 700 })

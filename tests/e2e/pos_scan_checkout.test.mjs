@@ -1,5 +1,5 @@
-// Scans while the sales screen is busy with a sale, with key events timed as a keyboard-wedge scanner sends
-// them (20 ms apart, then Enter): a scan made while the sale is being stored (the database held by another
+// Scans while the sales screen is busy with a sale, as the X server sends a keyboard-wedge scanner's keys
+// (15 ms apart by their places, then Enter) and a person's, each into the focus the program left: a scan made while the sale is being stored (the database held by another
 // process, so the store takes as long as the test wants) is kept and, once the receipt shows, closes it and
 // starts the next cart; a store that fails keeps the cart, which the scanned product joins and where an
 // unknown code is named; a sale stored whose reading back is refused (the session ended meanwhile) keeps
@@ -13,9 +13,11 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { Key } from 'selenium-webdriver'
-import { APP, catalogText, holdDatabase, invokeOk, keysToBody, keysToField, poll } from './harness.mjs'
-import { HAND, PIN, SCANNER, SEARCH, UNKNOWN, atBothSizes as shotsAt, cartLines, click, newestSale as newestOf, openScanShop, pill, shown, valueOf } from './scan_shop.mjs'
+import { catalogText, holdDatabase, invokeOk, poll } from './harness.mjs'
+import {
+  PIN, SEARCH, UNKNOWN, activeIs, atBothSizes as shotsAt, cartLines, click, freshCart as emptyCart, newestSale as newestOf,
+  openScanShop, pill, pressKeys, scanKeys, shown, typeByHand, valueOf,
+} from './scan_shop.mjs'
 
 const SUITE = 'pos_scan_checkout'
 // The sale is being stored: payment's cancel button waits for it.
@@ -36,12 +38,14 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
   const sales = () => invokeOk(driver, 'list_shift_sales', { shiftId: shift.id })
   const newestSale = (stored) => newestOf(driver, stored)
   const atBothSizes = (name) => shotsAt(driver, SUITE, name)
+  const freshCart = () => emptyCart(driver)
+  const scan = (code) => scanKeys(driver, code)
+  const press = (...keys) => pressKeys(driver, keys)
 
   // A cart of one milk, paid in full in cash, ready to be completed.
   async function paidCart() {
-    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
-    await keysToField(driver, SEARCH, ['Escape'])
-    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await freshCart()
+    await scan(made.milk.barcode)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the line')
     await click(driver, '[data-action="pay"]')
     await click(driver, `[data-method="${cash.id}"] .method__head`)
@@ -68,11 +72,17 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     await paidCart()
     const before = (await sales()).length
     const release = await holdDatabase(db, 'BEGIN IMMEDIATE')
+    // The cash row closed again, its amount kept, so that the keypad leaves the catalog in view, and the
+    // search field clicked: F10 from there, and the scan into it, where its keys would otherwise have typed
+    // the code for the cart being sold.
+    await click(driver, `[data-method="${cash.id}"] .method__head`)
+    await click(driver, SEARCH)
+    assert.equal(await activeIs(driver, SEARCH), true, 'the search field clicked')
     try {
-      await keysToBody(driver, ['F10'])
+      await press('F10')
       await poll(() => storing(driver), 5000, 'the sale being stored')
-      // Into the search field, where its keys would otherwise have typed the code for the cart being sold.
-      await keysToField(driver, SEARCH, [...made.kefir.barcode, 'Enter'], SCANNER)
+      assert.equal(await activeIs(driver, SEARCH), true, 'the search field keeps the focus')
+      await scan(made.kefir.barcode)
       assert.equal(await valueOf(driver, SEARCH), '')
       assert.deepEqual(await cartLines(driver), [[made.milk.name, '1']])
       assert.equal(await storing(driver), true, 'the scan came while the sale was stored')
@@ -97,10 +107,10 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     const before = (await sales()).length
     const release = await holdDatabase(db, 'BEGIN IMMEDIATE')
     try {
-      await keysToBody(driver, ['F10'])
+      await press('F10')
       await poll(() => storing(driver), 5000, 'the sale being stored')
-      await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
-      await keysToBody(driver, [...UNKNOWN, 'Enter'], SCANNER)
+      await scan(made.kefir.barcode)
+      await scan(UNKNOWN)
       assert.deepEqual(await cartLines(driver), [[made.milk.name, '1']])
       // The engine gives up after its busy time-out.
       await poll(async () => !(await storing(driver)), 15000, 'the store given up')
@@ -131,13 +141,13 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     const before = (await sales()).length
     const release = await holdDatabase(db, 'BEGIN IMMEDIATE')
     try {
-      await keysToBody(driver, ['F10'])
+      await press('F10')
       await poll(() => storing(driver), 5000, 'the sale being stored')
       // The session ends while the sale waits for the database, past its own check: the sale is stored and
       // reading it back is refused.
       await new Promise((r) => setTimeout(r, 500))
       await invokeOk(driver, 'logout', {})
-      await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
+      await scan(made.kefir.barcode)
     } finally {
       await release()
     }
@@ -145,7 +155,7 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     await poll(async () => (await cartLines(driver))[0]?.[0] === made.kefir.name, 5000, 'the held scan in the next cart')
     await invokeOk(driver, 'authenticate', { userId: owner.id, pin: PIN })
     assert.equal((await sales()).length, before + 1)
-    await keysToBody(driver, [...made.bread.barcode, 'Enter'], SCANNER)
+    await scan(made.bread.barcode)
     await poll(async () => (await cartLines(driver)).length === 2, 5000, 'a scan since')
     await click(driver, '[data-action="reload-sale"]')
     await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt fetched again')
@@ -158,8 +168,8 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
   })
 
   it('closes a receipt reprinted from the history on a scan, and the product goes into the cart left behind', async () => {
-    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
-    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await freshCart()
+    await scan(made.milk.barcode)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the cart left behind')
     const before = (await sales()).length
     await click(driver, '[data-tab="history"]')
@@ -168,7 +178,7 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     await poll(() => shown(driver, '[data-action="reprint"]'), 5000, 'the sale detail')
     await click(driver, '[data-action="reprint"]')
     await poll(() => shown(driver, '[data-receipt="total"]'), 5000, 'the reprinted receipt')
-    await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
+    await scan(made.kefir.barcode)
     await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the reprint closed by the scan')
     await poll(() => driver.executeScript(`return !!document.querySelector('[data-pos-search]')`), 5000, 'the products tab')
     assert.deepEqual(await cartLines(driver), [[made.milk.name, '1'], [made.kefir.name, '1']])
@@ -176,18 +186,19 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     assert.equal((await sales()).length, before)
     await atBothSizes('after-reprint-ru')
     // The next scan goes into the same cart.
-    await keysToBody(driver, [...made.kefir.barcode, 'Enter'], SCANNER)
+    await scan(made.kefir.barcode)
     await poll(async () => (await cartLines(driver))[1]?.[1] === '2', 5000, 'the next scan')
-    // On the history tab with nothing open: a row keeps the Enter a hand presses, and a scan (a short
-    // code here) brings the cart back with the product in it.
+    // On the history tab with nothing open: a row (Tab from the tab's button) keeps the Enter a hand
+    // presses, and a scan (a short code here) brings the cart back with the product in it.
     await click(driver, '[data-tab="history"]')
     await poll(() => shown(driver, '[data-sale]'), 5000, 'the shift sales')
-    await driver.executeScript(`document.querySelector('[data-sale]').focus()`)
-    await driver.actions().sendKeys(Key.ENTER).perform()
+    await press('Tab')
+    assert.equal(await activeIs(driver, '[data-sale]'), true, 'a row focused by Tab')
+    await press('Return')
     await poll(() => shown(driver, '[data-action="reprint"]'), 5000, 'the sale detail opened by Enter')
-    await keysToBody(driver, ['Escape'])
+    await press('Escape')
     await poll(async () => (await shown(driver, '[data-action="reprint"]')) === null, 5000, 'the detail closed')
-    await keysToBody(driver, [...made.bread.barcode, 'Enter'], SCANNER)
+    await scan(made.bread.barcode)
     await poll(() => driver.executeScript(`return !!document.querySelector('[data-pos-search]')`), 5000, 'the products tab')
     await poll(async () => (await cartLines(driver)).length === 3, 5000, 'the scan from the history tab')
     assert.deepEqual(await cartLines(driver), [[made.milk.name, '1'], [made.kefir.name, '2'], [made.bread.name, '1']])
@@ -197,19 +208,18 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
   it('never completes the sale on a scan into the amount field F9 focused, a full code or a short one', async () => {
     const amount = `[data-method="${cash.id}"] [data-payment="amount"]`
     const focused = () => driver.executeScript(`return document.activeElement === document.querySelector(arguments[0])`, amount)
-    await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
-    await keysToBody(driver, [...made.milk.barcode, 'Enter'], SCANNER)
+    await freshCart()
+    await scan(made.milk.barcode)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the line')
     const before = (await sales()).length
-    await driver.actions().sendKeys(Key.F9).perform()
+    await press('F9')
     await poll(focused, 5000, 'the cash amount focused by F9')
-    await driver.executeScript(`const f = document.querySelector(arguments[0]); f.value = ''; f.dispatchEvent(new Event('input'))`, amount)
-    await keysToField(driver, amount, [...'2000'], HAND)
+    await typeByHand(driver, '2000')
     for (const [product, lines] of [
       [made.kefir, [[made.milk.name, '1'], [made.kefir.name, '1']]],
       [made.bread, [[made.milk.name, '1'], [made.kefir.name, '1'], [made.bread.name, '1']]],
     ]) {
-      await keysToField(driver, amount, [...product.barcode, 'Enter'], SCANNER)
+      await scan(product.barcode)
       await poll(async () => (await cartLines(driver)).length === lines.length, 5000, `${product.name} added`)
       assert.deepEqual(await cartLines(driver), lines)
       assert.equal(await pill(driver), scanned(product, '1'))
@@ -221,7 +231,7 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     assert.equal(await shown(driver, '[data-payment="change"]'), '800,00 ₸')
     await atBothSizes('amount-scan-after-f9-ru')
     // An Enter typed by the cashier completes, with the amount as typed.
-    await driver.actions().pause(HAND).sendKeys(Key.ENTER).perform()
+    await press('Return')
     await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
     const stored = await sales()
     assert.equal(stored.length, before + 1)
@@ -229,7 +239,7 @@ describe('scans while a sale is paid, stored or its receipt reprinted', () => {
     assert.deepEqual(detail.lines.map((l) => [l.productName, l.quantity]), [[made.milk.name, '1'], [made.kefir.name, '1'], [made.bread.name, '1']])
     assert.deepEqual(detail.payments.map((p) => [p.amount, p.amountTendered]), [['1200', '2000']])
     // The short code read over the receipt too: it closes it and starts the next cart.
-    await keysToBody(driver, [...made.bread.barcode, 'Enter'], SCANNER)
+    await scan(made.bread.barcode)
     await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the receipt closed by the short code')
     assert.deepEqual(await cartLines(driver), [[made.bread.name, '1']])
     assert.equal((await sales()).length, before + 1)

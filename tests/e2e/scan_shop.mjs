@@ -7,7 +7,7 @@ import { APP, invokeOk, poll, screenshot, searchWindows, startShop, storeLogin }
 export const PIN = '1234'
 export const UNKNOWN = '4870009999998'
 // A scanner's key gap, and a hand's.
-export const SCANNER = 20
+export const SCANNER = 15
 export const HAND = 150
 // The page's scan pace, and the stall a loaded machine may put once into a scan of eight or more.
 export const SCAN_PACE = 40
@@ -95,9 +95,15 @@ export async function xKeys(driver, steps, count = null) {
       window.addEventListener('keydown', window.__keyClock, true);
     }`)
   const id = searchWindows('--name', '^Varno POS$')[0]
+  // xdotool waits its delay after every key of a step, the last one too: that key goes in a step of its
+  // own with none, so the run ends with its last key.
+  const ended = steps.flatMap((step) => {
+    const keys = step[0] === 'key' && step[1] === '--delay' ? step.slice(3) : []
+    return keys.length === 0 ? [step] : [...(keys.length > 1 ? [step.slice(0, -1)] : []), ['key', '--delay', '0', keys[keys.length - 1]]]
+  })
   // Ahead of the builds and suites beside it, so that its keys leave at the pace asked.
-  execFileSync('nice', ['-n', '-10', 'xdotool', 'windowfocus', '--sync', id, ...steps.flat()], { timeout: 30000 })
-  await poll(async () => (await driver.executeScript('return window.__keyTimes.length')) >= expected, 10000, `${expected} keys in the page`)
+  execFileSync('nice', ['-n', '-10', 'xdotool', 'windowfocus', '--sync', id, ...ended.flat()], { timeout: 30000 })
+  await poll(async () => (await driver.executeScript('return window.__keyTimes.length')) >= expected, 10000, `${expected} keys in the page`, 10)
   const times = await driver.executeScript('return window.__keyTimes')
   return times.slice(1).map((t, i) => t - times[i])
 }
@@ -117,9 +123,17 @@ export const typed = (text, gap, enter = false) => [
 // what the layout really types there.
 export function setLayout(layout) {
   execFileSync('setxkbmap', [layout], { timeout: 10000 })
+  activeCodes = null
 }
 
+// The active keymap's key codes by name, read once per layout.
+let activeCodes = null
 function keymapCodes() {
+  activeCodes ??= readKeymapCodes()
+  return activeCodes
+}
+
+function readKeymapCodes() {
   const dump = execFileSync('xkbcomp', ['-xkb', process.env.DISPLAY, '-'], { timeout: 10000, stdio: ['ignore', 'pipe', 'ignore'] }).toString()
   const codes = new Map()
   // xdotool reads a word that names a keysym as that keysym and only a number that names none as a key
@@ -166,3 +180,32 @@ export function placedKeys(text, gap, { enter = false, keypad = false, named = [
 // The keys of xkb names `names` ("AE10" is the key of 0 on a US layout), with Shift where a name has
 // "+" before it ("LFSH+AE10"), `gap` ms apart: what a person types under the active layout.
 export const namedKeys = (names, gap) => placedKeys('', gap, { named: names })
+
+// The page settled (its frames drawn, its calls answered), so that no work of its own holds the keys of
+// a scan back.
+export const settle = (driver) =>
+  driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)))`)
+
+// A scan as a wedge scanner types it, `gap` ms a key by the keys' places and then Enter (none with
+// `enter: false`; the keypad's with `keypad`), into whatever has the focus; checked as a scan's pace in the
+// page's own clock (the lead-in Shift's gap is none of the scan's).
+export async function scanKeys(driver, code, { gap = SCANNER, enter = true, keypad = false } = {}) {
+  await settle(driver)
+  const { steps, downs } = placedKeys(code, gap, { enter, keypad })
+  assertScanPace(code, (await xKeys(driver, steps, downs)).slice(1))
+}
+
+// Keys a person presses `gap` ms apart into whatever has the focus, by xdotool's key names; and text a
+// person types, then Enter when `enter`.
+export const pressKeys = (driver, keys, gap = 80) => xKeys(driver, [['key', '--delay', String(gap), ...keys]])
+export const typeByHand = (driver, text, { enter = false, gap = HAND } = {}) => xKeys(driver, typed(text, gap, enter))
+
+export const activeIs = (driver, css) => driver.executeScript(`return document.activeElement?.matches(arguments[0]) ?? false`, css)
+
+// The cart emptied, and the search field too: F2 takes the focus there, Escape empties it.
+export async function freshCart(driver) {
+  await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
+  await pressKeys(driver, ['F2'])
+  await poll(() => activeIs(driver, SEARCH), 5000, 'the focus in the search field')
+  await pressKeys(driver, ['Escape'])
+}
