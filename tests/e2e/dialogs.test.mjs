@@ -44,10 +44,10 @@ describe('every dialog takes the focus and keeps it', () => {
   const waitGone = (css, what = css) => poll(async () => !(await present(css)), 10000, `${what} to close`)
   const keys = (...sequence) => driver.actions().sendKeys(...sequence).perform()
   // Real X key events into whatever has the focus as the program left it: one press, or a key held down
-  // long enough for the X server to repeat it, then let go.
+  // long enough for the X server to repeat it (it starts after 660 ms, then every 40 ms), then let go.
   const xPress = (key) => xKeys(driver, [['key', key]], 1)
   async function xHold(key) {
-    await xKeys(driver, [['keydown', key], ['sleep', '1.2'], ['keyup', key]], 1)
+    await xKeys(driver, [['keydown', key], ['sleep', '0.9'], ['keyup', key]], 1)
     const repeats = await js(`return window.__keyTimes.length`)
     assert.ok(repeats >= 3, `the X server repeats a held ${key}: ${repeats} keydowns`)
   }
