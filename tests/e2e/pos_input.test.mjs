@@ -1,12 +1,15 @@
-// Keys and scans as the X server sends them (xdotool), a keyboard-wedge scanner's 15 ms a key and then
-// Enter where the pace is tested (5 ms elsewhere), a hand's 55-60 ms a key, the gaps measured in the page: in the search field, a cart line's
-// quantity and an amount field a scan is a scan and a typed number that number (the two-decimals refusal
-// speaks, alone, on its Enter too); F9 selects a kept amount, so "1000" typed again is 1000 in the stored sale and the receipt's
-// change; a scan after letters typed by hand is read alone; a scan over the parked carts, a sale's detail,
-// the return dialog, the close-shift dialog and the age warning is refused on it and adds nothing, and
-// adds once it is closed; Tab never reaches the hidden keypad; "На всю сумму" writes the language's
-// separator; a new shift lists none of the last one's sales. Screenshots of the refusals and the fields,
-// at 1280x800 and 1100x700.
+// Keys and scans as the X server sends them (xdotool), into the focus the program left: a keyboard-wedge
+// scanner's 15 ms a key and then Enter where the pace is tested (5 ms elsewhere), a hand's 55-60 ms a key,
+// the gaps measured in the page. In the search field, a cart line's quantity and an amount field a scan is
+// a scan and a typed number that number (the two-decimals refusal speaks, alone, on its Enter too); F9
+// selects a kept amount, so "1000" typed again is 1000 in the stored sale and the receipt's change; a scan
+// after letters typed by hand is read alone; a scan over the parked carts, a sale's detail, the return
+// dialog, the close-shift dialog and the age warning is refused on it and adds nothing, and adds once it is
+// closed; Tab never reaches the hidden keypad; "На всю сумму" writes the language's separator; a new shift
+// lists none of the last one's sales; under kz, ru and us the keys' places read scans, quantities, amounts
+// and PINs, and a name typed there keeps its letters; a scan over the receipt, after cash, card or both and
+// wherever its focus is, starts the next cart. Screenshots of the refusals and the fields, at 1280x800 and
+// 1100x700.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { APP, catalogText, invokeOk, poll, screenshot } from './harness.mjs'
@@ -264,9 +267,7 @@ describe('keys and scans reach the right place', () => {
       [
         'the age warning',
         '[data-dialog="age-warning"]',
-        async () => {
-          await scan(beer.barcode)
-        },
+        () => scan(beer.barcode),
         escape,
       ],
     ]
