@@ -91,7 +91,12 @@ export async function xKeys(driver, steps, count = null) {
     count ?? steps.reduce((n, step) => n + (step[0] === 'type' ? [...step[step.length - 1]].length : step[0] === 'key' ? keysOf(step).length : 0), 0)
   await driver.executeScript(`window.__keyTimes = [];
     if (!window.__keyClock) {
-      window.__keyClock = (e) => window.__keyTimes.push(e.timeStamp);
+      window.__keyClock = (e) => {
+        window.__keyTimes.push(e.timeStamp);
+        // When a character last came that no Enter has ended since.
+        if ([...e.key].length === 1) window.__lastTyped = e.timeStamp;
+        else if (e.key === 'Enter') window.__lastTyped = -Infinity;
+      };
       window.addEventListener('keydown', window.__keyClock, true);
     }`)
   const id = searchWindows('--name', '^Varno POS$')[0]
@@ -182,9 +187,14 @@ export function placedKeys(text, gap, { enter = false, keypad = false, named = [
 export const namedKeys = (names, gap) => placedKeys('', gap, { named: names })
 
 // The page settled (its frames drawn, its calls answered), so that no work of its own holds the keys of
-// a scan back.
+// a scan back; and past the stall limit since a character typed and not yet ended by an Enter, so that
+// it is not taken for the scan's first.
 export const settle = (driver) =>
-  driver.executeAsyncScript(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)))`)
+  driver.executeAsyncScript(`const done = arguments[0];
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const last = window.__lastTyped ?? -Infinity;
+      setTimeout(done, Math.max(50, last + ${STALL + 20} - performance.now()));
+    }))`)
 
 // A scan as a wedge scanner types it, `gap` ms a key by the keys' places and then Enter (none with
 // `enter: false`; the keypad's with `keypad`), into whatever has the focus; checked as a scan's pace in the
