@@ -168,7 +168,7 @@ describe('keys and scans reach the right place', () => {
     await settle()
     assert.equal(await shown(driver, '[data-payment="unreadable"]'), catalogText('ru', 'pos.errors.amount_unreadable'))
     const page = await shown(driver, 'body')
-    assert.equal(page.includes(catalogText('ru', 'pos.errors.underpaid')), false, `no underpaid words: ${page}`)
+    assert.equal(page.includes(catalogText('ru', 'pos.errors.underpaid')), false, 'no words that too little is paid')
     assert.equal(await shown(driver, '[data-pos="error"]'), null)
     assert.equal(await shown(driver, '[data-receipt="total"]'), null)
     await press('Escape')
