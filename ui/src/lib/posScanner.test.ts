@@ -376,6 +376,8 @@ describe('a scanner and a hand in the search, a quantity and an amount field', (
       ['a scan slowed once just before its Enter is one scan too', '4870002000028', [15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 120], true, ['4870002000028']],
       ['a scan slowed twice is typing, whole', '4870002000028', [15, 15, 90, 15, 15, 90, 15], true, []],
       ['a gap of 150 ms splits a burst: its tail of eight is a scan of its own', '1248700028', [15, 150, 15, 15, 15, 15, 15, 15, 15, 15], true, ['48700028']],
+      ['a number typed by hand and a scan 100 ms after its last digit: the scan alone', '10004870002000028', [55, 55, 55, 100, ...Array<number>(13).fill(15)], true, ['4870002000028']],
+      ['a number typed by hand and a scan slowed once right after it: the scan alone, whole', '10004870002000028', [55, 55, 55, 100, 15, 15, 90, ...Array<number>(10).fill(15)], true, ['4870002000028']],
     ]
     for (const [name, text, gaps, enter, commits] of uneven) {
       it(`${field}: ${name}`, () => expect(typed(text, gaps, state, target, enter).commits).toEqual(commits))

@@ -100,6 +100,9 @@ interface Burst<C> {
   slowGaps: number
   // Known to be typing: it can no longer be a scan.
   typing: boolean
+  // Begun at a key typed at a hand's pace, the one that ended that typing: its first gap past the pace is
+  // where a scan begins, never a stalled scanner's, so a person's last digit joins no scan that follows it.
+  handHead: boolean
 }
 
 export function createScannerReader<C extends BurstWatch>({ now, timers, onCommit }: ScannerOptions<C>): ScannerReader<C> {
@@ -237,13 +240,19 @@ export function createScannerReader<C extends BurstWatch>({ now, timers, onCommi
       // it lasts, though the screen changes under it (a sale stored, its receipt shown). A gap of the stall
       // limit or longer starts a new burst at this key.
       let open = burst
+      let handHead = false
       if (open !== null) {
         const gap = at - lastKeyTime
         const modeChanged = mode !== open.mode && open.mode !== 'take'
         // Typing at a hand's pace (more slow gaps than quick ones) ends at a slow gap too, so a scan that
         // follows it is read alone; a scanner stalled twice stays typing to its end, whole.
         const handsPace = open.typing && open.fastGaps < open.slowGaps
+        const headOnly = open.handHead && open.fastGaps === 0 && open.slowGaps === 0
         if (gap >= SCAN_STALL_MS || modeChanged || (handsPace && gap > paceOf(open.mode))) {
+          end()
+          open = null
+          handHead = handsPace && gap < SCAN_STALL_MS && !modeChanged
+        } else if (headOnly && gap > paceOf(open.mode)) {
           end()
           open = null
         } else if (gap > paceOf(open.mode)) {
@@ -255,7 +264,7 @@ export function createScannerReader<C extends BurstWatch>({ now, timers, onCommi
       // Space or Enter on a button begins no burst: it is a person's press.
       if (open === null && key.pressable && key.key === ' ') return false
       if (open === null) {
-        open = { mode, context: context(), code: '', typed: '', tail: 0, fastGaps: 0, slowGaps: 0, typing: false }
+        open = { mode, context: context(), code: '', typed: '', tail: 0, fastGaps: 0, slowGaps: 0, typing: false, handHead }
         burst = open
       }
       lastKeyTime = at
