@@ -16,12 +16,21 @@ export interface FocusScopeOptions {
   level?: number
 }
 
-// An element that can have the focus now: on the page, seen, enabled, not behind `inert` or `aria-hidden`.
-export function shown(element: HTMLElement): boolean {
-  if (!element.isConnected || (element as HTMLButtonElement).disabled) return false
-  if (element.closest('[inert], [aria-hidden="true"]')) return false
+// On the page and seen: not behind `inert` or `aria-hidden`, laid out, not hidden.
+function seen(element: HTMLElement): boolean {
+  if (!element.isConnected || element.closest('[inert], [aria-hidden="true"]')) return false
   return element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden'
 }
+
+const disabled = (element: HTMLElement) => (element as HTMLButtonElement).disabled === true
+
+// An element that can have the focus now: seen and enabled.
+export function shown(element: HTMLElement): boolean {
+  return !disabled(element) && seen(element)
+}
+
+// Seen, but disabled for now.
+const held = (element: HTMLElement) => disabled(element) && seen(element)
 
 // What Tab may reach: shown, and in the tab order.
 export function reachable(element: HTMLElement): boolean {
@@ -79,6 +88,8 @@ function focusStack(): FocusStack<HTMLElement> {
       if (element instanceof HTMLInputElement && isField(element)) element.select()
     },
     settle: (run) => void nextTick(() => setTimeout(run, 0)),
+    held,
+    later: (run, ms) => void setTimeout(run, ms),
   })
   return stack
 }

@@ -3,7 +3,7 @@
 // the focus back only once the page has settled, the window's focus coming back). Elements here are
 // names "scope/element"; a scope holds the names that begin with its own.
 import { describe, expect, it } from 'vitest'
-import { createFocusStack, focusBack, reclaimTarget, type FocusScope } from './focusScopes'
+import { createFocusStack, focusBack, HELD_LIMIT_MS, HELD_STEP_MS, reclaimTarget, type FocusScope } from './focusScopes'
 
 const scope = (name: string, home: string | null, guards = true, level = 1000): FocusScope<string> => ({
   contains: (element) => element.startsWith(`${name}/`),
@@ -55,11 +55,17 @@ describe('a focus that lands outside the scope on top', () => {
 // the page's focusin does), `settle` runs what waits for the render.
 function rig(hidden: string[] = []) {
   const gone = new Set(hidden)
+  // Disabled for now, still on the page.
+  const held = new Set<string>()
+  const timers: (() => void)[] = []
   const waiting: (() => void)[] = []
   const page = {
     active: null as string | null,
     moves: [] as string[],
     settle: () => waiting.splice(0).forEach((run) => run()),
+    held,
+    // Runs the timers due now (each a step of HELD_STEP_MS); answers how many ran.
+    tick: () => timers.splice(0).map((run) => run()).length,
     remove: (...elements: string[]) => {
       elements.forEach((e) => gone.add(e))
       if (page.active !== null && gone.has(page.active)) page.active = null
@@ -67,7 +73,9 @@ function rig(hidden: string[] = []) {
   }
   const stack = createFocusStack<string>({
     active: () => page.active,
-    shown: (element) => !gone.has(element),
+    shown: (element) => !gone.has(element) && !held.has(element),
+    held: (element) => held.has(element),
+    later: (run) => void timers.push(run),
     focus: (element) => {
       page.moves.push(element)
       put(element)
@@ -152,6 +160,43 @@ describe('the stack of focus scopes', () => {
     page.active = now
     stack.windowFocused()
     expect(page.active).toBe(expected)
+  })
+
+  it('the window gets the focus back before the button that opened a file chooser is enabled again: the focus waits for it', () => {
+    const { page, stack, put } = rig()
+    stack.open(screen)
+    put('screen/backup')
+    page.held.add('screen/backup')
+    page.active = null
+    stack.windowFocused()
+    expect(page.active, 'not sent to the first field meanwhile').toBe(null)
+    page.tick()
+    expect(page.active).toBe(null)
+    page.held.delete('screen/backup')
+    page.tick()
+    expect(page.active).toBe('screen/backup')
+    expect(page.tick(), 'the wait is over').toBe(0)
+  })
+
+  it('a wait for a held button ends when a focus lands elsewhere, and after its limit goes to the first field', () => {
+    const { page, stack, put } = rig()
+    stack.open(screen)
+    put('screen/backup')
+    page.held.add('screen/backup')
+    page.active = null
+    stack.windowFocused()
+    put('screen/name')
+    page.held.delete('screen/backup')
+    page.tick()
+    expect(page.active, 'the person moved on').toBe('screen/name')
+
+    put('screen/backup')
+    page.held.add('screen/backup')
+    page.active = null
+    stack.windowFocused()
+    for (let waited = 0; waited < HELD_LIMIT_MS; waited += HELD_STEP_MS) page.tick()
+    expect(page.active).toBe('screen/search')
+    expect(page.tick()).toBe(0)
   })
 
   it('the window gets the focus back over a screen: where it was, else its first field', () => {

@@ -28,7 +28,16 @@ export interface FocusStackOptions<E> {
   focus(element: E): void
   // Runs `run` once the render that follows a close has settled.
   settle(run: () => void): void
+  // Still on the page and seen but disabled for now (a button while the work it started runs): when the
+  // window gets the focus back before such an element is enabled again, the focus waits for it.
+  held?(element: E): boolean
+  // Runs `run` after `ms` milliseconds.
+  later?(run: () => void, ms: number): void
 }
+
+// How often and how long a focus coming back waits for a held element before it goes to the scope's home.
+export const HELD_STEP_MS = 50
+export const HELD_LIMIT_MS = 10000
 
 export interface FocusStack<E> {
   // Opens a scope on top; the answer closes it.
@@ -78,8 +87,11 @@ interface Open<E> {
   last: E | null
 }
 
-export function createFocusStack<E>({ active, shown, focus, settle }: FocusStackOptions<E>): FocusStack<E> {
+export function createFocusStack<E>({ active, shown, focus, settle, held, later }: FocusStackOptions<E>): FocusStack<E> {
   const open: Open<E>[] = []
+  // Bumped by every focus that lands and every scope opened or closed: a wait for a held element ends
+  // once anything else has happened.
+  let moment = 0
   // The elements that had the focus when the scopes closed since the last settle opened, the last first.
   let closing: (E | null)[] = []
 
@@ -96,25 +108,46 @@ export function createFocusStack<E>({ active, shown, focus, settle }: FocusStack
     if (target !== null) focus(target)
   }
 
-  // The one that had the focus last among those of the scope, shown, else its home.
+  // The one that had the focus last among those of the scope, shown, else its home. One held for now
+  // (the button whose file chooser has just closed, until its command answers) is waited for.
   function restore(entry: Open<E>): void {
-    const target = entry.last !== null && shown(entry.last) && entry.scope.contains(entry.last) ? entry.last : entry.scope.home()
+    const last = entry.last
+    if (last !== null && entry.scope.contains(last) && !shown(last) && held?.(last) && later) {
+      const since = moment
+      let waited = 0
+      const step = (): void => {
+        if (moment !== since) return
+        waited += HELD_STEP_MS
+        if (shown(last)) focus(last)
+        else if (held(last) && waited < HELD_LIMIT_MS) later(step, HELD_STEP_MS)
+        else {
+          const home = entry.scope.home()
+          if (home !== null) focus(home)
+        }
+      }
+      later(step, HELD_STEP_MS)
+      return
+    }
+    const target = last !== null && shown(last) && entry.scope.contains(last) ? last : entry.scope.home()
     if (target !== null) focus(target)
   }
 
   return {
     open(scope) {
+      moment++
       const entry: Open<E> = { scope, before: active(), last: null }
       open.push(entry)
       return () => {
         const at = open.indexOf(entry)
         if (at < 0) return
+        moment++
         open.splice(at, 1)
         if (closing.length === 0) settle(giveBack)
         closing.unshift(entry.before)
       }
     },
     focused(target) {
+      moment++
       // The scopes that hold it remember it (a dialog drawn inside no other holds it alone).
       for (const entry of open) if (entry.scope.contains(target)) entry.last = target
       const entry = top()
