@@ -10,7 +10,8 @@ import { Key } from 'selenium-webdriver'
 import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { dirname, join } from 'node:path'
-import { APP, binary, catalogText, invokeOk, keysToBody, makeDataFolder, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
+import { APP, binary, catalogText, invokeOk, makeDataFolder, poll, screenshot, seededOwner, startProgram, storeLogin } from './harness.mjs'
+import { SEARCH, activeIs, freshCart, pressKeys, scanKeys, xKeys } from './scan_shop.mjs'
 
 const SUITE = 'pos'
 const PIN = '1234'
@@ -69,6 +70,13 @@ async function assertCodeWhole(driver, code) {
   assert.equal(pill.text, code)
   assert.equal(pill.cut, false, 'the code is not cut')
   assert.ok(pill.right <= pill.width, `the code inside the window (${pill.right} of ${pill.width})`)
+}
+
+// A cashier's click on the cart's heading, or on the note of an empty cart, where nothing takes the focus:
+// the field that had it lets it go.
+async function clickAside(driver) {
+  await (await driver.findElement({ css: '.cart-table__head, .cart-empty' })).click()
+  assert.equal(await activeIs(driver, 'input, button'), false, 'no field or button focused')
 }
 
 async function clearCart(driver) {
@@ -255,7 +263,8 @@ describe('sales screen', () => {
     assert.deepEqual(await cartLines(driver), [[made.long.name, '1']])
 
     // Scanned with no field focused.
-    await keysToBody(driver, [...made.long.barcode, 'Enter'], 30)
+    await clickAside(driver)
+    await scanKeys(driver, made.long.barcode)
     await new Promise((r) => setTimeout(r, 500))
     assert.deepEqual(await cartLines(driver), [[made.long.name, '2']])
 
@@ -267,13 +276,14 @@ describe('sales screen', () => {
 
   it('takes a scanner burst with no field focused as one line, and names an unknown code', async () => {
     await clearCart(driver)
-    await keysToBody(driver, [...made.typed.barcode, 'Enter'], 30)
+    await clickAside(driver)
+    await scanKeys(driver, made.typed.barcode)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the scanned line')
     assert.deepEqual(await cartLines(driver), [[made.typed.name, '1']])
     assert.equal(await shown(driver, '[data-pos="scanner"]'), catalogText('ru', 'pos.scanner.scanned', { name: made.typed.name, qty: '1' }))
     assert.equal(await driver.executeScript(`return document.activeElement === document.body`), true, 'the scanner leaves the focus alone')
 
-    await keysToBody(driver, [...'9999000011112', 'Enter'], 30)
+    await scanKeys(driver, '9999000011112')
     await poll(
       async () => (await shown(driver, '[data-pos="scanner"]')) === catalogText('ru', 'pos.scanner.not_found', { barcode: '9999000011112' }),
       5000,
@@ -282,7 +292,7 @@ describe('sales screen', () => {
     assert.deepEqual(await cartLines(driver), [[made.typed.name, '1']])
     await assertCodeWhole(driver, '9999000011112')
     // The same burst without Enter ends with the pause.
-    await keysToBody(driver, [...made.typed.barcode], 30)
+    await scanKeys(driver, made.typed.barcode, { enter: false })
     await poll(async () => (await cartLines(driver))[0][1] === '2', 5000, 'the code ended by the pause')
   })
 
@@ -297,8 +307,8 @@ describe('sales screen', () => {
     // "+" on the line is refused the same way.
     await driver.findElement({ css: `[data-cart-line="${made.three.id}"] [data-action="increase"]` }).click()
     assert.deepEqual(await cartLines(driver), [[made.three.name, '3']])
-    // Escape clears the banner.
-    await keysToBody(driver, ['Escape'])
+    // Escape clears the banner (the focus on the "+" just pressed).
+    await pressKeys(driver, ['Escape'])
     await poll(async () => (await shown(driver, '[data-pos="error"]')) === null, 5000, 'the banner cleared')
     // A banner about a cart ends with it: parked, the next cart's payment shows none.
     await row.click()
@@ -311,15 +321,17 @@ describe('sales screen', () => {
     await driver.findElement({ css: '[data-action="pay"]' }).click()
     await poll(() => driver.executeScript(`return !!document.querySelector('[data-pos="payment"]')`), 5000, 'the next payment')
     assert.equal(await shown(driver, '[data-pos="error"]'), null)
-    await keysToBody(driver, ['Escape'])
+    await pressKeys(driver, ['Escape'])
+    await poll(() => driver.executeScript(`return !document.querySelector('[data-pos="payment"]')`), 5000, 'payment ended')
     // The parked cart goes, so the screens below start as they did.
     for (const p of await invokeOk(driver, 'list_parked_sales')) await invokeOk(driver, 'delete_parked_sale', { id: p.id })
   })
 
   it('gives the search field the focus on F2 and keeps function keys out of it', async () => {
     await clearCart(driver)
-    await keysToBody(driver, ['F2'])
-    assert.equal(await driver.executeScript(`return document.activeElement === document.querySelector('[data-pos-search]')`), true)
+    await clickAside(driver)
+    await pressKeys(driver, ['F2'])
+    assert.equal(await activeIs(driver, SEARCH), true)
     const field = await typeIntoSearch(driver, made.three.name)
     await field.sendKeys(Key.F2, Key.F4)
     assert.equal(await field.getAttribute('value'), made.three.name)
@@ -328,7 +340,7 @@ describe('sales screen', () => {
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'a line')
     await (await driver.findElement({ css: '[data-pos-search]' })).sendKeys(Key.F9)
     await poll(() => driver.executeScript(`return !!document.querySelector('[data-pos="payment"]')`), 5000, 'payment by F9 from the search field')
-    await keysToBody(driver, ['Escape'])
+    await pressKeys(driver, ['Escape'])
     await poll(() => driver.executeScript(`return !document.querySelector('[data-pos="payment"]')`), 5000, 'payment ended')
     await clearCart(driver)
   })
@@ -338,8 +350,12 @@ describe('sales screen', () => {
     for (const p of [made.short, made.long, made.typed]) {
       await driver.executeScript(`${APP}.$pinia._s.get('cart').addItem(arguments[0])`, { productId: p.id, name: p.name, quantity: '1', pricePerUnit: p.price })
     }
-    await keysToBody(driver, ['Backspace'])
-    await keysToBody(driver, Array(6).fill('Backspace'), 30, { repeat: true })
+    // Held long enough for the X server to repeat it (after 660 ms, then every 40 ms): the first press
+    // removes the last line, its repeats nothing.
+    await clickAside(driver)
+    await xKeys(driver, [['keydown', 'BackSpace'], ['sleep', '0.9'], ['keyup', 'BackSpace']], 1)
+    const downs = await driver.executeScript('return window.__keyTimes.length')
+    assert.ok(downs >= 3, `the X server repeats a held Backspace: ${downs} keydowns`)
     assert.deepEqual((await cartLines(driver)).map((l) => l[0]), [made.short.name, made.long.name])
     const field = await typeIntoSearch(driver, 'ab')
     await field.sendKeys('\uE003')
@@ -365,16 +381,15 @@ describe('sales screen', () => {
     it(`looks finished with a cart, a stock banner and the age dialog (${locale})`, async () => {
       await setLocale(driver, locale)
       // The catalog is prepared again for the new language's collator; the scans below come after that,
-      // as synthetic key events made late by a busy page would carry late time stamps.
+      // so that the page's work holds none of their keys back.
       await poll(
         async () => (await driver.findElement({ css: '[data-pos-search]' }).getAttribute('placeholder')) === catalogText(locale, 'pos.search_placeholder'),
         5000,
         'the screen in the new language',
       )
       await new Promise((r) => setTimeout(r, 300))
-      await clearCart(driver)
-      await typeIntoSearch(driver, '')
-      for (const p of [made.typed, made.long, made.short]) await keysToBody(driver, [...p.barcode, 'Enter'], 20)
+      await freshCart(driver)
+      for (const p of [made.typed, made.long, made.short]) await scanKeys(driver, p.barcode)
       await poll(async () => (await cartLines(driver)).length === 3, 5000, 'three scanned lines').catch(async (e) => {
         await screenshot(driver, SUITE, `failed-${locale}`)
         throw new Error(`${e.message}: ${JSON.stringify(await cartLines(driver))} ${await driver.executeScript('return document.activeElement?.outerHTML?.slice(0, 200)')}`)
@@ -396,20 +411,20 @@ describe('sales screen', () => {
       )
       await screenshot(driver, SUITE, `age-dialog-${locale}`)
       // Once per cart: dismissed, and a second unit opens nothing; the amber alert stays.
-      await keysToBody(driver, ['Escape'])
+      await pressKeys(driver, ['Escape'])
       await poll(() => driver.executeScript(`return !document.querySelector('[data-dialog="age-warning"]')`), 5000, 'the dialog closed')
       await typeIntoSearch(driver, made.age.barcode)
       await poll(async () => (await cartLines(driver)).find((l) => l[0] === made.age.name)?.[1] === '2', 5000, 'a second unit')
       assert.equal(await driver.executeScript(`return !!document.querySelector('[data-dialog="age-warning"]')`), false)
       assert.equal(await shown(driver, '[data-pos="age-alert"]'), catalogText(locale, 'pos.age_warning.cart_alert'))
       await screenshot(driver, SUITE, `age-alert-${locale}`)
-      await keysToBody(driver, ['Escape'])
+      await pressKeys(driver, ['Escape'])
 
       // A long marking code that is no product, and the category chips, at both window sizes.
       const unknown = '0104601234567890215AbCdEfG91EE06'
       for (const [width, height] of [[1280, 800], [1100, 700]]) {
         await driver.manage().window().setRect({ width, height })
-        await keysToBody(driver, [...unknown, 'Enter'])
+        await scanKeys(driver, unknown)
         await poll(async () => (await shown(driver, '[data-pos="scanner-code"]')) === unknown, 5000, 'the unknown code')
         await assertCodeWhole(driver, unknown)
         const chips = await driver.executeScript(

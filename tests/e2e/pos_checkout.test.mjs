@@ -13,7 +13,8 @@ import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { startCups, startLoopbackPrinter } from './cups.mjs'
-import { APP, catalogText, invokeOk, keysToBody, pageCall, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+import { APP, catalogText, invokeOk, pageCall, poll, screenshot, startShop, storeLogin } from './harness.mjs'
+import { pressKeys, scanKeys } from './scan_shop.mjs'
 
 const SUITE = 'pos_checkout'
 const PIN = '1234'
@@ -174,7 +175,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     const detail = await invokeOk(driver, 'get_sale_detail', { saleId: sale.id })
     const stored = Object.fromEntries(detail.payments.map((p) => [p.paymentMethodId, [p.amount, p.amountTendered]]))
     assert.deepEqual(stored, { [card.id]: ['400', '400'], [cash.id]: ['600', '1000'] })
-    await keysToBody(driver, ['Escape'])
+    await pressKeys(driver, ['Escape'])
     await poll(async () => (await shown(driver, '[data-dialog="receipt"]')) === null, 5000, 'the receipt closed by Escape')
   })
 
@@ -185,7 +186,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     await click(driver, '[data-action="complete"]')
     await poll(async () => (await shown(driver, '[data-pos="error"]')) === catalogText('ru', 'errors.payment'), 5000, 'the payment message')
     assert.equal((await salesOfShift()).length, before)
-    await keysToBody(driver, ['Escape', 'Escape', 'Escape'])
+    await pressKeys(driver, ['Escape', 'Escape', 'Escape'])
   })
 
   it('ends payment with one Escape while the keypad is open, from the amount field or from the keypad', async () => {
@@ -212,7 +213,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     // The amounts stay for the next try.
     await click(driver, '[data-action="pay"]')
     assert.equal(await shown(driver, `[data-method="${cash.id}"] .method__head`).then((t) => t.includes('700')), true)
-    await keysToBody(driver, ['Escape'])
+    await pressKeys(driver, ['Escape'])
     await poll(async () => JSON.stringify(await inPayment()) === '[false,false]', 5000, 'payment ended')
   })
 
@@ -271,7 +272,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     const before = (await salesOfShift()).length
     await fillCart([[made.cake, '2']])
     await pay([[cash, '500']])
-    await keysToBody(driver, ['F10', 'F10'])
+    await pressKeys(driver, ['F10', 'F10'], 20)
     await poll(() => shown(driver, '[data-receipt="total"]'), 10000, 'the receipt')
     await new Promise((r) => setTimeout(r, 500))
     assert.equal((await salesOfShift()).length, before + 1)
@@ -314,7 +315,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     await click(driver, '[data-action="complete"]')
     await poll(async () => (await shown(driver, '[data-pos="error"]')) === catalogText('ru', 'errors.price'), 5000, 'the price message')
     assert.equal((await salesOfShift()).length, before)
-    await keysToBody(driver, ['Escape', 'Escape', 'Escape'])
+    await pressKeys(driver, ['Escape', 'Escape', 'Escape'])
     await driver.executeScript(`${APP}.$pinia._s.get('cart').clearCart()`)
   })
 
@@ -349,7 +350,7 @@ describe('checkout, receipt, parked carts and returns', () => {
       saleId: coffeeSale.id, shiftId: shift.id, payments: [{ paymentMethodId: cash.id, amount: '3700' }],
     })
     assert.equal(again.ok, false)
-    await keysToBody(driver, ['Escape'])
+    await pressKeys(driver, ['Escape'])
     await poll(async () => (await shown(driver, '[data-dialog="sale-detail"]')) === null, 5000, 'the detail closed')
     await poll(async () => (await shownAll(driver, '.history-row--returned')).length === 1, 5000, 'the returned row tinted')
 
@@ -537,7 +538,7 @@ describe('checkout, receipt, parked carts and returns', () => {
       assert.equal(await shown(driver, '[data-dialog="parked"] .parked-row__count'), locale === 'kk' ? '1 тауар' : '1 item')
       await screenshot(driver, SUITE, `parked-${locale}`)
       await click(driver, '[data-action="delete-parked"]')
-      await keysToBody(driver, ['Escape'])
+      await pressKeys(driver, ['Escape'])
       await click(driver, '[data-tab="history"]')
       await poll(async () => (await shownAll(driver, '[data-sale]')).length >= 1, 5000, 'the shift sales')
       await screenshot(driver, SUITE, `history-${locale}`)
@@ -547,7 +548,7 @@ describe('checkout, receipt, parked carts and returns', () => {
       await poll(() => driver.executeScript(`return !!document.querySelector('[data-return="method"] option')`), 5000, 'the refund methods')
       await screenshot(driver, SUITE, `return-${locale}`)
       await click(driver, '[data-action="return-cancel"]')
-      await keysToBody(driver, ['Escape'])
+      await pressKeys(driver, ['Escape'])
       await click(driver, '[data-tab="products"]')
     })
   }
@@ -601,7 +602,7 @@ describe('checkout, receipt, parked carts and returns', () => {
     const isFocused = (css) => driver.executeScript(`return document.activeElement === document.querySelector(arguments[0])`, css)
     const known = new Set((await salesOfShift()).map((s) => s.id))
     await driver.executeScript(`localStorage.setItem('varno_locale', 'ru'); ${APP}.$i18n.locale = 'ru'; ${APP}.$pinia._s.get('cart').clearCart()`)
-    await keysToBody(driver, [...made.scanned.barcode, 'Enter'], 20)
+    await scanKeys(driver, made.scanned.barcode)
     await poll(async () => (await cartLines(driver)).length === 1, 5000, 'the scanned line')
     // The key hints name the key that completes.
     assert.ok((await shown(driver, '.key-hints')).includes(`F10${catalogText('ru', 'pos.shortcut_complete')}`), await shown(driver, '.key-hints'))
@@ -631,7 +632,7 @@ describe('checkout, receipt, parked carts and returns', () => {
       stored.payments.map((p) => [p.paymentMethodId, Number(p.amount), Number(p.amountTendered)]),
       [[cash.id, 1000, 5000]],
     )
-    await keysToBody(driver, ['Escape'])
+    await pressKeys(driver, ['Escape'])
     await poll(async () => (await shown(driver, '[data-receipt="total"]')) === null, 5000, 'the receipt closed by Escape')
   })
 
