@@ -468,55 +468,6 @@ export async function storeLogin(driver, userId, pin) {
   assert.equal(result, 'ok')
 }
 
-// Synthetic key events, for tests of the reader's own logic only (its pace and where a burst ends): they
-// carry no key's place (`code`), go to a field the test chose or to the body after a blur, and never pass
-// the X server, the keyboard layout or the focus the program left. Keys as a person or a scanner sends
-// them are X key events (scan_shop.mjs: xKeys, placedKeys).
-//
-// Key events straight to the window's listener from the page body (no field focused), as a keyboard-wedge
-// scanner sends them: `gap` ms apart, or all in one go when it is 0; resolves once the last has been sent.
-// Each event carries the time the scanner sent it, as the engine stamps a key from the keyboard with the
-// time it was pressed however late a busy page gets to it (keys typed 15 ms apart during a page's 1.5 s busy
-// spell reach its listener together, still stamped 15 ms apart): a timer here that fires late on a loaded
-// machine must not make a scan look like typing.
-export function keysToBody(driver, keys, gap = 0, extra = {}) {
-  return keysTo(driver, null, keys, gap, extra)
-}
-
-// The same keys into the field `css` (focused first), each typing its character at the caret as the
-// engine does with a key nobody prevented, with the input event the field's owner listens to.
-export function keysToField(driver, css, keys, gap = 0) {
-  return keysTo(driver, css, keys, gap, {})
-}
-
-function keysTo(driver, css, keys, gap, extra) {
-  return driver.executeAsyncScript(
-    `const [css, keys, gap, extra, done] = arguments;
-     const field = css && document.querySelector(css);
-     if (field) field.focus(); else document.activeElement?.blur();
-     const start = performance.now();
-     let i = 0;
-     const next = () => {
-       if (i === keys.length) return done();
-       const key = keys[i];
-       const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...extra });
-       Object.defineProperty(event, 'timeStamp', { value: start + i * gap });
-       i++;
-       const target = field ?? document.body;
-       if (target.dispatchEvent(event) && field && key.length === 1 && document.activeElement === field) {
-         field.setRangeText(key, field.selectionStart, field.selectionEnd, 'end');
-         field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: key }));
-       }
-       gap ? setTimeout(next, gap) : next();
-     };
-     next();`,
-    css,
-    keys,
-    gap,
-    extra,
-  )
-}
-
 // Holds a lock on a database file from another process, as a second program writing it would, begun with
 // `begin` ("BEGIN EXCLUSIVE" keeps readers of a rollback-journal file out; "BEGIN IMMEDIATE" keeps other
 // writers of any file waiting for the engine's busy time-out, 5 s, and then failing). Answers the lock's
