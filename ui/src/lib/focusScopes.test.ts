@@ -162,13 +162,24 @@ describe('the stack of focus scopes', () => {
     expect(page.active).toBe(expected)
   })
 
-  it('the window gets the focus back before the button that opened a file chooser is enabled again: the focus waits for it', () => {
-    const { page, stack, put } = rig()
-    stack.open(screen)
+  // A screen whose backup button was pressed (disabled while its file chooser is open), and the window's
+  // focus back from the chooser before the button is enabled again.
+  function overScreen() {
+    const r = rig()
+    r.stack.open(screen)
+    return r
+  }
+  function chooserClosed({ page, stack, put }: ReturnType<typeof rig>): void {
     put('screen/backup')
     page.held.add('screen/backup')
     page.active = null
     stack.windowFocused()
+  }
+
+  it('the window gets the focus back before the button that opened a file chooser is enabled again: the focus waits for it', () => {
+    const r = overScreen()
+    chooserClosed(r)
+    const { page } = r
     expect(page.active, 'not sent to the first field meanwhile').toBe(null)
     page.tick()
     expect(page.active).toBe(null)
@@ -179,21 +190,15 @@ describe('the stack of focus scopes', () => {
   })
 
   it('a wait for a held button ends when a focus lands elsewhere, and after its limit goes to the first field', () => {
-    const { page, stack, put } = rig()
-    stack.open(screen)
-    put('screen/backup')
-    page.held.add('screen/backup')
-    page.active = null
-    stack.windowFocused()
+    const r = overScreen()
+    chooserClosed(r)
+    const { page, put } = r
     put('screen/name')
     page.held.delete('screen/backup')
     page.tick()
     expect(page.active, 'the person moved on').toBe('screen/name')
 
-    put('screen/backup')
-    page.held.add('screen/backup')
-    page.active = null
-    stack.windowFocused()
+    chooserClosed(r)
     for (let waited = 0; waited < HELD_LIMIT_MS; waited += HELD_STEP_MS) page.tick()
     expect(page.active).toBe('screen/search')
     expect(page.tick()).toBe(0)

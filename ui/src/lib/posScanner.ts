@@ -248,13 +248,10 @@ export function createScannerReader<C extends BurstWatch>({ now, timers, onCommi
         // follows it is read alone; a scanner stalled twice stays typing to its end, whole.
         const handsPace = open.typing && open.fastGaps < open.slowGaps
         const headOnly = open.handHead && open.fastGaps === 0 && open.slowGaps === 0
-        if (gap >= SCAN_STALL_MS || modeChanged || (handsPace && gap > paceOf(open.mode))) {
+        if (gap >= SCAN_STALL_MS || modeChanged || ((handsPace || headOnly) && gap > paceOf(open.mode))) {
           end()
           open = null
           handHead = handsPace && gap < SCAN_STALL_MS && !modeChanged
-        } else if (headOnly && gap > paceOf(open.mode)) {
-          end()
-          open = null
         } else if (gap > paceOf(open.mode)) {
           open.slowGaps++
           open.tail = open.code.length
