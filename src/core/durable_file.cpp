@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code sync_opened(const fs::path& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+std::error_code sync_opened(int dir_fd, const char* path, int flags) {
+  int fd = ::openat(dir_fd, path, flags | O_CLOEXEC);
   if (fd < 0) return last_errno();
   std::error_code ec;
   if (::fsync(fd) != 0) ec = last_errno();
@@ -46,9 +46,15 @@ fs::path folder_of(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-std::error_code sync_file(const fs::path& path) { return sync_opened(path, O_RDONLY); }
+std::error_code sync_file(const fs::path& path) { return sync_opened(AT_FDCWD, path.c_str(), O_RDONLY); }
 
-std::error_code sync_folder(const fs::path& folder) { return sync_opened(folder, O_RDONLY | O_DIRECTORY); }
+std::error_code sync_folder(const fs::path& folder) {
+  return sync_opened(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY);
+}
+
+std::error_code sync_parent_folder(int dir_fd) {
+  return sync_opened(dir_fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
+}
 
 fs::path temporary_beside(const fs::path& target) {
   fs::path tmp = target;

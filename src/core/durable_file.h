@@ -20,6 +20,8 @@ std::filesystem::path folder_of(const std::filesystem::path& path);
 std::error_code sync_file(const std::filesystem::path& path);
 // Forces a folder's entries (the names created, renamed or removed in it) to storage.
 std::error_code sync_folder(const std::filesystem::path& folder);
+// The same for the folder that holds the open folder `dir_fd`, reached from it ("..") rather than by name.
+std::error_code sync_parent_folder(int dir_fd);
 
 // A new name for a temporary file beside `target`, of which it becomes the content: "{target}.{ULID}.tmp".
 std::filesystem::path temporary_beside(const std::filesystem::path& target);

@@ -168,11 +168,7 @@ void TemporarySnapshot::install(const std::string& target, const char* context) 
   // The new name is synced too: after a power cut the day's backup is there, or the record of it is not (the
   // record is written after this), so no day's backup is made twice or missed. The target's folder is the
   // one the private folder was made in, reached from it rather than by its name.
-  const int folder = ::openat(dir_fd_, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  std::error_code ec = folder < 0 ? last_errno() : std::error_code();
-  if (folder >= 0 && ::fsync(folder) != 0) ec = last_errno();
-  if (folder >= 0) ::close(folder);
-  if (ec) throw io_error_at(context, target, ec);
+  if (auto ec = sync_parent_folder(dir_fd_)) throw io_error_at(context, target, ec);
 }
 
 void remove_snapshot_leftovers(const std::string& db_path) {
