@@ -1,13 +1,16 @@
 // Reading the back end's shift times and what the shift controls show of them: the opening time as local
 // hours and minutes, and a closed shift's duration in whole hours and minutes.
-import { localFormat, localParts, pad, readUtc } from './localTime'
+import { localFormat, localParts, pad, readUtc, type LocalFormat } from './localTime'
 
 // The moment a back-end time text names, or null when it is not one (a text without a zone is UTC).
 export const parseBackendTime = readUtc
 
 // Hours and minutes, two digits each, by the Russian conventions whatever the interface language, in the
-// computer's own zone.
-const clock = localFormat('ru-RU', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' })
+// computer's own zone. Built at the first use: the first formatter of a page loads the engine's locale
+// data (about 10 ms), which the login screen should not wait for on behalf of the shift widget.
+let clockFormat: LocalFormat | null = null
+const clock = (): LocalFormat =>
+  (clockFormat ??= localFormat('ru-RU', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }))
 
 // The opening time as the shift widget shows it at `now`: hours and minutes for a shift opened today; a
 // shift left open since an earlier day says which day ("16.12 23:57"), with the year once that is another
@@ -18,7 +21,7 @@ export function formatOpenedAt(openedAt: string | null | undefined, now: Date): 
   if (moment === null) return openedAt
   const opened = localParts(moment)
   const today = localParts(now)
-  const time = clock.format(moment)
+  const time = clock().format(moment)
   if (opened.year === today.year && opened.month === today.month && opened.day === today.day) return time
   const day = `${pad(opened.day)}.${pad(opened.month)}`
   return opened.year === today.year ? `${day} ${time}` : `${day}.${opened.year} ${time}`
