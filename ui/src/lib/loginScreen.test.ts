@@ -3,7 +3,7 @@
 // first-PIN set-up. Rejections are built as the command wrapper builds them from the back end's answers.
 import { describe, expect, it, vi } from 'vitest'
 import { BridgeMissingError, LocalizedError, toLocalizedError } from '../api/invoke'
-import type { User } from '../api/types'
+import type { LoginInfo, User } from '../api/types'
 import { translate } from '../i18n'
 import { clockFormatsFor, formatClock } from './loginClock'
 import { classifyLoginFailure, lockoutSecondsOf } from './loginFailure'
@@ -105,20 +105,23 @@ const wrongText = (count: number) => `Неверный PIN-код · ${count} / 
 const lockedText = (secs: number) => `Слишком много попыток. Повторите через ${secs} с.`
 
 describe('start', () => {
-  it('asks for the version, then the login info, then the users, and fills the rail and the cards', async () => {
+  it('asks for the version, then the login info and the users at once, and fills the rail and the cards', async () => {
     const order: string[] = []
+    const info = deferred<LoginInfo>()
     const users = deferred<User[]>()
     const t = setup({
       appVersion: async () => (order.push('version'), '1.1.2'),
-      getLoginInfo: async () => (order.push('info'), { storeName: 'Береке', storeAddress: '', openShiftUserIds: ['U2'] }),
+      getLoginInfo: () => (order.push('info'), info.promise),
       getUsers: () => (order.push('users'), users.promise),
     })
     expect(t.state.versionText).toBe('–')
     const started = t.screen.start()
     await settle()
+    // The users are asked before the login info is answered.
     expect(order).toEqual(['version', 'info', 'users'])
     expect(t.state.listLoading).toBe(true)
     users.resolve([owner, cashier])
+    info.resolve({ storeName: 'Береке', storeAddress: '', openShiftUserIds: ['U2'] })
     await started
     expect(t.state).toMatchObject({ versionText: '1.1.2', listLoading: false, listFailed: false, users: [owner, cashier] })
     expect(t.state.storeCard).toEqual({ name: 'Береке', address: '' })

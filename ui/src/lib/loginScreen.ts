@@ -119,8 +119,14 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
       // The footer keeps its dash.
     }
     if (disposed) return
+    // Both asked at once: the cards wait for the users only, never for the store's card as well.
+    const infoCall = calls.getLoginInfo()
+    const usersCall = calls.getUsers()
+    // Its failure is read below, after the login info's; until then it is no unhandled rejection.
+    usersCall.catch(() => undefined)
+    state.listLoading = true
     try {
-      const info = await calls.getLoginInfo()
+      const info = await infoCall
       if (disposed) return
       const name = info.storeName ?? ''
       state.storeCard = name.trim() === '' ? null : { name, address: info.storeAddress ?? '' }
@@ -129,9 +135,8 @@ export function createLoginScreen(deps: LoginScreenDeps, state: LoginScreenState
       // Without it there is no store card and no shift dots; logging in works all the same.
     }
     if (disposed) return
-    state.listLoading = true
     try {
-      const users = await calls.getUsers()
+      const users = await usersCall
       if (disposed) return
       state.users = Array.isArray(users) ? users : []
       state.listFailed = false
