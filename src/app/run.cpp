@@ -52,6 +52,7 @@ int run(int argc, char** argv, const ShellRunner& shell, const ToolkitOptions& t
     dispatcher->set_app_handle(&app);
     if (!setup_hook(app, *dispatcher, *data_dir)) failed->store(true);
   };
+  options.first_screen_shown = [] { (void)first_screen_shown(); };
   options.invoke = [dispatcher](std::string name, cmd::Payload payload, ReplyFn reply) {
     return dispatcher->invoke(std::move(name), std::move(payload),
                               [dispatcher, reply = std::move(reply)](Reply r) { reply(std::move(r)); });

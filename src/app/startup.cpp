@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -90,6 +92,26 @@ void build_in_background(std::shared_ptr<db::Pool> pool, const char* what) {
   });
 }
 
+// The start-up builds begin once the window shows its first screen: before it they would share the
+// processor with the window's own start (on a million sales the login cards came 30-60 ms later beside
+// them, at any priority short of idle, and an idle one could starve a command waiting for its build). A
+// window that never says so (no page, a page that failed) gets them this long after the start-up.
+constexpr auto kBuildsWaitLimit = std::chrono::seconds(3);
+
+std::mutex deferred_mutex;
+std::function<void()> deferred_builds;  // the start-up's builds until they begin
+
+void defer_kept_totals(std::shared_ptr<db::Pool> pool) {
+  {
+    std::lock_guard lock(deferred_mutex);
+    deferred_builds = [pool = std::move(pool)] {
+      if (!pool->is_closed()) build_kept_totals(pool);
+    };
+  }
+  auto limit = std::make_shared<asio::steady_timer>(runtime(), kBuildsWaitLimit);
+  limit->async_wait([limit](const std::error_code&) { (void)first_screen_shown(); });
+}
+
 // The claim of the file's log (with `restore_next`, see db::claim_write_ahead_log); a refusal while a
 // pending restore waits behind the log says that the restore waits too.
 bool claim_log(const std::string& db_path, bool restore_next, bool restore_waits) {
@@ -110,7 +132,19 @@ void build_kept_totals(const std::shared_ptr<db::Pool>& pool) {
   build_in_background<catalog::SaleLineCounts>(pool, "sale-line counts");
 }
 
+bool first_screen_shown() {
+  std::function<void()> builds;
+  {
+    std::lock_guard lock(deferred_mutex);
+    builds.swap(deferred_builds);
+  }
+  if (!builds) return false;
+  builds();
+  return true;
+}
+
 void wait_for_kept_totals() {
+  (void)first_screen_shown();
   std::unique_lock lock(builds_mutex);
   builds_over.wait(lock, [] { return builds_running == 0; });
 }
@@ -215,8 +249,8 @@ bool setup_hook(cmd::AppHandle& app, Dispatcher& dispatcher, const DataDirChoice
   // The daily backup check runs once now and then every hour, under the same lock as the commands.
   backup::start_scheduled_auto_backup(state->db_path, state->pool, state->backup_lock);
   // Ready before anyone can have logged in, so that the first stock list and catalog after a PIN answer
-  // from memory instead of reading millions of rows.
-  build_kept_totals(state->pool);
+  // from memory instead of reading millions of rows; begun once the window has drawn its first screen.
+  defer_kept_totals(state->pool);
   dispatcher.manage_app_state(std::move(state));
   return true;
 }

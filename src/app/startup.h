@@ -40,8 +40,13 @@ std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandl
 // (the stock balance, the sale-line counts), and answers at once. A command that needs one meanwhile waits
 // for its build.
 void build_kept_totals(const std::shared_ptr<db::Pool>& pool);
-// Waits until every build started so far is over: for a process that runs several starts one after another
-// (the tests), whose builds would otherwise still log into the next one.
+// The window has drawn its first screen: the start-up's builds, which setup_hook keeps back until then (or
+// for a few seconds at most), begin now. Answers whether there were any waiting (none before setup_hook,
+// nor after the first call or the time limit).
+bool first_screen_shown();
+// Begins the builds a start keeps back, then waits until every build started so far is over: for a process
+// that runs several starts one after another (the tests), whose builds would otherwise still log into the
+// next one.
 void wait_for_kept_totals();
 
 // Logs the failure and shows the error dialog; closing it ends the program with exit code 1.

@@ -322,6 +322,10 @@ Reply Shell::framework(const std::string& operation, const std::string& args_tex
   };
   if (operation == "app.version") return {true, json_text(kAppVersion)};
   if (operation == "startup.status") return {true, startup_.status_json()};
+  if (operation == "startup.first_screen_shown") {
+    if (options_.first_screen_shown) options_.first_screen_shown();
+    return {true, "null"};
+  }
   if (operation == "window.listen_close_requested") return {true, std::to_string(closes_.listen())};
   if (operation == "window.unlisten_close_requested") {
     if (auto id = number("id")) closes_.unlisten(*id);

@@ -47,6 +47,8 @@ int run_headless(int argc, char** argv, ShellOptions options) {
   (void)argv;
   HeadlessApp app;
   if (options.setup) options.setup(app);
+  // Nothing to draw: the start-up's background work need not wait for a screen.
+  if (options.first_screen_shown) options.first_screen_shown();
   return app.exit_code.value_or(0);
 }
 

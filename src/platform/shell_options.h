@@ -26,6 +26,9 @@ struct ShellOptions {
   std::string data_dir_error;
   // Runs once on the main thread after the main window was created; may block while start-up runs.
   std::function<void(platform::AppHandle&)> setup;
+  // The page has drawn its first screen (the "startup.first_screen_shown" operation); the start-up's
+  // background work waits for it. Called on the main thread, possibly more than once.
+  std::function<void()> first_screen_shown;
   // A command call from the page. Answers false when the name is unknown (reply then not called; the shell
   // rejects the call with command_not_found_text). Otherwise `reply` is called exactly once, on any thread.
   std::function<bool(std::string name, cmd::Payload payload, ReplyFn reply)> invoke;

@@ -2,6 +2,9 @@
 // starts that seed nobody, and failed starts (error dialog, exit code 1 on its closing, no AppState).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/command_table.h"
 #include "app/startup.h"
 #include "core/log.h"
@@ -131,6 +134,32 @@ TEST_F(SetupHook, AFailedStartShowsTheDialogAndExitsWithOneWhenClosed) {
     app.scripted_dialogs.pending_close[0]();
     EXPECT_EQ(app.exit_code, 1);
   }
+}
+
+TEST_F(SetupHook, TheStartUpBuildsWaitForTheFirstScreen) {
+  test::ScriptedApp app;
+  auto state = test::start_under(tmp_.path(), app);
+  ASSERT_TRUE(state);
+  // Held back by the start while the window draws, begun by its first screen, and only once.
+  EXPECT_TRUE(first_screen_shown());
+  EXPECT_FALSE(first_screen_shown());
+  wait_for_kept_totals();
+  EXPECT_TRUE(cap_.has("stock balance built in", true));
+  EXPECT_TRUE(cap_.has("sale-line counts built in", true));
+  state->pool->close();
+}
+
+TEST_F(SetupHook, StartUpBuildsThatNoScreenAsksForBeginByThemselves) {
+  test::ScriptedApp app;
+  auto state = test::start_under(tmp_.path(), app);
+  ASSERT_TRUE(state);
+  // A window whose page never says it has drawn (or no window at all) still gets its totals built.
+  for (int i = 0; i < 300 && !cap_.has("sale-line counts built in", true); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(cap_.has("stock balance built in", true) || cap_.has("sale-line counts built in", true));
+  EXPECT_FALSE(first_screen_shown());
+  wait_for_kept_totals();
+  state->pool->close();
 }
 
 }  // namespace
