@@ -13,6 +13,7 @@ import StartupNotice from './components/startup/StartupNotice.vue'
 import { NOTICES, onShellNotice } from './desktop/notices'
 import { createCatalogI18n, i18n, markDocumentLanguage, storedLocale } from './i18n'
 import { FIRST_SCREEN_FACES_IN, loadFirstScreenFaces } from './lib/fontFaces'
+import { loginPrefetch } from './lib/loginPrefetch'
 import { setSystemZone } from './lib/localTime'
 import { waitForStartup, type StartupStatus, type StartupStep } from './lib/startupWait'
 import { createAppRouter, loadFirstScreen } from './router'
@@ -69,10 +70,13 @@ app.use(createPinia())
 app.use(createAppRouter())
 app.use(i18n)
 
-// It mounts once the zone and the start are in: the login screen's calls and its render then run while the
-// faces still load. Until they are in, the application is kept out of the layout, so that its first layout
-// and paint are already in Inter and the icon font, never in the fallback families first.
-void Promise.all([loadSystemZone(), waitForProgram()]).then(() => {
+// It mounts once the zone and the start are in: the login screen's render then runs while the faces still
+// load, and its two reads, asked as soon as the start is over, are answered meanwhile. Until the faces are
+// in, the application is kept out of the layout, so that its first layout and paint are already in Inter
+// and the icon font, never in the fallback families first.
+const programStarted = waitForProgram()
+void programStarted.then(() => loginPrefetch.start())
+void Promise.all([loadSystemZone(), programStarted]).then(() => {
   const host = document.getElementById('app')
   if (!host) return
   host.classList.add('hidden')
