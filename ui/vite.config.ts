@@ -148,6 +148,15 @@ function listBundlePackages(): Plugin {
 export default defineConfig({
   plugins: [vue(), preloadLoginScreen(), listBundlePackages()],
   base: '/',
+  // vue-i18n's build flags: the catalogs are compiled by our own compiler (src/i18n) and only the
+  // Composition API is used, so the library's message compiler and legacy API stay out of the bundle
+  // (about 40 KB of the entry module the page parses at every start).
+  define: {
+    __VUE_I18N_FULL_INSTALL__: true,
+    __VUE_I18N_LEGACY_API__: false,
+    __INTLIFY_DROP_MESSAGE_COMPILER__: true,
+    __INTLIFY_JIT_COMPILATION__: true,
+  },
   build: {
     assetsDir: 'assets',
     // A screen's import fetches the screen's own module; a module-preload link of it beside the import made
