@@ -32,10 +32,11 @@ echo "suites at $start ($TZ)"
 # moves an absolute deadline on the monotonic clock by its offset, so Python's sleep fails (the command-line
 # tool's suite, and the crash tests' outside writer, a python3 script beside the program) and asio's timer
 # that is due at once, armed as such a deadline, never fires (the hourly backup task's first check, whose
-# dates come from a clock the test sets).
+# dates come from a clock the test sets), nor does one due a few seconds on (the start-up builds' time limit
+# when no window says it has drawn, which reads no date).
 # A suite that fails gets one more run: Debian 12's libfaketime (0.9.10) can leave the lock it keeps around
 # condition variables unusable, and a process of the web engine then hangs in its start (in
 # pthread_cond_destroy under XOpenDisplay), which the harness reports within its start-up minute. A fault
 # of the program under the moved clock fails both runs.
 exec "$ctest" --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 \
-  -E '^(format\.|layers\.|package\.|ui\.chunk|tools\.|e2e\.backup-stress$|backup\.BackupTest\.HourlyTaskChecksAtOnce|sales\.SaleCrashTest\.(AKillWhileAnotherProgram|AfterACutBesideAnotherWriter))' "$@"
+  -E '^(format\.|layers\.|package\.|ui\.chunk|tools\.|e2e\.backup-stress$|backup\.BackupTest\.HourlyTaskChecksAtOnce|startup\.SetupHook\.StartUpBuildsThatNoScreenAsksForBeginByThemselves|sales\.SaleCrashTest\.(AKillWhileAnotherProgram|AfterACutBesideAnotherWriter))' "$@"
