@@ -38,6 +38,16 @@ async function resize(driver, size) {
   await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))')
 }
 
+// The payment panel's last method paid in full and completed into a refusal: the banner comes and takes
+// its room above the panel, which then has two frames to settle.
+async function payLastMethodIntoTheBanner(driver, what) {
+  await click(driver, '[data-pos="payment"] > [data-method]:last-child .method__head')
+  await click(driver, '[data-pos="payment"] > [data-method]:last-child [data-action="fill-total"]')
+  await click(driver, '[data-action="complete"]')
+  await poll(() => present(driver, '[data-pos="error"]'), 5000, what)
+  await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))')
+}
+
 // Every group of money cells (a column of a table, or the amounts at the right of one dialog): each
 // cell's text and whether it overflows its box or its row, and the right edge of its text. `groups` is
 // page-side source of a function answering [{ name, cells: Element[], row: (cell) => Element }].
@@ -315,11 +325,7 @@ describe('numbers fit their columns', () => {
       // whole in the panel's view once the banner takes its room.
       await resize(driver, SIZES[1])
       await click(driver, '[data-action="clear-error"]')
-      await click(driver, '[data-pos="payment"] > [data-method]:last-child .method__head')
-      await click(driver, '[data-pos="payment"] > [data-method]:last-child [data-action="fill-total"]')
-      await click(driver, '[data-action="complete"]')
-      await poll(() => present(driver, '[data-pos="error"]'), 5000, 'the error banner again')
-      await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))')
+      await payLastMethodIntoTheBanner(driver, 'the error banner again')
       assert.deepEqual(await inView('[data-payment="amount"], [data-method] [data-action="fill-total"]'), [true, true], `${count} lines: the last method's field in view`)
       await screenshot(driver, SUITE, `payment-${count}-lines-last-method-1100x700`)
       await resize(driver, SIZES[0])
@@ -343,11 +349,7 @@ describe('numbers fit their columns', () => {
     await resize(driver, SIZES[1])
     await poll(() => present(driver, '[data-pos="age-alert"]'), 5000, 'the age alert')
     await click(driver, '[data-action="pay"]')
-    await click(driver, '[data-pos="payment"] > [data-method]:last-child .method__head')
-    await click(driver, '[data-pos="payment"] > [data-method]:last-child [data-action="fill-total"]')
-    await click(driver, '[data-action="complete"]')
-    await poll(() => present(driver, '[data-pos="error"]'), 5000, 'the error banner')
-    await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))')
+    await payLastMethodIntoTheBanner(driver, 'the error banner')
     await screenshot(driver, SUITE, 'payment-age-alert-1100x700')
     assert.deepEqual(await inView('[data-payment="amount"], [data-method] [data-action="fill-total"]'), [true, true], 'the field in view under the age alert')
     assert.deepEqual(await inView('.cart-row--line, [data-pos="grand-total"]'), [true, true, true, true], 'the lines and the total in view under the age alert')
