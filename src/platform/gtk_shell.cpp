@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "core/app_info.h"
 #include "core/log.h"
@@ -23,6 +22,7 @@
 #include "platform/bridge.h"
 #include "platform/bridge_script.h"
 #include "platform/close_requests.h"
+#include "platform/framework_ops.h"
 #include "platform/gtk_dialogs.h"
 #include "platform/gtk_window_icon.h"
 #include "platform/main_thread.h"
@@ -36,8 +36,6 @@ namespace varno::platform {
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 800, kMinWidth = 1100, kMinHeight = 700;
-
-std::string json_text(std::string_view s) { return nlohmann::json(std::string(s)).dump(); }
 
 class Shell;
 
@@ -313,31 +311,9 @@ gboolean Shell::on_script_message(WebKitUserContentManager*, JSCValue* value, We
   return TRUE;
 }
 
-// The shell's own services. Only what the front end uses is offered; every other operation is refused.
+// The shell's own services; what each operation does is answer_framework's.
 Reply Shell::framework(const std::string& operation, const std::string& args_text) {
-  nlohmann::json args = nlohmann::json::parse(args_text, nullptr, false);
-  auto number = [&](const char* key) -> std::optional<long> {
-    if (!args.is_object() || !args.contains(key) || !args[key].is_number_integer()) return std::nullopt;
-    return args[key].get<long>();
-  };
-  if (operation == "app.version") return {true, json_text(kAppVersion)};
-  if (operation == "startup.status") return {true, startup_.status_json()};
-  if (operation == "startup.first_screen_shown") {
-    if (options_.first_screen_shown) options_.first_screen_shown();
-    return {true, "null"};
-  }
-  if (operation == "window.listen_close_requested") return {true, std::to_string(closes_.listen())};
-  if (operation == "window.unlisten_close_requested") {
-    if (auto id = number("id")) closes_.unlisten(*id);
-    return {true, "null"};
-  }
-  if (operation == "window.close_request_handled") {
-    // The page is alive and decided; it keeps the window open.
-    closes_.handled();
-    return {true, "null"};
-  }
-  if (operation == "window.close" || operation == "window.destroy") {
-    const bool destroy = operation == "window.destroy";
+  auto close_window = [this](bool destroy) {
     // Answered first; the window goes once the answer is on its way.
     g_idle_add(destroy ? +[](gpointer self) -> gboolean {
       static_cast<Shell*>(self)->destroy_window();
@@ -348,10 +324,10 @@ Reply Shell::framework(const std::string& operation, const std::string& args_tex
                            return G_SOURCE_REMOVE;
                          },
                this);
-    return {true, "null"};
-  }
-  log::warn(kShellLogTarget, "[FIX:shell] framework operation refused", {{"operation", quoted_input(operation)}});
-  return {false, json_text(fmt::format("framework operation `{}` is not allowed", quoted_input(operation)))};
+  };
+  return answer_framework(
+      operation, args_text,
+      {[this] { return startup_.status_json(); }, options_.first_screen_shown, closes_, close_window});
 }
 
 void Shell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
