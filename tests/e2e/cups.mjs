@@ -7,7 +7,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import net from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { poll } from './harness.mjs'
+import { inStartTurn, poll } from './harness.mjs'
 
 const cupsd = '/usr/sbin/cupsd'
 const lpadmin = '/usr/sbin/lpadmin'
@@ -93,7 +93,8 @@ export async function startLoopbackPrinter() {
       if (data.length > 0) deliveries.push(data)
     })
   })
-  await new Promise((r) => server.listen(0, '127.0.0.1', r))
+  // Bound in the start turn: a port given out by a driver for its program's inspector is not free yet.
+  await inStartTurn(() => new Promise((r) => server.listen(0, '127.0.0.1', r)))
   return {
     port: server.address().port,
     deliveries,

@@ -10,6 +10,7 @@ import {
   readdirSync,
   readlinkSync,
   realpathSync,
+  statSync,
   writeFileSync,
 } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -23,6 +24,77 @@ import { Executor, HttpClient } from 'selenium-webdriver/http/index.js'
 export const binary = process.env.VARNO_BIN
 const driverBinary = process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver'
 if (!binary) throw new Error('VARNO_BIN must name the varno program')
+
+// Program starts take turns across every suite on the machine (ctest runs several side by side), from the
+// choice of the driver's port until the program's inspector server listens: WebKitWebDriver chooses the
+// inspector's port by binding a free one and letting it go, so a start beside it that is handed the same
+// port in that moment leaves one program without an inspector (its driver never gets a session), or its
+// driver talking to another suite's program. The turn is a folder made atomically, naming its holder; a
+// holder that has ended (a suite killed on its time limit) leaves it to the next.
+const turnPath = join(tmpdir(), 'varno-e2e-start-turn')
+const TURN_WAIT = 120000
+
+function turnHolder() {
+  try {
+    return Number(readFileSync(join(turnPath, 'holder'), 'utf8'))
+  } catch {
+    return null
+  }
+}
+
+function turnAbandoned() {
+  const holder = turnHolder()
+  if (holder) {
+    try {
+      process.kill(holder, 0)
+      return false
+    } catch (error) {
+      return error.code === 'ESRCH'
+    }
+  }
+  // Made but not yet named: only a holder that ended in between leaves it so for long.
+  try {
+    return Date.now() - statSync(turnPath).mtimeMs > 5000
+  } catch {
+    return false
+  }
+}
+
+// Runs `body` in the machine's start turn and answers what it answers.
+export async function inStartTurn(body) {
+  const deadline = Date.now() + TURN_WAIT
+  for (;;) {
+    try {
+      mkdirSync(turnPath)
+      writeFileSync(join(turnPath, 'holder'), String(process.pid))
+      break
+    } catch (error) {
+      if (error.code !== 'EEXIST') throw error
+      if (turnAbandoned() || Date.now() > deadline) rmSync(turnPath, { recursive: true, force: true })
+      else await new Promise((r) => setTimeout(r, 20))
+    }
+  }
+  try {
+    return await body()
+  } finally {
+    if (turnHolder() === process.pid) rmSync(turnPath, { recursive: true, force: true })
+  }
+}
+
+// Whether something listens on 127.0.0.1:`port`, as the kernel's table says (no connection is made).
+function listening(port) {
+  const local = `0100007F:${port.toString(16).toUpperCase().padStart(4, '0')}`
+  try {
+    return readFileSync('/proc/net/tcp', 'utf8')
+      .split('\n')
+      .some((line) => {
+        const [, address, , state] = line.trim().split(/\s+/)
+        return address === local && state === '0A'
+      })
+  } catch {
+    return false
+  }
+}
 
 export function freePort() {
   return new Promise((resolve, reject) => {
@@ -141,23 +213,51 @@ function logTail(path, lines = 40) {
 // benchmark's other build, in place of VARNO_BIN), and waits for its start-up to end (unless told not
 // to), so that every command a suite sends finds the state registered; answers { driver, driverPid, log(), stop() }.
 // A start that fails ends whatever it had started and says what the program logged.
-export async function startProgram(folder, { env = {}, waitForStart = true, program = binary } = {}) {
-  const port = await freePort()
-  const logPath = join(folder.root, `driver-${port}.log`)
-  const log = createWriteStream(logPath)
-  const mark = `${process.pid}-${++runCount}`
-  const child = spawn(driverBinary, [`--port=${port}`], {
-    env: programEnv(folder, { ...env, [RUN_MARK]: mark }),
-    stdio: ['ignore', 'pipe', 'pipe'],
-  })
-  child.stdout.pipe(log)
-  child.stderr.pipe(log)
+export async function startProgram(folder, options = {}) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startOnce(folder, options)
+    } catch (error) {
+      // A port taken by something outside the suites in the moment the driver let it go: the program is
+      // not at fault, and the next start gets other ports.
+      if (attempt === 3 || !error.message.includes(INSPECTOR_REFUSED)) throw error
+    }
+  }
+}
+
+const INSPECTOR_REFUSED = 'Failed to start remote inspector server'
+
+// The port the program's inspector server was given (by the driver, in its environment), or null.
+function inspectorPort(pid) {
+  try {
+    const entry = readFileSync(`/proc/${pid}/environ`, 'latin1')
+      .split('\0')
+      .find((e) => e.startsWith('WEBKIT_INSPECTOR_SERVER='))
+    return entry ? Number(entry.slice(entry.lastIndexOf(':') + 1)) : null
+  } catch {
+    return null
+  }
+}
+
+async function startOnce(folder, { env = {}, waitForStart = true, program = binary } = {}) {
   const programExe = realpathSync(program)
+  const mark = `${process.pid}-${++runCount}`
+  let port, logPath, log, child
+  let startError = null
   let programSeen = false
-  const programRunning = () => {
-    const running = runProcesses(mark).some((p) => p.exe === programExe)
-    programSeen ||= running
-    return running
+  // The program's process while it runs, else undefined.
+  const launched = () => {
+    const found = runProcesses(mark).find((p) => p.exe === programExe)
+    programSeen ||= Boolean(found)
+    return found
+  }
+  const programRunning = () => Boolean(launched())
+  const inspectorRefused = () => {
+    try {
+      return readFileSync(logPath, 'utf8').includes(INSPECTOR_REFUSED)
+    } catch {
+      return false // not yet written
+    }
   }
   // The driver waits for a program that has ended for as long as it is asked to: a program that has come
   // and gone fails the wait at once.
@@ -179,7 +279,7 @@ export async function startProgram(folder, { env = {}, waitForStart = true, prog
         // The program may have ended already; the driver goes regardless.
       }
     }
-    child.kill('SIGTERM')
+    child?.kill('SIGTERM')
     const left = (pick = () => true) => runProcesses(mark).filter(pick)
     const signal = (processes, name) => {
       for (const p of processes) {
@@ -191,7 +291,7 @@ export async function startProgram(folder, { env = {}, waitForStart = true, prog
       }
     }
     try {
-      await poll(() => left((p) => p.pid === child.pid).length === 0, 30000, 'the end of the driver')
+      await poll(() => left((p) => p.pid === child?.pid).length === 0, 30000, 'the end of the driver')
       signal(left((p) => p.exe === programExe), 'SIGTERM')
       await poll(() => left().length === 0, 30000, 'the end of the run')
     } catch (error) {
@@ -199,20 +299,58 @@ export async function startProgram(folder, { env = {}, waitForStart = true, prog
       signal(left(), 'SIGKILL')
       throw new Error(`${error.message}; still running then, and killed: ${named}`)
     } finally {
-      log.end()
+      log?.end()
     }
   }
 
-  try {
-    await waitForPort(port, Date.now() + 15000)
-    const caps = new Capabilities({
-      'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
+  await inStartTurn(async () => {
+    port = await freePort()
+    logPath = join(folder.root, `driver-${port}.log`)
+    log = createWriteStream(logPath)
+    child = spawn(driverBinary, [`--port=${port}`], {
+      env: programEnv(folder, { ...env, [RUN_MARK]: mark }),
+      stdio: ['ignore', 'pipe', 'pipe'],
     })
-    const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`))
-    driver = WebDriver.createSession(executor, caps)
-    const session = driver.getSession().then(() => (sessionUp = true))
-    session.catch(() => {})
-    await poll(() => sessionUp || programAlive('the driver had its session'), 60000, "the driver's session")
+    child.stdout.pipe(log)
+    child.stderr.pipe(log)
+    try {
+      await waitForPort(port, Date.now() + 15000)
+      const caps = new Capabilities({
+        'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
+      })
+      const executor = new Executor(new HttpClient(`http://127.0.0.1:${port}`))
+      driver = WebDriver.createSession(executor, caps)
+      const session = driver.getSession().then(() => (sessionUp = true))
+      session.catch(() => {})
+      // The turn ends once the program's inspector listens on the port the driver chose for it, or it
+      // could not (the log says so, and the wait for the session below fails on it), or the program
+      // ended, or a slow start has had the turn long enough.
+      await poll(
+        () => {
+          if (sessionUp || inspectorRefused()) return true
+          const launch = launched()
+          if (!launch) return programSeen
+          const inspector = inspectorPort(launch.pid)
+          return inspector !== null && listening(inspector)
+        },
+        20000,
+        "the program's inspector",
+        20,
+      ).catch(() => {})
+    } catch (error) {
+      startError = error
+    }
+  })
+  try {
+    if (startError) throw startError
+    await poll(
+      () => {
+        if (inspectorRefused()) throw new Error("the program's inspector could not listen")
+        return sessionUp || programAlive('the driver had its session')
+      },
+      60000,
+      "the driver's session",
+    )
     // Every command first waits for the page's load to end: a load that never ends (its web process
     // stuck) fails within the start-up's minute rather than after the driver's own five.
     await driver.manage().setTimeouts({ script: 10000, pageLoad: 60000 })

@@ -281,6 +281,7 @@ describe('started by hand, without --automation', () => {
       assert.equal(await ended, 1)
     } finally {
       child.kill('SIGTERM')
+      await ended
       folder.remove()
     }
   })
