@@ -227,6 +227,21 @@ export async function startProgram(folder, options = {}) {
 
 const INSPECTOR_REFUSED = 'Failed to start remote inspector server'
 
+// The processes a process has started and not lost, as the kernel lists them for each of its threads.
+function childrenOf(pid) {
+  try {
+    return readdirSync(`/proc/${pid}/task`).flatMap((thread) => {
+      try {
+        return readFileSync(`/proc/${pid}/task/${thread}/children`, 'utf8').split(' ').filter(Boolean).map(Number)
+      } catch {
+        return [] // ended
+      }
+    })
+  } catch {
+    return []
+  }
+}
+
 // The port the program's inspector server was given (by the driver, in its environment), or null.
 function inspectorPort(pid) {
   try {
@@ -245,13 +260,25 @@ async function startOnce(folder, { env = {}, waitForStart = true, program = bina
   let port, logPath, log, child
   let startError = null
   let programSeen = false
-  // The program's process while it runs, else undefined.
-  const launched = () => {
-    const found = runProcesses(mark).find((p) => p.exe === programExe)
-    programSeen ||= Boolean(found)
-    return found
+  const programRunning = () => {
+    const running = runProcesses(mark).some((p) => p.exe === programExe)
+    programSeen ||= running
+    return running
   }
-  const programRunning = () => Boolean(launched())
+  // The program's pid once the driver has launched it, else undefined: asked of the driver's children
+  // alone, since the turn asks often and a look through every process would take the processor from the
+  // start it waits for.
+  const launched = () => {
+    const pid = childrenOf(child.pid).find((p) => {
+      try {
+        return readlinkSync(`/proc/${p}/exe`) === programExe
+      } catch {
+        return false // ended
+      }
+    })
+    programSeen ||= pid !== undefined
+    return pid
+  }
   const inspectorRefused = () => {
     try {
       return readFileSync(logPath, 'utf8').includes(INSPECTOR_REFUSED)
@@ -328,9 +355,9 @@ async function startOnce(folder, { env = {}, waitForStart = true, program = bina
       await poll(
         () => {
           if (sessionUp || inspectorRefused()) return true
-          const launch = launched()
-          if (!launch) return programSeen
-          const inspector = inspectorPort(launch.pid)
+          const pid = launched()
+          if (pid === undefined) return programSeen
+          const inspector = inspectorPort(pid)
           return inspector !== null && listening(inspector)
         },
         20000,
