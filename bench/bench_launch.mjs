@@ -148,10 +148,14 @@ async function oneStart(folder, build) {
   }
 }
 
-// The day's backup and its record, so that the next start makes them again.
+// The day's backup and its record, so that the next start makes them again. The removal is put on the
+// disk before the start: a file system mounted with discard (as this machine's is) frees a 2 GB file's
+// blocks at its next journal commit, which the program's first sync would otherwise wait for, and the
+// first start of a real day follows no such removal.
 function removeTodaysBackup(dataDir) {
   for (const name of readdirSync(dataDir))
     if (/^varno_backup_\d{4}-\d\d-\d\d\.db$/.test(name) || name === 'varno_last_backup.txt') rmSync(join(dataDir, name))
+  execFileSync('sync', ['-f', dataDir])
 }
 
 // One start left to run until the day's backup is written.
