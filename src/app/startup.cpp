@@ -28,6 +28,7 @@
 #include "db/error.h"
 #include "db/init.h"
 #include "db/wal_guard.h"
+#include "db/writeback.h"
 #include "modules/backup/data_files.h"
 #include "modules/backup/emptied.h"
 #include "modules/backup/restore_at_start.h"
@@ -94,9 +95,10 @@ void build_in_background(std::shared_ptr<db::Pool> pool, const char* what) {
 
 // The start-up builds begin once the window shows its first screen: before it they would share the
 // processor with the window's own start (on a million sales the login cards came 30-60 ms later beside
-// them, at any priority short of idle, and an idle one could starve a command waiting for its build). A
-// window that never says so (no page, a page that failed) gets them this long after the start-up.
-constexpr auto kBuildsWaitLimit = std::chrono::seconds(3);
+// them, at any priority short of idle, and an idle one could starve a command waiting for its build). The
+// writeback of the day's first snapshot waits for it too (see db::hold_writeback). A window that never
+// says so (no page, a page that failed) gets them this long after the start-up.
+constexpr auto kFirstScreenLimit = std::chrono::seconds(3);
 
 std::mutex deferred_mutex;
 std::function<void()> deferred_builds;  // the start-up's builds until they begin
@@ -108,7 +110,7 @@ void defer_kept_totals(std::shared_ptr<db::Pool> pool) {
       if (!pool->is_closed()) build_kept_totals(pool);
     };
   }
-  auto limit = std::make_shared<asio::steady_timer>(runtime(), kBuildsWaitLimit);
+  auto limit = std::make_shared<asio::steady_timer>(runtime(), kFirstScreenLimit);
   limit->async_wait([limit](const std::error_code&) { (void)first_screen_shown(); });
 }
 
@@ -133,6 +135,7 @@ void build_kept_totals(const std::shared_ptr<db::Pool>& pool) {
 }
 
 bool first_screen_shown() {
+  db::release_writeback();
   std::function<void()> builds;
   {
     std::lock_guard lock(deferred_mutex);
@@ -247,6 +250,7 @@ bool setup_hook(cmd::AppHandle& app, Dispatcher& dispatcher, const DataDirChoice
   state->db_path = db_path;
   state->pool = std::move(pool);
   // The daily backup check runs once now and then every hour, under the same lock as the commands.
+  db::hold_writeback(kFirstScreenLimit);
   backup::start_scheduled_auto_backup(state->db_path, state->pool, state->backup_lock);
   // Ready before anyone can have logged in, so that the first stock list and catalog after a PIN answer
   // from memory instead of reading millions of rows; begun once the window has drawn its first screen.

@@ -41,8 +41,8 @@ std::shared_ptr<db::Pool> startup_init(const std::string& db_path, cmd::AppHandl
 // for its build.
 void build_kept_totals(const std::shared_ptr<db::Pool>& pool);
 // The window has drawn its first screen: the start-up's builds, which setup_hook keeps back until then (or
-// for a few seconds at most), begin now. Answers whether there were any waiting (none before setup_hook,
-// nor after the first call or the time limit).
+// for a few seconds at most), begin now, and the file's writeback held as long goes on. Answers whether
+// there were builds waiting (none before setup_hook, nor after the first call or the time limit).
 bool first_screen_shown();
 // Begins the builds a start keeps back, then waits until every build started so far is over: for a process
 // that runs several starts one after another (the tests), whose builds would otherwise still log into the

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 
@@ -23,7 +24,18 @@ int shared_descriptor(const std::string& path) {
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   return fd;
 }
+
+// The steady clock's count until which pacers wait; none once it has passed.
+std::atomic<std::chrono::steady_clock::rep> held_until{0};
 }  // namespace
+
+bool writeback_held() { return std::chrono::steady_clock::now().time_since_epoch().count() < held_until.load(); }
+
+void hold_writeback(std::chrono::steady_clock::duration limit) {
+  held_until.store((std::chrono::steady_clock::now() + limit).time_since_epoch().count());
+}
+
+void release_writeback() { held_until.store(0); }
 
 WritebackPacer::WritebackPacer(std::string path, Descriptor) : path_(std::move(path)), thread_([this] { run(); }) {}
 
@@ -43,6 +55,7 @@ void WritebackPacer::run() {
   auto flushed = std::chrono::steady_clock::now();
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, kPoll, [this] { return stop_; })) {
+    if (writeback_held()) continue;
     if (fd < 0) fd = shared_descriptor(path_);
     if (fd < 0) continue;
     lock.unlock();

@@ -12,12 +12,21 @@
 // sync still decides when the whole file is durable.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace varno::db {
+
+// While the window starts, every pacer waits: its writes and syncs share the disk and the file system's
+// journal with the window's own start, and on the first start of a day, whose snapshot copies the whole
+// file, the login cards came 25 ms later beside them. No sale can commit before the first screen, and a
+// pacer catches up at its first round after. Held until release_writeback or until `limit` has passed.
+void hold_writeback(std::chrono::steady_clock::duration limit);
+void release_writeback();
+bool writeback_held();
 
 class WritebackPacer {
  public:

@@ -8,6 +8,7 @@
 #include "app/command_table.h"
 #include "app/startup.h"
 #include "core/log.h"
+#include "db/writeback.h"
 #include "startup/startup_support.h"
 #include "support/fixture.h"
 
@@ -140,8 +141,11 @@ TEST_F(SetupHook, TheStartUpBuildsWaitForTheFirstScreen) {
   test::ScriptedApp app;
   auto state = test::start_under(tmp_.path(), app);
   ASSERT_TRUE(state);
-  // Held back by the start while the window draws, begun by its first screen, and only once.
+  // Held back by the start while the window draws, begun by its first screen, and only once; the
+  // writeback of the day's snapshot is held as long.
+  EXPECT_TRUE(db::writeback_held());
   EXPECT_TRUE(first_screen_shown());
+  EXPECT_FALSE(db::writeback_held());
   EXPECT_FALSE(first_screen_shown());
   wait_for_kept_totals();
   EXPECT_TRUE(cap_.has("stock balance built in", true));
@@ -157,6 +161,7 @@ TEST_F(SetupHook, StartUpBuildsThatNoScreenAsksForBeginByThemselves) {
   for (int i = 0; i < 300 && !cap_.has("sale-line counts built in", true); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(cap_.has("stock balance built in", true) || cap_.has("sale-line counts built in", true));
+  EXPECT_FALSE(db::writeback_held());
   EXPECT_FALSE(first_screen_shown());
   wait_for_kept_totals();
   state->pool->close();
