@@ -10,6 +10,7 @@ import { dirname, join } from 'node:path'
 import {
   APP,
   binary,
+  inStartTurn,
   invokeOk,
   makeDataFolder,
   poll,
@@ -46,9 +47,13 @@ function startListener() {
     response.writeHead(200, { 'Content-Type': 'image/png', 'Access-Control-Allow-Origin': '*' })
     response.end(PIXEL)
   })
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({ port: server.address().port, heard, close: () => server.close() }))
-  })
+  // Bound in the start turn: a port given out by a driver for its program's inspector is not free yet.
+  return inStartTurn(
+    () =>
+      new Promise((resolve) => {
+        server.listen(0, '127.0.0.1', () => resolve({ port: server.address().port, heard, close: () => server.close() }))
+      }),
+  )
 }
 
 describe('the content-security policy', () => {

@@ -9,6 +9,7 @@ import {
   askWindow,
   binary,
   freePort,
+  inStartTurn,
   listenForClose,
   makeDataFolder,
   pageCall,
@@ -242,7 +243,9 @@ describe('program runs', () => {
 })
 
 describe('started by hand, without --automation', () => {
-  it('opens no door for a driver, even when one is asked for', async () => {
+  // In the start turn throughout: the port it checks stays closed only if no driver beside it is handed
+  // the same one for its program meanwhile.
+  it('opens no door for a driver, even when one is asked for', () => inStartTurn(async () => {
     const folder = makeDataFolder()
     const port = await freePort()
     const child = spawn(binary, [], {
@@ -267,7 +270,7 @@ describe('started by hand, without --automation', () => {
       await ended
       folder.remove()
     }
-  })
+  }))
 
   it('shows a failed start in a native dialog and ends with code 1 once it is closed', async () => {
     const folder = makeDataFolder()
