@@ -258,7 +258,6 @@ async function startOnce(folder, { env = {}, waitForStart = true, program = bina
   const programExe = realpathSync(program)
   const mark = `${process.pid}-${++runCount}`
   let port, logPath, log, child
-  let startError = null
   let programSeen = false
   const programRunning = () => {
     const running = runProcesses(mark).some((p) => p.exe === programExe)
@@ -330,17 +329,17 @@ async function startOnce(folder, { env = {}, waitForStart = true, program = bina
     }
   }
 
-  await inStartTurn(async () => {
-    port = await freePort()
-    logPath = join(folder.root, `driver-${port}.log`)
-    log = createWriteStream(logPath)
-    child = spawn(driverBinary, [`--port=${port}`], {
-      env: programEnv(folder, { ...env, [RUN_MARK]: mark }),
-      stdio: ['ignore', 'pipe', 'pipe'],
-    })
-    child.stdout.pipe(log)
-    child.stderr.pipe(log)
-    try {
+  try {
+    await inStartTurn(async () => {
+      port = await freePort()
+      logPath = join(folder.root, `driver-${port}.log`)
+      log = createWriteStream(logPath)
+      child = spawn(driverBinary, [`--port=${port}`], {
+        env: programEnv(folder, { ...env, [RUN_MARK]: mark }),
+        stdio: ['ignore', 'pipe', 'pipe'],
+      })
+      child.stdout.pipe(log)
+      child.stderr.pipe(log)
       await waitForPort(port, Date.now() + 15000)
       const caps = new Capabilities({
         'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
@@ -364,12 +363,7 @@ async function startOnce(folder, { env = {}, waitForStart = true, program = bina
         "the program's inspector",
         20,
       ).catch(() => {})
-    } catch (error) {
-      startError = error
-    }
-  })
-  try {
-    if (startError) throw startError
+    })
     await poll(
       () => {
         if (inspectorRefused()) throw new Error("the program's inspector could not listen")
