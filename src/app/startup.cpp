@@ -249,7 +249,8 @@ bool setup_hook(cmd::AppHandle& app, Dispatcher& dispatcher, const DataDirChoice
   auto state = std::make_shared<AppState>();
   state->db_path = db_path;
   state->pool = std::move(pool);
-  // The daily backup check runs once now and then every hour, under the same lock as the commands.
+  // The daily backup check runs once now and then every hour, under the same lock as the commands; the
+  // writeback of its copy waits meanwhile for the window's first screen (db::hold_writeback).
   db::hold_writeback(kFirstScreenLimit);
   backup::start_scheduled_auto_backup(state->db_path, state->pool, state->backup_lock);
   // Ready before anyone can have logged in, so that the first stock list and catalog after a PIN answer
